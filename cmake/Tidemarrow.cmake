@@ -4,11 +4,11 @@ find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
 
 # tm_add_test_dir(<name> LABEL <label> DIR <dir> LIBS <libs...>)
-# One GoogleTest executable from every *_test.cpp under DIR; each test case
+# One GoogleTest executable from every *_test.cpp directly in DIR; each test case
 # runs in its own process so singletons start clean.
 function(tm_add_test_dir name)
   cmake_parse_arguments(T "" "LABEL;DIR" "LIBS" ${ARGN})
-  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${T_DIR}/*_test.cpp)
+  file(GLOB _srcs CONFIGURE_DEPENDS ${T_DIR}/*_test.cpp)
   if(NOT _srcs)
     return()
   endif()
