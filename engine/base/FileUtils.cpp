@@ -14,7 +14,9 @@ namespace engine {
 namespace {
 
 std::string withSlash(std::string p) {
-    if (!p.empty() && p.back() != '/') p += '/';
+    if (p.empty()) return p;
+    while (p.size() > 1 && p.back() == '/' && p[p.size() - 2] == '/') p.pop_back();
+    if (p.back() != '/') p += '/';
     return p;
 }
 
