@@ -1,0 +1,206 @@
+#include "server/Config.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace gameserver {
+
+std::string Config::effectivePublicUrl(int boundPort) const {
+  std::string base = publicUrl;
+  if (base.empty()) {
+    std::string host = listenHost;
+    if (host == "0.0.0.0" || host == "::" || host.empty()) host = "127.0.0.1";
+    if (host.find(':') != std::string::npos) host = "[" + host + "]";
+    base = "http://" + host + ":" + std::to_string(boundPort);
+  }
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base;
+}
+
+bool splitHostPort(const std::string& s, std::string& host, int& port) {
+  auto colon = s.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  std::string h = s.substr(0, colon), p = s.substr(colon + 1);
+  if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+  if (p.empty() || p.size() > 5) return false;
+  for (char c : p)
+    if (c < '0' || c > '9') return false;
+  int v = std::atoi(p.c_str());
+  if (v > 65535) return false;
+  host = h;
+  port = v;
+  return true;
+}
+
+namespace {
+
+bool parseInt(const std::string& s, int64_t lo, int64_t hi, int64_t& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(s.c_str(), &end, 10);
+  if (errno || *end || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+bool parseBool(const std::string& s, bool& out) {
+  if (s == "1" || s == "true" || s == "yes" || s == "on") return out = true, true;
+  if (s == "0" || s == "false" || s == "no" || s == "off") return out = false, true;
+  return false;
+}
+
+// Applies one setting; returns an error text or "".
+std::string apply(Config& c, const std::string& key, const std::string& value, bool hasValue) {
+  int64_t n = 0;
+  auto needValue = [&]() -> std::string { return hasValue ? "" : "--" + key + " needs a value"; };
+  if (key == "dev" || key == "maintenance") {
+    bool b = true;
+    if (hasValue && !parseBool(value, b)) return "--" + key + ": expected true or false, got '" + value + "'";
+    (key == "dev" ? c.dev : c.maintenance) = b;
+    return "";
+  }
+  if (auto e = needValue(); !e.empty()) return e;
+  if (key == "listen") {
+    if (!splitHostPort(value, c.listenHost, c.listenPort)) return "--listen: expected HOST:PORT, got '" + value + "'";
+  } else if (key == "db") {
+    c.dbUrl = value;
+  } else if (key == "content") {
+    c.contentDir = value;
+  } else if (key == "public-url") {
+    if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0)
+      return "--public-url: expected an http:// or https:// address, got '" + value + "'";
+    c.publicUrl = value;
+  } else if (key == "session-idle") {
+    if (!parseInt(value, 1, 86400 * 30, n)) return "--session-idle: expected seconds (1..2592000)";
+    c.sessionIdleSeconds = static_cast<int>(n);
+  } else if (key == "start-coins") {
+    if (!parseInt(value, 0, 2000000000, n)) return "--start-coins: expected 0..2000000000";
+    c.startCoins = n;
+  } else if (key == "start-gems") {
+    if (!parseInt(value, 0, 2000000000, n)) return "--start-gems: expected 0..2000000000";
+    c.startGems = n;
+  } else if (key == "http-timeout") {
+    if (!parseInt(value, 1, 300, n)) return "--http-timeout: expected 1..300 seconds";
+    c.httpTimeoutSeconds = static_cast<int>(n);
+  } else if (key == "threads") {
+    if (!parseInt(value, 1, 1024, n)) return "--threads: expected 1..1024";
+    c.threads = static_cast<int>(n);
+  } else if (key == "db-pool") {
+    if (!parseInt(value, 1, 256, n)) return "--db-pool: expected 1..256";
+    c.dbPool = static_cast<int>(n);
+  } else if (key == "log-level") {
+    if (value != "debug" && value != "info" && value != "warn" && value != "error")
+      return "--log-level: expected debug, info, warn or error";
+    c.logLevel = value;
+  } else {
+    return "unknown setting '" + key + "' (see --help)";
+  }
+  return "";
+}
+
+std::string trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
+  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+std::string loadFile(Config& c, const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return "cannot read config file '" + path + "'";
+  std::string line;
+  int lineNo = 0;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    std::string t = trim(line);
+    if (t.empty() || t[0] == '#') continue;
+    auto eq = t.find('=');
+    std::string key = trim(eq == std::string::npos ? t : t.substr(0, eq));
+    std::string value = eq == std::string::npos ? "" : trim(t.substr(eq + 1));
+    if (key == "config") return path + ":" + std::to_string(lineNo) + ": a config file cannot name another";
+    std::string err = apply(c, key, value, eq != std::string::npos);
+    if (!err.empty()) return path + ":" + std::to_string(lineNo) + ": " + err;
+  }
+  return "";
+}
+
+}  // namespace
+
+ParseResult parseCommandLine(const std::vector<std::string>& args) {
+  ParseResult r;
+  struct Item {
+    std::string key, value;
+    bool hasValue;
+  };
+  std::vector<Item> items;
+  std::string configPath;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      r.help = true;
+      r.ok = true;
+      return r;
+    }
+    if (a.rfind("--", 0) != 0) {
+      r.error = "unexpected argument '" + a + "' (see --help)";
+      return r;
+    }
+    std::string key = a.substr(2), value;
+    bool hasValue = false;
+    auto eq = key.find('=');
+    if (eq != std::string::npos) {
+      value = key.substr(eq + 1);
+      key = key.substr(0, eq);
+      hasValue = true;
+    } else if (key != "dev" && key != "maintenance" && i + 1 < args.size()) {
+      value = args[++i];
+      hasValue = true;
+    }
+    if (key == "config") {
+      if (!hasValue) {
+        r.error = "--config needs a value";
+        return r;
+      }
+      configPath = value;
+      continue;
+    }
+    items.push_back({key, value, hasValue});
+  }
+  if (!configPath.empty()) {
+    r.error = loadFile(r.config, configPath);
+    if (!r.error.empty()) return r;
+  }
+  for (const Item& it : items) {
+    r.error = apply(r.config, it.key, it.value, it.hasValue);
+    if (!r.error.empty()) return r;
+  }
+  r.ok = true;
+  return r;
+}
+
+std::string usageText(const std::string& program) {
+  std::ostringstream o;
+  o << "Usage: " << program << " [options]\n"
+    << "The Tidemarrow game server: game protocol on POST /game plus the side services.\n\n"
+    << "Options (each may also be given as `name = value` in the --config file):\n"
+    << "  --listen HOST:PORT    address to listen on (default 127.0.0.1:8080; port 0 picks a free port)\n"
+    << "  --db URL              sqlite:PATH (default sqlite:var/tidemarrow.db) or postgresql://...\n"
+    << "  --content DIR         machine packages (DIR/res) and pictures (DIR/img) to serve (default content)\n"
+    << "  --public-url URL      base address the directory hands to clients (default from --listen)\n"
+    << "  --config FILE         read settings from FILE; flags given on the command line win\n"
+    << "  --dev                 allow test-only commands\n"
+    << "  --maintenance         start in maintenance (directory status \"false\", logins refused)\n"
+    << "  --session-idle SEC    idle time after which a session expires (default 1800)\n"
+    << "  --start-coins N       coins granted to a new player (default 50000)\n"
+    << "  --start-gems N        gems granted to a new player (default 10)\n"
+    << "  --http-timeout SEC    request time-out handed to the client at login (default 30)\n"
+    << "  --threads N           HTTP worker threads (default 16)\n"
+    << "  --db-pool N           PostgreSQL connections (default 8; SQLite always uses one writer)\n"
+    << "  --log-level LEVEL     debug, info, warn or error (default info)\n"
+    << "  --help                show this text\n\n"
+    << "Signals: SIGINT/SIGTERM stop cleanly; SIGUSR1 enters maintenance, SIGUSR2 leaves it.\n";
+  return o.str();
+}
+
+}  // namespace gameserver

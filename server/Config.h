@@ -1,0 +1,45 @@
+// Server settings: defaults, a `key = value` file and command-line flags
+// (flags win over the file).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gameserver {
+
+struct Config {
+  std::string listenHost = "127.0.0.1";
+  int listenPort = 8080;
+  std::string dbUrl = "sqlite:var/tidemarrow.db";
+  std::string contentDir = "content";
+  std::string publicUrl;  // empty: derived from the listening address
+  bool dev = false;
+  bool maintenance = false;
+  int sessionIdleSeconds = 1800;
+  int64_t startCoins = 50000;
+  int64_t startGems = 10;
+  int httpTimeoutSeconds = 30;  // handed to the client in the login answer
+  int threads = 16;
+  int dbPool = 8;
+  std::string logLevel = "info";
+
+  // Base address handed to clients, without a trailing slash.
+  std::string effectivePublicUrl(int boundPort) const;
+};
+
+// Result of reading the command line: either settings, help, or an error.
+struct ParseResult {
+  bool ok = false;
+  bool help = false;
+  std::string error;
+  Config config;
+};
+
+ParseResult parseCommandLine(const std::vector<std::string>& args);
+std::string usageText(const std::string& program);
+
+// "HOST:PORT" -> parts; false when malformed.
+bool splitHostPort(const std::string& s, std::string& host, int& port);
+
+}  // namespace gameserver

@@ -1,0 +1,24 @@
+// Random tokens, stored token hashes and password hashes (libsodium).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace gameserver {
+
+// Calls sodium_init once; throws when the library cannot start.
+void initCrypto();
+
+// 128 random bits as 32 hex digits.
+std::string randomToken();
+// The form a token is stored in: hex BLAKE2b-256 of the token text.
+std::string hashToken(const std::string& token);
+
+// argon2id, libsodium's interactive limits. Empty on failure (out of memory).
+std::string hashPassword(const std::string& password);
+bool verifyPassword(const std::string& stored, const std::string& password);
+
+// Uniform in [0, bound) without modulo bias.
+uint32_t randomBelow(uint32_t bound);
+
+}  // namespace gameserver

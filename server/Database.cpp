@@ -1,0 +1,218 @@
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "server/Db.h"
+#include "server/Log.h"
+
+namespace gameserver {
+
+int64_t Row::getInt(size_t i) const {
+  const auto& c = cols.at(i);
+  if (!c) return 0;
+  return std::strtoll(c->c_str(), nullptr, 10);
+}
+
+std::string redactDbUrl(const std::string& url) {
+  // postgresql://user:secret@host/db -> postgresql://user:***@host/db
+  auto scheme = url.find("://");
+  if (scheme == std::string::npos) return url;
+  auto at = url.find('@', scheme + 3);
+  if (at == std::string::npos) return url;
+  auto colon = url.find(':', scheme + 3);
+  if (colon == std::string::npos || colon > at) return url;
+  std::string out = url.substr(0, colon + 1) + "***" + url.substr(at);
+  auto pw = out.find("password=");
+  if (pw != std::string::npos) {
+    auto end = out.find('&', pw);
+    out = out.substr(0, pw + 9) + "***" + (end == std::string::npos ? "" : out.substr(end));
+  }
+  return out;
+}
+
+namespace {
+
+struct Migration {
+  int version;
+  const char* sql;
+};
+
+// Placeholders: {ID} an auto-numbered primary key, {BIGINT} a 64-bit integer.
+const Migration kMigrations[] = {
+    {1, R"SQL(
+CREATE TABLE players (
+  id {ID},
+  name TEXT NOT NULL DEFAULT '',
+  picture TEXT NOT NULL DEFAULT '',
+  email TEXT NOT NULL DEFAULT '',
+  coins {BIGINT} NOT NULL,
+  gems {BIGINT} NOT NULL,
+  level INTEGER NOT NULL,
+  exp {BIGINT} NOT NULL,
+  ladder INTEGER NOT NULL,
+  vip INTEGER NOT NULL DEFAULT 0,
+  created_at {BIGINT} NOT NULL
+);
+CREATE TABLE identities (
+  kind INTEGER NOT NULL,
+  ident TEXT NOT NULL,
+  player_id {BIGINT} NOT NULL REFERENCES players(id),
+  PRIMARY KEY (kind, ident)
+);
+CREATE INDEX identities_player ON identities(player_id);
+CREATE TABLE accounts (
+  id {ID},
+  email TEXT NOT NULL UNIQUE,
+  password_hash TEXT NOT NULL,
+  device_account TEXT NOT NULL,
+  app_id TEXT NOT NULL,
+  created_at {BIGINT} NOT NULL
+);
+CREATE TABLE account_tokens (
+  token_hash TEXT PRIMARY KEY,
+  account_id {BIGINT} NOT NULL REFERENCES accounts(id),
+  created_at {BIGINT} NOT NULL
+);
+CREATE TABLE ledger (
+  id {ID},
+  player_id {BIGINT} NOT NULL REFERENCES players(id),
+  currency TEXT NOT NULL,
+  delta {BIGINT} NOT NULL,
+  balance {BIGINT} NOT NULL,
+  reason TEXT NOT NULL,
+  created_at {BIGINT} NOT NULL
+);
+CREATE INDEX ledger_player ON ledger(player_id, id);
+CREATE TABLE sessions (
+  token_hash TEXT PRIMARY KEY,
+  player_id {BIGINT} NOT NULL REFERENCES players(id),
+  login_kind INTEGER NOT NULL,
+  platform INTEGER NOT NULL,
+  client_version TEXT NOT NULL,
+  device_info TEXT NOT NULL,
+  personal_info TEXT NOT NULL,
+  created_at {BIGINT} NOT NULL,
+  last_seen {BIGINT} NOT NULL
+);
+CREATE INDEX sessions_player ON sessions(player_id);
+CREATE TABLE news (
+  id {ID},
+  player_id {BIGINT} NOT NULL REFERENCES players(id),
+  body TEXT NOT NULL,
+  created_at {BIGINT} NOT NULL
+);
+CREATE INDEX news_player ON news(player_id, id);
+CREATE TABLE bulletins (
+  id {ID},
+  title TEXT NOT NULL,
+  content TEXT NOT NULL,
+  active INTEGER NOT NULL DEFAULT 1
+);
+CREATE TABLE feedback (
+  id {ID},
+  mail_type INTEGER NOT NULL,
+  role_id TEXT NOT NULL,
+  content TEXT NOT NULL,
+  peer TEXT NOT NULL,
+  created_at {BIGINT} NOT NULL
+);
+CREATE TABLE machine_state (
+  player_id {BIGINT} NOT NULL REFERENCES players(id),
+  machine INTEGER NOT NULL,
+  unlocked INTEGER NOT NULL,
+  pending INTEGER NOT NULL,
+  feature INTEGER NOT NULL,
+  data TEXT NOT NULL,
+  PRIMARY KEY (player_id, machine)
+);
+)SQL"},
+};
+
+std::string expand(const std::string& sql, Dialect d) {
+  std::string out = sql;
+  auto replaceAll = [&out](const std::string& from, const std::string& to) {
+    for (size_t p = out.find(from); p != std::string::npos; p = out.find(from, p + to.size())) out.replace(p, from.size(), to);
+  };
+  replaceAll("{ID}", d == Dialect::Sqlite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGSERIAL PRIMARY KEY");
+  replaceAll("{BIGINT}", d == Dialect::Sqlite ? "INTEGER" : "BIGINT");
+  return out;
+}
+
+bool startsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
+
+}  // namespace
+
+std::unique_ptr<Database> Database::open(const std::string& url, int poolSize) {
+  std::unique_ptr<Database> db(new Database());
+  if (startsWith(url, "sqlite:")) {
+    std::string path = url.substr(7);
+    if (path.empty()) throw DbError("empty SQLite path in --db");
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(parent, ec);
+      if (ec) throw DbError("cannot create folder " + parent.string() + ": " + ec.message());
+    }
+    db->dialect_ = Dialect::Sqlite;
+    db->all_.push_back(openSqlite(path));
+  } else if (startsWith(url, "postgresql://") || startsWith(url, "postgres://")) {
+    db->dialect_ = Dialect::Postgres;
+    if (poolSize < 1) poolSize = 1;
+    for (int i = 0; i < poolSize; ++i) db->all_.push_back(openPostgres(url));
+  } else {
+    throw DbError("unsupported database URL (use sqlite:PATH or postgresql://...): " + redactDbUrl(url));
+  }
+  for (auto& c : db->all_) db->free_.push_back(c.get());
+  db->migrate();
+  return db;
+}
+
+Database::~Database() = default;
+
+Database::Lease::~Lease() {
+  if (c_) db_->giveBack(c_);
+}
+
+Database::Lease Database::acquire() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  cv_.wait(lock, [this] { return !free_.empty(); });
+  Connection* c = free_.back();
+  free_.pop_back();
+  return Lease(this, c);
+}
+
+void Database::giveBack(Connection* c) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(c);
+  }
+  cv_.notify_one();
+}
+
+void Database::migrate() {
+  Lease c = acquire();
+  inTransaction(*c, [&] {
+    if (dialect_ == Dialect::Postgres) {
+      // Several servers may start together against one database.
+      c->query("SELECT pg_advisory_xact_lock(?)", {int64_t{7301}});
+    }
+    c->execScript(expand("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at {BIGINT} NOT NULL)", dialect_));
+    Rows r = c->query("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+    int current = r.empty() ? 0 : static_cast<int>(r[0].getInt(0));
+    for (const Migration& m : kMigrations) {
+      if (m.version <= current) continue;
+      GS_LOG_INFO("database: applying schema migration %d", m.version);
+      c->execScript(expand(m.sql, dialect_));
+      c->exec("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)",
+              {m.version, static_cast<int64_t>(std::time(nullptr))});
+    }
+  });
+}
+
+int Database::schemaVersion() {
+  Lease c = acquire();
+  Rows r = c->query("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+  return r.empty() ? 0 : static_cast<int>(r[0].getInt(0));
+}
+
+}  // namespace gameserver

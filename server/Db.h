@@ -1,0 +1,128 @@
+// A small SQL layer over SQLite and PostgreSQL. Statements are written once
+// with `?` placeholders and always bound as parameters, never spliced.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace gameserver {
+
+enum class Dialect { Sqlite, Postgres };
+
+struct DbError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A unique or primary-key constraint refused a row.
+struct DbConflict : DbError {
+  using DbError::DbError;
+};
+
+// One bound parameter: null, integer or text.
+struct Param {
+  enum Kind { Null, Int, Text } kind = Null;
+  int64_t i = 0;
+  std::string s;
+  Param() = default;
+  Param(int v) : kind(Int), i(v) {}
+  Param(int64_t v) : kind(Int), i(v) {}
+  Param(long long v) : kind(Int), i(static_cast<int64_t>(v)) {}
+  Param(const std::string& v) : kind(Text), s(v) {}
+  Param(const char* v) : kind(Text), s(v) {}
+};
+using Params = std::vector<Param>;
+
+struct Row {
+  std::vector<std::optional<std::string>> cols;
+  bool isNull(size_t i) const { return !cols.at(i).has_value(); }
+  int64_t getInt(size_t i) const;
+  std::string getText(size_t i) const { return cols.at(i).value_or(std::string()); }
+};
+using Rows = std::vector<Row>;
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  virtual Dialect dialect() const = 0;
+  virtual void exec(const std::string& sql, const Params& params = {}) = 0;
+  virtual Rows query(const std::string& sql, const Params& params = {}) = 0;
+  // Runs a script of statements without parameters (migrations).
+  virtual void execScript(const std::string& sql) = 0;
+  virtual void begin() = 0;
+  virtual void commit() = 0;
+  virtual void rollback() = 0;
+};
+
+std::unique_ptr<Connection> openSqlite(const std::string& path);
+std::unique_ptr<Connection> openPostgres(const std::string& url);
+
+// A fixed pool of connections plus the schema. SQLite gets one connection
+// (one writer); PostgreSQL several.
+class Database {
+ public:
+  // url: "sqlite:PATH" or "postgresql://..." / "postgres://...".
+  static std::unique_ptr<Database> open(const std::string& url, int poolSize = 8);
+  ~Database();
+
+  Dialect dialect() const { return dialect_; }
+  int schemaVersion();
+
+  class Lease {
+   public:
+    Lease(Database* db, Connection* c) : db_(db), c_(c) {}
+    Lease(Lease&& o) noexcept : db_(o.db_), c_(o.c_) { o.c_ = nullptr; }
+    Lease(const Lease&) = delete;
+    ~Lease();
+    Connection* operator->() const { return c_; }
+    Connection& operator*() const { return *c_; }
+
+   private:
+    Database* db_;
+    Connection* c_;
+  };
+  Lease acquire();
+
+ private:
+  Database() = default;
+  void migrate();
+  void giveBack(Connection* c);
+
+  Dialect dialect_ = Dialect::Sqlite;
+  std::vector<std::unique_ptr<Connection>> all_;
+  std::vector<Connection*> free_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+};
+
+// Runs fn inside a transaction; commits on return, rolls back on throw.
+template <typename Fn>
+auto inTransaction(Connection& c, Fn&& fn) -> decltype(fn()) {
+  c.begin();
+  try {
+    if constexpr (std::is_void_v<decltype(fn())>) {
+      fn();
+      c.commit();
+    } else {
+      auto r = fn();
+      c.commit();
+      return r;
+    }
+  } catch (...) {
+    try {
+      c.rollback();
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+// Secrets stay out of logs: the URL with any password masked.
+std::string redactDbUrl(const std::string& url);
+
+}  // namespace gameserver

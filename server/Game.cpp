@@ -1,0 +1,498 @@
+#include "server/Game.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "server/Crypto.h"
+#include "server/Log.h"
+#include "server/Rules.h"
+
+namespace gameserver {
+
+// ---- per-player locks --------------------------------------------------
+
+PlayerLocks::Guard::Guard(PlayerLocks* owner, int64_t id, std::shared_ptr<std::mutex> m)
+    : owner_(owner), id_(id), m_(std::move(m)) {
+  m_->lock();
+}
+PlayerLocks::Guard::Guard(Guard&& o) noexcept : owner_(o.owner_), id_(o.id_), m_(std::move(o.m_)) { o.owner_ = nullptr; }
+PlayerLocks::Guard::~Guard() {
+  if (!owner_) return;
+  m_->unlock();
+  owner_->release(id_);
+}
+
+PlayerLocks::Guard PlayerLocks::lock(int64_t playerId) {
+  std::shared_ptr<std::mutex> m;
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto& slot = locks_[playerId];
+    if (!slot.first) slot.first = std::make_shared<std::mutex>();
+    ++slot.second;
+    m = slot.first;
+  }
+  return Guard(this, playerId, std::move(m));
+}
+
+void PlayerLocks::release(int64_t id) {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = locks_.find(id);
+  if (it != locks_.end() && --it->second.second == 0) locks_.erase(it);
+}
+
+// ---- helpers -----------------------------------------------------------
+
+namespace {
+
+constexpr size_t kMaxAccount = 256;
+constexpr size_t kMaxSocialField = 512;
+constexpr size_t kMaxEmail = 254;
+constexpr size_t kMaxPassword = 128;
+constexpr size_t kMinPassword = 6;
+constexpr size_t kMaxAppendixText = 512;
+
+const char* kindName(IdentityKind k) {
+  switch (k) {
+    case IdentityKind::Guest: return "guest";
+    case IdentityKind::Social: return "social";
+    case IdentityKind::Account: return "account";
+  }
+  return "?";
+}
+
+bool plausibleEmail(const std::string& e) {
+  if (e.empty() || e.size() > kMaxEmail) return false;
+  auto at = e.find('@');
+  if (at == std::string::npos || at == 0 || at + 1 >= e.size() || e.find('@', at + 1) != std::string::npos) return false;
+  for (unsigned char c : e)
+    if (c <= ' ' || c == 0x7f) return false;
+  return e.find('.', at) != std::string::npos;
+}
+
+std::string lowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+LoginAppendix readAppendix(Reader& r) {
+  LoginAppendix a;
+  a.platform = r.getChar();
+  a.clientVersion = r.getString(64);
+  a.deviceInfo = r.getString(kMaxAppendixText);
+  a.personalInfo = r.getString(kMaxAppendixText);
+  return a;
+}
+
+struct Retry {};
+
+}  // namespace
+
+GameService::GameService(const Config& config, Database& db, Metrics& metrics)
+    : config_(config), db_(db), metrics_(metrics), maintenance_(config.maintenance) {
+  initCrypto();
+}
+
+void GameService::setMaintenance(bool on) {
+  bool was = maintenance_.exchange(on);
+  if (was != on) GS_LOG_INFO(on ? "maintenance: on; sessions are sent back to the start" : "maintenance: off");
+}
+
+int64_t GameService::purgeExpiredSessions() {
+  auto c = db_.acquire();
+  Store store(*c);
+  return store.purgeSessions(nowSeconds() - config_.sessionIdleSeconds);
+}
+
+void GameService::pushNews(int64_t playerId, const Bytes& reply) {
+  auto guard = locks_.lock(playerId);
+  auto c = db_.acquire();
+  Store store(*c);
+  inTransaction(*c, [&] {
+    store.lockPlayer(playerId);
+    store.enqueueNews(playerId, reply, nowSeconds());
+  });
+}
+
+PlayerRecord GameService::recordFor(const PlayerData& p) const {
+  PlayerRecord r;
+  r.id = static_cast<int32_t>(p.id);
+  r.coins = static_cast<int32_t>(p.coins);
+  r.gems = static_cast<int32_t>(p.gems);
+  r.level = static_cast<int16_t>(std::clamp(p.level, 1, kMaxLevel));
+  r.expNeeded = expNeeded(r.level);
+  r.exp = static_cast<int32_t>(std::clamp<int64_t>(p.exp, 0, r.expNeeded));
+  r.classicDivisor = kClassicDivisor;
+  r.fourRowDivisor = kFourRowDivisor;
+  r.ladder = videoLadder(std::max(p.ladder, ladderLength(r.level)));
+  r.autoSpinLevels = autoSpinUnlockLevels();
+  r.vip = std::clamp(p.vip, 0, 5);
+  return r;
+}
+
+std::vector<MachineEntry> GameService::machinesFor(Store& store, const PlayerData& p) {
+  std::vector<MachineEntry> list(4);
+  list[0].unlocked = true;
+  // Machines 1-3 open by level on the client; features come with spins later.
+  for (int i = 1; i < 4; ++i) list[static_cast<size_t>(i)].unlocked = p.level >= 10 * i;
+  (void)store;
+  return list;
+}
+
+Bytes GameService::deliver(Store& store, int64_t playerId, const std::vector<Bytes>& first,
+                           const std::vector<Bytes>& fresh, int64_t now) {
+  // 256 is more than a 1024-byte batch can hold, so a full fetch always
+  // leaves some behind and fresh replies never overtake older news.
+  std::vector<NewsItem> queued = store.pendingNews(playerId, 256);
+  std::vector<Bytes> all;
+  all.reserve(first.size() + queued.size() + fresh.size());
+  for (const Bytes& b : first) all.push_back(b);
+  for (const NewsItem& n : queued) all.push_back(n.body);
+  for (const Bytes& b : fresh) all.push_back(b);
+  Bytes body;
+  size_t taken = packBatch(all, body);
+  if (taken < first.size()) throw std::logic_error("answer prefix does not fit one batch");
+  size_t newsTaken = std::min(queued.size(), taken - first.size());
+  if (newsTaken) store.deleteNewsThrough(playerId, queued[newsTaken - 1].id);
+  size_t freshTaken = taken - first.size() - newsTaken;
+  for (size_t i = freshTaken; i < fresh.size(); ++i) store.enqueueNews(playerId, fresh[i], now);
+  return body;
+}
+
+GameAnswer GameService::refuse(const Request* req, int16_t replyCommand, const std::string& text,
+                               const std::string& peer, const std::string& why) {
+  GameAnswer a;
+  if (req) {
+    a.command = req->command;
+    a.playerId = req->playerId;
+  }
+  std::vector<Bytes> one{replyCommand == cmd::ForceRelogin ? buildEmpty(cmd::ForceRelogin) : buildText(replyCommand, text)};
+  packBatch(one, a.body);
+  GS_LOG_WARN("refused request from %s (player %d, command %d): %s", peer.c_str(), req ? req->playerId : 0,
+              req ? req->command : 0, why.c_str());
+  metrics_.recordError(replyCommand == cmd::ForceRelogin ? "session" : replyCommand == cmd::Refusal ? "malformed" : "refused");
+  return a;
+}
+
+GameAnswer GameService::handle(const uint8_t* body, size_t size, const std::string& token, const std::string& peer) {
+  auto started = std::chrono::steady_clock::now();
+  Request req;
+  GameAnswer answer;
+  DecodeError de = decodeRequest(body, size, req);
+  if (de != DecodeError::None) {
+    answer = refuse(nullptr, cmd::Refusal, std::string("bad request: ") + decodeErrorText(de), peer,
+                    decodeErrorText(de) + std::string(" (") + std::to_string(size) + " bytes)");
+  } else if (!isClientRequest(req.command) && !(config_.dev && req.command == cmd::DevGrant)) {
+    answer = refuse(&req, cmd::Refusal, "bad request: unknown command", peer, "unknown command id");
+  } else {
+    try {
+      if (req.command == cmd::Login) answer = handleLogin(req, peer);
+      else if (req.command == cmd::SignUp || req.command == cmd::AccountLogin) answer = handleAccount(req, peer);
+      else answer = handleInSession(req, token, peer);
+    } catch (const Refuse& r) {
+      answer = refuse(&req, r.command, r.text, peer, r.text);
+    } catch (const BalanceError& e) {
+      answer = refuse(&req, cmd::Tip, "Not possible", peer, e.what());
+    } catch (const std::exception& e) {
+      GS_LOG_ERROR("request from %s (player %d, command %d) failed: %s", peer.c_str(), req.playerId, req.command, e.what());
+      answer = refuse(&req, cmd::Tip, "Server error, please try again", peer, "internal error");
+    }
+  }
+  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  metrics_.recordGame(answer.command, answer.body.size(), secs);
+  return answer;
+}
+
+// ---- login ---------------------------------------------------------------
+
+GameAnswer GameService::handleLogin(const Request& req, const std::string& peer) {
+  Reader r(req.payload);
+  uint8_t kindByte = r.getChar();
+  std::string account = r.getString(kMaxAccount);
+  std::string socialId, picture, name, email, accountToken;
+  if (kindByte == 1) {
+    socialId = r.getString(kMaxSocialField);
+    picture = r.getString(kMaxSocialField);
+    name = r.getString(kMaxSocialField);
+    email = r.getString(kMaxSocialField);
+  } else if (kindByte == 2) {
+    accountToken = r.getString(kMaxSocialField);
+    r.getString(kMaxSocialField);
+    r.getString(kMaxSocialField);
+    r.getString(kMaxSocialField);
+  } else if (kindByte != 0) {
+    throw Refuse{cmd::Refusal, "bad request: unknown login type"};
+  }
+  LoginAppendix appendix = readAppendix(r);
+  if (!r.ok()) throw Refuse{cmd::Refusal, "bad request: login fields do not fit the body"};
+  if (maintenance()) throw Refuse{cmd::Tip, "The server is in maintenance"};
+  IdentityKind kind = static_cast<IdentityKind>(kindByte);
+
+  int64_t now = nowSeconds();
+  int64_t playerId = 0;
+  {
+    auto c = db_.acquire();
+    Store store(*c);
+    for (int attempt = 0;; ++attempt) {
+      try {
+        playerId = inTransaction(*c, [&]() -> int64_t {
+          std::string ident;
+          if (kind == IdentityKind::Guest) {
+            if (account.empty()) throw Refuse{cmd::Tip, "No device account"};
+            ident = account;
+          } else if (kind == IdentityKind::Social) {
+            if (socialId.empty()) throw Refuse{cmd::Tip, "Social login failed"};
+            ident = socialId;
+          } else {
+            if (accountToken.empty()) throw Refuse{cmd::Tip, "Please log in with your e-mail again"};
+            auto acc = store.accountForToken(hashToken(accountToken));
+            if (!acc) throw Refuse{cmd::Tip, "Please log in with your e-mail again"};
+            ident = std::to_string(*acc);
+          }
+          auto found = store.findIdentity(kind, ident);
+          int64_t id = 0;
+          if (found) {
+            id = *found;
+          } else {
+            id = store.createPlayer(config_.startCoins, config_.startGems, ladderLength(1), now);
+            if (store.bindIdentity(kind, ident, id) != id) throw Retry{};
+            GS_LOG_INFO("new %s player %lld", kindName(kind), static_cast<long long>(id));
+          }
+          if (kind == IdentityKind::Social) store.setProfile(id, name, picture, email);
+          return id;
+        });
+        break;
+      } catch (const Retry&) {
+        if (attempt >= 2) throw std::runtime_error("login kept racing another login of the same identity");
+      } catch (const DbConflict&) {
+        if (attempt >= 2) throw;
+      }
+    }
+  }
+
+  // Second step under the player's lock, like every other request of theirs.
+  auto guard = locks_.lock(playerId);
+  auto c = db_.acquire();
+  Store store(*c);
+  std::string token = randomToken();
+  GameAnswer a;
+  a.command = req.command;
+  a.playerId = playerId;
+  a.body = inTransaction(*c, [&]() -> Bytes {
+    store.lockPlayer(playerId);
+    auto p = store.loadPlayer(playerId);
+    if (!p) throw std::runtime_error("player vanished during login");
+    store.createSession(hashToken(token), playerId, kind, appendix, now);
+    PlayerRecord rec = recordFor(*p);
+    const bool classic[4] = {false, false, false, false};
+    std::vector<Bytes> first{buildPlayerRecord(rec, static_cast<int16_t>(config_.httpTimeoutSeconds)),
+                             buildMachineList(machinesFor(store, *p), classic)};
+    return deliver(store, playerId, first, {}, now);
+  });
+  a.newSessionToken = token;
+  metrics_.playerSeen(playerId, now);
+  GS_LOG_INFO("login: player %lld (%s) from %s, client %s", static_cast<long long>(playerId), kindName(kind),
+              peer.c_str(), appendix.clientVersion.c_str());
+  return a;
+}
+
+GameAnswer GameService::handleAccount(const Request& req, const std::string& peer) {
+  Reader r(req.payload);
+  std::string email = lowerAscii(r.getString(kMaxSocialField));
+  std::string password = r.getString(kMaxSocialField);
+  std::string device;
+  if (req.command == cmd::SignUp) device = r.getString(kMaxAccount);
+  std::string appId = r.getString(kMaxSocialField);
+  if (!r.ok()) throw Refuse{cmd::Refusal, "bad request: account fields do not fit the body"};
+
+  GameAnswer a;
+  a.command = req.command;
+  auto answer = [&](int32_t code, const std::string& id) {
+    std::vector<Bytes> one{buildAccountResult(req.command, code, id)};
+    packBatch(one, a.body);
+    return a;
+  };
+  if (maintenance()) throw Refuse{cmd::Tip, "The server is in maintenance"};
+  int64_t now = nowSeconds();
+
+  if (req.command == cmd::SignUp) {
+    if (!plausibleEmail(email) || password.size() < kMinPassword || password.size() > kMaxPassword) {
+      GS_LOG_INFO("sign-up refused from %s: invalid e-mail or password", peer.c_str());
+      return answer(account::InvalidInput, "");
+    }
+    {
+      auto c = db_.acquire();
+      if (Store(*c).findAccount(email)) {
+        GS_LOG_INFO("sign-up refused from %s: e-mail already registered", peer.c_str());
+        return answer(account::EmailTaken, "");
+      }
+    }
+    std::string hash = hashPassword(password);  // slow on purpose: no connection held
+    if (hash.empty()) return answer(account::ServerError, "");
+    std::string token = randomToken();
+    auto c = db_.acquire();
+    Store store(*c);
+    try {
+      int64_t accountId = inTransaction(*c, [&]() -> int64_t {
+        int64_t id = store.createAccount(email, hash, device, appId, now);
+        // A guest who signs up keeps their progress.
+        if (!device.empty()) {
+          if (auto guest = store.findIdentity(IdentityKind::Guest, device))
+            store.bindIdentity(IdentityKind::Account, std::to_string(id), *guest);
+        }
+        store.addAccountToken(hashToken(token), id, now);
+        return id;
+      });
+      GS_LOG_INFO("sign-up: account %lld from %s", static_cast<long long>(accountId), peer.c_str());
+    } catch (const DbConflict&) {
+      return answer(account::EmailTaken, "");
+    }
+    return answer(account::Ok, token);
+  }
+
+  std::optional<std::pair<int64_t, std::string>> acc;
+  {
+    auto c = db_.acquire();
+    acc = Store(*c).findAccount(email);
+  }
+  if (!acc || !verifyPassword(acc->second, password)) {
+    GS_LOG_INFO("account login refused from %s: wrong e-mail or password", peer.c_str());
+    metrics_.recordError("account_login");
+    return answer(account::WrongCredentials, "");
+  }
+  std::string token = randomToken();
+  auto c = db_.acquire();
+  Store store(*c);
+  inTransaction(*c, [&] { store.addAccountToken(hashToken(token), acc->first, now); });
+  GS_LOG_INFO("account login: account %lld from %s", static_cast<long long>(acc->first), peer.c_str());
+  return answer(account::Ok, token);
+}
+
+// ---- requests inside a session -------------------------------------------
+
+GameAnswer GameService::handleInSession(const Request& req, const std::string& token, const std::string& peer) {
+  if (maintenance()) return refuse(&req, cmd::ForceRelogin, "", peer, "maintenance");
+  if (token.empty()) return refuse(&req, cmd::ForceRelogin, "", peer, "no session cookie");
+  if (req.playerId <= 0) return refuse(&req, cmd::ForceRelogin, "", peer, "no player id");
+  std::string tokenHash = hashToken(token);
+  int64_t playerId = req.playerId;
+  int64_t now = nowSeconds();
+
+  auto guard = locks_.lock(playerId);
+  auto c = db_.acquire();
+  Store store(*c);
+  enum { Fine, NoSession, Expired } verdict = Fine;
+  GameAnswer a;
+  a.command = req.command;
+  a.playerId = playerId;
+  Bytes body = inTransaction(*c, [&]() -> Bytes {
+    auto s = store.findSession(tokenHash);
+    if (!s || s->playerId != playerId) {
+      verdict = NoSession;
+      return {};
+    }
+    if (now - s->lastSeen > config_.sessionIdleSeconds) {
+      store.deleteSession(tokenHash);
+      verdict = Expired;
+      return {};
+    }
+    if (!store.lockPlayer(playerId)) {
+      verdict = NoSession;
+      return {};
+    }
+    if (s->lastSeen != now) store.touchSession(tokenHash, now);
+    std::vector<Bytes> fresh = dispatch(store, req, playerId, now);
+    return deliver(store, playerId, {}, fresh, now);
+  });
+  if (verdict == NoSession) return refuse(&req, cmd::ForceRelogin, "", peer, "session does not belong to the player");
+  if (verdict == Expired) {
+    metrics_.playerGone(playerId);
+    return refuse(&req, cmd::ForceRelogin, "", peer, "session expired");
+  }
+  metrics_.playerSeen(playerId, now);
+  a.body = std::move(body);
+  return a;
+}
+
+std::vector<Bytes> GameService::dispatch(Store& store, const Request& req, int64_t playerId, int64_t now) {
+  Reader r(req.payload);
+  std::vector<Bytes> out;
+  switch (req.command) {
+    case cmd::Heartbeat:
+    case cmd::Foreground:
+    case cmd::SocialConnected:
+    case 300:
+    case 310:
+    case 311:
+    case 631:
+    case 632:
+      break;  // nothing is owed; the answer carries whatever news waits
+    case cmd::ActivityList:
+      out.push_back(buildActivityList({}));
+      break;
+    case cmd::FeatureBalance: {
+      auto p = store.loadPlayer(playerId);
+      out.push_back(buildCoins(static_cast<int32_t>(p->coins)));
+      break;
+    }
+    case cmd::LobbyJackpots:
+      out.push_back(buildLobbyJackpots({0, 0, 0, 0}));
+      break;
+    case cmd::ClassicJackpots:
+      out.push_back(buildClassicJackpots({}));
+      break;
+    case cmd::Friends: {
+      int32_t n = r.getInt();
+      if (n < 0 || static_cast<size_t>(n) > req.payload.size() / 4) throw Refuse{cmd::Refusal, "bad request: friend count"};
+      std::vector<GameFriend> friends;
+      for (int32_t i = 0; i < n; ++i) {
+        std::string id = r.getString(kMaxSocialField);
+        r.getString(kMaxSocialField);
+        if (!r.ok()) break;
+        auto pid = store.findIdentity(IdentityKind::Social, id);
+        if (!pid || *pid == playerId) continue;
+        auto p = store.loadPlayer(*pid);
+        if (!p) continue;
+        friends.push_back({static_cast<int16_t>(p->level), p->picture, p->name, id});
+      }
+      if (!r.ok()) throw Refuse{cmd::Refusal, "bad request: friend list does not fit the body"};
+      out.push_back(buildFriends(friends));
+      break;
+    }
+    case cmd::DevGrant:
+      out = devGrant(store, r, playerId, now);
+      break;
+    default:
+      throw Refuse{cmd::Tip, "This is not available yet"};
+  }
+  return out;
+}
+
+std::vector<Bytes> GameService::devGrant(Store& store, Reader& r, int64_t playerId, int64_t now) {
+  int32_t coins = r.getInt(), gems = r.getInt(), exp = r.getInt();
+  if (!r.ok()) throw Refuse{cmd::Refusal, "bad request: grant fields"};
+  std::vector<Bytes> out;
+  auto p = store.loadPlayer(playerId);
+  if (coins) out.push_back(buildCoins(static_cast<int32_t>(store.changeBalance(playerId, Currency::Coins, coins, "dev grant", now))));
+  if (gems) out.push_back(buildGems(static_cast<int32_t>(store.changeBalance(playerId, Currency::Gems, gems, "dev grant", now))));
+  if (exp > 0) {
+    Progress before{p->level, p->exp, p->ladder};
+    ProgressChange ch = addExperience(before, exp);
+    store.setProgress(playerId, ch.after.level, ch.after.exp, ch.after.ladder);
+    std::optional<int32_t> reward;
+    if (ch.levelRose) {
+      reward = static_cast<int32_t>(ch.reward);
+      int64_t bal = store.changeBalance(playerId, Currency::Coins, ch.reward, "level-up reward", now);
+      out.push_back(buildLevelExp(static_cast<int16_t>(ch.after.level), static_cast<int32_t>(ch.after.exp),
+                                  expNeeded(ch.after.level), reward));
+      out.push_back(buildCoins(static_cast<int32_t>(bal)));
+    } else {
+      out.push_back(buildLevelExp(static_cast<int16_t>(ch.after.level), static_cast<int32_t>(ch.after.exp),
+                                  expNeeded(ch.after.level), std::nullopt));
+    }
+    if (ch.ladderGrew) out.push_back(buildBetLadder(videoLadder(ch.after.ladder)));
+  }
+  return out;
+}
+
+}  // namespace gameserver

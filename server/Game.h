@@ -1,0 +1,112 @@
+// The game protocol service: decodes a POST /game body, checks the session,
+// runs the command in one transaction and answers one batch.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "server/Config.h"
+#include "server/Db.h"
+#include "server/Metrics.h"
+#include "server/Replies.h"
+#include "server/Store.h"
+#include "server/Wire.h"
+
+namespace gameserver {
+
+constexpr const char* kSessionCookie = "tm_session";
+
+// Account service result codes of the sign-up and account-login replies.
+namespace account {
+constexpr int32_t Ok = 0;
+constexpr int32_t InvalidInput = 900;    // e-mail malformed or password too short/long
+constexpr int32_t WrongCredentials = 1001;
+constexpr int32_t EmailTaken = 2001;
+constexpr int32_t ServerError = 3001;
+}  // namespace account
+
+struct GameAnswer {
+  Bytes body;                    // always one valid batch
+  std::string newSessionToken;   // set by a successful login
+  int16_t command = 0;           // the request's command, 0 when undecodable
+  int64_t playerId = 0;
+};
+
+// In-process serialisation of one player's requests.
+class PlayerLocks {
+ public:
+  class Guard {
+   public:
+    Guard(PlayerLocks* owner, int64_t id, std::shared_ptr<std::mutex> m);
+    Guard(Guard&& o) noexcept;
+    Guard(const Guard&) = delete;
+    ~Guard();
+
+   private:
+    PlayerLocks* owner_;
+    int64_t id_;
+    std::shared_ptr<std::mutex> m_;
+  };
+  Guard lock(int64_t playerId);
+
+ private:
+  void release(int64_t id);
+  std::mutex mutex_;
+  std::unordered_map<int64_t, std::pair<std::shared_ptr<std::mutex>, int>> locks_;
+};
+
+class GameService {
+ public:
+  GameService(const Config& config, Database& db, Metrics& metrics);
+
+  GameAnswer handle(const uint8_t* body, size_t size, const std::string& sessionToken, const std::string& peer);
+  GameAnswer handle(const std::string& body, const std::string& sessionToken, const std::string& peer) {
+    return handle(reinterpret_cast<const uint8_t*>(body.data()), body.size(), sessionToken, peer);
+  }
+
+  void setMaintenance(bool on);
+  bool maintenance() const { return maintenance_.load(); }
+  int64_t purgeExpiredSessions();
+
+  // Queues news for a player outside any request (other subsystems, tests).
+  void pushNews(int64_t playerId, const Bytes& reply);
+
+  // The machine list a player gets at login.
+  std::vector<MachineEntry> machinesFor(Store& store, const PlayerData& p);
+  PlayerRecord recordFor(const PlayerData& p) const;
+
+ private:
+  struct Refuse {
+    int16_t command;
+    std::string text;
+  };
+  struct Session {
+    std::string tokenHash;
+    int64_t playerId = 0;
+  };
+
+  GameAnswer refuse(const Request* req, int16_t replyCommand, const std::string& text, const std::string& peer,
+                    const std::string& why);
+  GameAnswer handleLogin(const Request& req, const std::string& peer);
+  GameAnswer handleAccount(const Request& req, const std::string& peer);
+  GameAnswer handleInSession(const Request& req, const std::string& token, const std::string& peer);
+  std::vector<Bytes> dispatch(Store& store, const Request& req, int64_t playerId, int64_t now);
+  std::vector<Bytes> devGrant(Store& store, Reader& r, int64_t playerId, int64_t now);
+  // Packs `first` (always taken), then the queued news, then `fresh`; what
+  // does not fit is queued behind the news already waiting.
+  Bytes deliver(Store& store, int64_t playerId, const std::vector<Bytes>& first, const std::vector<Bytes>& fresh,
+                int64_t now);
+
+  Config config_;
+  Database& db_;
+  Metrics& metrics_;
+  PlayerLocks locks_;
+  std::atomic<bool> maintenance_{false};
+};
+
+}  // namespace gameserver

@@ -1,0 +1,308 @@
+#include "server/Http.h"
+
+#include <httplib.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "server/Log.h"
+#include "server/Store.h"
+
+namespace gameserver {
+
+namespace fs = std::filesystem;
+
+bool isSafeFileName(const std::string& name) {
+  if (name.empty() || name.size() > 128 || name[0] == '.') return false;
+  for (char c : name) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+              c == '.';
+    if (!ok) return false;
+  }
+  return name.find("..") == std::string::npos;
+}
+
+std::string cookieValue(const std::string& header, const std::string& name) {
+  size_t pos = 0;
+  while (pos < header.size()) {
+    size_t end = header.find(';', pos);
+    if (end == std::string::npos) end = header.size();
+    std::string part = header.substr(pos, end - pos);
+    size_t a = part.find_first_not_of(' ');
+    if (a != std::string::npos) {
+      part = part.substr(a);
+      size_t eq = part.find('=');
+      if (eq != std::string::npos && part.substr(0, eq) == name) {
+        std::string v = part.substr(eq + 1);
+        while (!v.empty() && v.back() == ' ') v.pop_back();
+        return v;
+      }
+    }
+    pos = end + 1;
+  }
+  return {};
+}
+
+namespace {
+
+std::string jsonObject(std::initializer_list<std::pair<const char*, std::string>> fields) {
+  rapidjson::StringBuffer sb;
+  rapidjson::Writer<rapidjson::StringBuffer> w(sb);
+  w.StartObject();
+  for (auto& f : fields) {
+    w.Key(f.first);
+    w.String(f.second.c_str(), static_cast<rapidjson::SizeType>(f.second.size()));
+  }
+  w.EndObject();
+  return sb.GetString();
+}
+
+bool readFile(const fs::path& p, std::string& out) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return true;
+}
+
+// Resolves NAME inside base/sub, refusing anything that ends up outside it
+// (symbolic links included).
+bool contentPath(const std::string& base, const char* sub, const std::string& name, fs::path& out) {
+  if (!isSafeFileName(name)) return false;
+  std::error_code ec;
+  fs::path root = fs::weakly_canonical(fs::path(base) / sub, ec);
+  if (ec) return false;
+  fs::path p = fs::weakly_canonical(root / name, ec);
+  if (ec) return false;
+  auto rel = p.lexically_relative(root);
+  if (rel.empty() || rel.begin()->string() == "..") return false;
+  if (!fs::is_regular_file(p, ec)) return false;
+  out = p;
+  return true;
+}
+
+const char* mimeFor(const std::string& name) {
+  auto ends = [&](const char* s) {
+    std::string x(s);
+    return name.size() >= x.size() && name.compare(name.size() - x.size(), x.size(), x) == 0;
+  };
+  if (ends(".zip")) return "application/zip";
+  if (ends(".txt")) return "text/plain";
+  if (ends(".png")) return "image/png";
+  if (ends(".jpg") || ends(".jpeg")) return "image/jpeg";
+  return "application/octet-stream";
+}
+
+}  // namespace
+
+ServerApp::ServerApp(const Config& config) : config_(config) {}
+
+ServerApp::~ServerApp() {
+  stop();
+  if (housekeeper_.joinable()) housekeeper_.join();
+}
+
+int ServerApp::start() {
+  db_ = Database::open(config_.dbUrl, config_.dbPool);
+  GS_LOG_INFO("database: %s (schema version %d)", redactDbUrl(config_.dbUrl).c_str(), db_->schemaVersion());
+  game_ = std::make_unique<GameService>(config_, *db_, metrics_);
+  http_ = std::make_unique<httplib::Server>();
+  http_->set_tcp_nodelay(true);  // small answers would otherwise wait for the peer's ACK
+  http_->set_payload_max_length(64 * 1024);
+  http_->set_read_timeout(30, 0);
+  int threads = config_.threads;
+  http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+  routes();
+  if (config_.listenPort == 0) {
+    port_ = http_->bind_to_any_port(config_.listenHost);
+  } else {
+    port_ = http_->bind_to_port(config_.listenHost, config_.listenPort) ? config_.listenPort : -1;
+  }
+  if (port_ <= 0) throw std::runtime_error("cannot listen on " + config_.listenHost + ":" + std::to_string(config_.listenPort));
+  housekeeper_ = std::thread([this] { housekeeping(); });
+  return port_;
+}
+
+void ServerApp::run() {
+  if (http_) http_->listen_after_bind();
+}
+
+void ServerApp::stop() {
+  {
+    std::lock_guard<std::mutex> lock(hkMutex_);
+    stopping_ = true;
+  }
+  hkCv_.notify_all();
+  if (http_) http_->stop();
+}
+
+void ServerApp::housekeeping() {
+  std::unique_lock<std::mutex> lock(hkMutex_);
+  while (!stopping_) {
+    hkCv_.wait_for(lock, std::chrono::seconds(60), [this] { return stopping_; });
+    if (stopping_) break;
+    lock.unlock();
+    try {
+      int64_t n = game_->purgeExpiredSessions();
+      if (n) GS_LOG_INFO("sessions: %lld expired and removed", static_cast<long long>(n));
+    } catch (const std::exception& e) {
+      GS_LOG_ERROR("sessions: purge failed: %s", e.what());
+    }
+    lock.lock();
+  }
+}
+
+void ServerApp::routes() {
+  httplib::Server& s = *http_;
+
+  s.Post("/game", [this](const httplib::Request& req, httplib::Response& res) {
+    metrics_.recordHttp("game");
+    std::string token = cookieValue(req.get_header_value("Cookie"), kSessionCookie);
+    GameAnswer a = game_->handle(req.body, token, req.remote_addr);
+    res.status = 200;
+    if (!a.newSessionToken.empty())
+      res.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + a.newSessionToken + "; Path=/; HttpOnly; SameSite=Lax");
+    res.set_content(std::string(a.body.begin(), a.body.end()), "application/octet-stream");
+  });
+
+  s.Get("/kestrune/server", [this](const httplib::Request& req, httplib::Response& res) {
+    metrics_.recordHttp("directory");
+    std::string base = publicUrl();
+    res.set_content(jsonObject({{"server", base + "/game"},
+                                {"resource", base + "/res/"},
+                                {"feedback", base + "/feedback"},
+                                {"status", game_->maintenance() ? "false" : "true"},
+                                {"bulletinBoard", base + "/bulletin"}}),
+                    "application/json");
+    GS_LOG_DEBUG("directory asked by %s (channel %zu bytes, platform %zu bytes)", req.remote_addr.c_str(),
+                 req.get_param_value("channel").size(), req.get_param_value("platform").size());
+  });
+
+  s.Get("/ip", [this](const httplib::Request& req, httplib::Response& res) {
+    metrics_.recordHttp("ip");
+    // No address database here: the country is reported as unknown.
+    res.set_content(jsonObject({{"ip", req.remote_addr.substr(0, 64)}, {"country", "ZZ"}}), "application/json");
+  });
+
+  s.Post("/bulletin", [this](const httplib::Request&, httplib::Response& res) {
+    metrics_.recordHttp("bulletin");
+    std::vector<Bulletin> list;
+    {
+      auto c = db_->acquire();
+      list = Store(*c).bulletins();
+    }
+    rapidjson::StringBuffer sb;
+    rapidjson::Writer<rapidjson::StringBuffer> w(sb);
+    w.StartArray();
+    for (const Bulletin& b : list) {
+      w.StartObject();
+      w.Key("id");
+      w.Int64(b.id);
+      w.Key("title");
+      w.String(b.title.c_str(), static_cast<rapidjson::SizeType>(b.title.size()));
+      w.Key("content");
+      w.String(b.content.c_str(), static_cast<rapidjson::SizeType>(b.content.size()));
+      w.EndObject();
+    }
+    w.EndArray();
+    res.set_content(sb.GetString(), "application/json");
+  });
+
+  s.Post("/feedback", [this](const httplib::Request& req, httplib::Response& res) {
+    metrics_.recordHttp("feedback");
+    std::string type = req.get_param_value("mailType");
+    std::string role = req.get_param_value("roleid");
+    std::string content = req.get_param_value("content");
+    char* end = nullptr;
+    long mailType = type.empty() ? 0 : std::strtol(type.c_str(), &end, 10);
+    if ((!type.empty() && *end) || mailType < 0 || mailType > 1000 || role.size() > 64 || content.size() > 8000) {
+      metrics_.recordError("feedback");
+      res.status = 400;
+      res.set_content("feedback refused: mailType must be a small number, roleid at most 64 and content at most 8000 bytes\n",
+                      "text/plain");
+      return;
+    }
+    {
+      auto c = db_->acquire();
+      Store(*c).addFeedback(static_cast<int>(mailType), role, content, req.remote_addr, nowSeconds());
+    }
+    GS_LOG_INFO("feedback stored from %s (type %ld, %zu bytes)", req.remote_addr.c_str(), mailType, content.size());
+    res.set_content("ok\n", "text/plain");
+  });
+
+  auto serveFile = [this](const char* sub, const std::string& name, httplib::Response& res) {
+    fs::path p;
+    std::string data;
+    if (!contentPath(config_.contentDir, sub, name, p) || !readFile(p, data)) {
+      res.status = 404;
+      res.set_content("not found\n", "text/plain");
+      return;
+    }
+    res.set_content(std::move(data), mimeFor(name));
+  };
+  s.Get(R"(/res/([^/]+))", [this, serveFile](const httplib::Request& req, httplib::Response& res) {
+    metrics_.recordHttp("res");
+    std::string name = req.matches[1];
+    auto ends = [&](const std::string& x) {
+      return name.size() > x.size() && name.compare(name.size() - x.size(), x.size(), x) == 0;
+    };
+    if (!ends(".zip") && !ends("_version.txt")) {
+      res.status = 404;
+      res.set_content("not found\n", "text/plain");
+      return;
+    }
+    serveFile("res", name, res);
+  });
+  s.Get(R"(/img/([^/]+))", [this, serveFile](const httplib::Request& req, httplib::Response& res) {
+    metrics_.recordHttp("img");
+    serveFile("img", req.matches[1], res);
+  });
+
+  s.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
+    try {
+      auto c = db_->acquire();
+      c->query("SELECT 1");
+      res.set_content("ok\n", "text/plain");
+    } catch (const std::exception& e) {
+      GS_LOG_ERROR("healthz: database check failed: %s", e.what());
+      res.status = 503;
+      res.set_content("database unavailable\n", "text/plain");
+    }
+  });
+
+  s.Get("/metrics", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_content(metrics_.render(nowSeconds(), config_.sessionIdleSeconds), "text/plain; version=0.0.4");
+  });
+
+  s.set_exception_handler([this](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+    std::string what = "unknown";
+    try {
+      if (ep) std::rethrow_exception(ep);
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+    }
+    GS_LOG_ERROR("%s %s failed: %s", req.method.c_str(), req.path.c_str(), what.c_str());
+    metrics_.recordError("internal");
+    if (req.path == "/game") {
+      // The client parses any body as a batch: answer a valid one.
+      Bytes body;
+      packBatch({buildText(cmd::Tip, "Server error, please try again")}, body);
+      res.status = 200;
+      res.set_content(std::string(body.begin(), body.end()), "application/octet-stream");
+    } else {
+      res.status = 500;
+      res.set_content("internal error\n", "text/plain");
+    }
+  });
+
+  s.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    GS_LOG_DEBUG("%s %s %s -> %d", req.remote_addr.c_str(), req.method.c_str(), req.path.c_str(), res.status);
+  });
+}
+
+}  // namespace gameserver

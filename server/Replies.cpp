@@ -1,0 +1,161 @@
+#include "server/Replies.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace gameserver {
+
+bool isClientRequest(int16_t c) {
+  static const int16_t known[] = {11,  12,  13,  14,  15,  17,  18,  19,  20,  21,  22,  23,  24,  25,  30,  31,
+                                  32,  33,  34,  35,  36,  40,  41,  42,  43,  100, 101, 104, 106, 113, 115, 117,
+                                  200, 201, 300, 301, 302, 303, 304, 305, 306, 309, 310, 311, 313, 314, 315, 317,
+                                  402, 403, 405, 406, 407, 408, 409, 410, 411, 503, 504, 505, 601, 602, 603, 604,
+                                  606, 607, 609, 621, 622, 631, 632, 1002, 1003, 1004};
+  return std::find(std::begin(known), std::end(known), c) != std::end(known);
+}
+
+Bytes buildPlayerRecord(const PlayerRecord& p, int16_t timeoutSeconds) {
+  if (p.ladder.empty() || p.ladder.size() > 11) throw std::invalid_argument("bet ladder needs 1 to 11 entries");
+  if (p.classicDivisor == 0 || p.fourRowDivisor == 0) throw std::invalid_argument("zero bet divisor");
+  if (p.autoSpinLevels.size() > 5) throw std::invalid_argument("more than five auto-spin levels");
+  if (p.expNeeded <= 0 || timeoutSeconds <= 0) throw std::invalid_argument("zero divisor or time-out");
+  ReplyWriter w(cmd::PlayerRecord);
+  w.putInt(p.id).putInt(p.coins).putInt(p.gems).putShort(p.level).putInt(p.exp).putInt(p.expNeeded);
+  w.putChar(p.classicDivisor).putShort(p.fourRowDivisor);
+  w.putChar(static_cast<uint8_t>(p.ladder.size()));
+  for (int32_t b : p.ladder) w.putInt(b);
+  w.putChar(static_cast<uint8_t>(p.autoSpinLevels.size()));
+  for (uint8_t l : p.autoSpinLevels) w.putChar(l);
+  w.putInt(p.vip);
+  w.putBool(true);  // no legacy block follows
+  w.putChar(p.collectCount).putInt(p.collectSeconds);
+  w.putChar(p.dailyCount).putChar(p.dailyState);
+  w.putBool(p.freeWheel).putBool(p.boost);
+  w.putInt(p.pumpkins);
+  w.putShort(timeoutSeconds);
+  return w.finish();
+}
+
+namespace {
+void putList(ReplyWriter& w, const std::vector<uint8_t>& v) {
+  if (v.size() > 255) throw std::invalid_argument("list longer than 255");
+  w.putChar(static_cast<uint8_t>(v.size()));
+  for (uint8_t x : v) w.putChar(x);
+}
+}  // namespace
+
+Bytes buildMachineList(const std::vector<MachineEntry>& machines, const bool classicUnlocked[4]) {
+  if (machines.size() < 4 || machines.size() > 255) throw std::invalid_argument("machine list needs at least 4 entries");
+  ReplyWriter w(cmd::MachineList);
+  w.putChar(static_cast<uint8_t>(machines.size()));
+  for (const MachineEntry& m : machines) {
+    w.putBool(m.unlocked).putBool(m.pending).putChar(m.feature);
+    switch (m.feature) {
+      case 0:
+        for (size_t i = 0; i < 4; ++i) w.putChar(i < m.choices.size() ? m.choices[i] : 0);
+        break;
+      case 1:
+        w.putInt(m.total);
+        putList(w, m.selected);
+        putList(w, m.chips);
+        w.putBool(m.stageReached);
+        break;
+      case 2:
+      case 3:
+        w.putInt(m.total).putChar(m.choice);
+        break;
+      case 4:
+        w.putBool(m.freeSpinsRunning).putChar(m.freeSpinsLeft);
+        break;
+      case 5:
+        w.putChar(m.boatmanChoice).putShort(m.boatmanScore);
+        break;
+      case 6:
+        putList(w, m.gifts);
+        break;
+      default:
+        break;
+    }
+  }
+  w.putShort(0);  // read and ignored by the client
+  for (int i = 0; i < 4; ++i) w.putBool(classicUnlocked[i]);
+  return w.finish();
+}
+
+Bytes buildCoins(int32_t coins) { return ReplyWriter(cmd::Coins).putInt(coins).finish(); }
+Bytes buildGems(int32_t gems) { return ReplyWriter(cmd::Gems).putInt(gems).finish(); }
+
+Bytes buildLevelExp(int16_t level, int32_t exp, int32_t needed, std::optional<int32_t> reward) {
+  if (needed <= 0) throw std::invalid_argument("experience needed must be positive");
+  ReplyWriter w(cmd::LevelExp);
+  w.putShort(level).putInt(exp).putInt(needed);
+  if (reward) w.putInt(*reward);
+  return w.finish();
+}
+
+Bytes buildBetLadder(const std::vector<int32_t>& ladder) {
+  if (ladder.empty() || ladder.size() > 11) throw std::invalid_argument("bet ladder needs 1 to 11 entries");
+  ReplyWriter w(cmd::BetLadder);
+  w.putChar(static_cast<uint8_t>(ladder.size()));
+  for (int32_t b : ladder) w.putInt(b);
+  return w.finish();
+}
+
+Bytes buildEmpty(int16_t command) { return ReplyWriter(command).finish(); }
+
+Bytes buildText(int16_t command, const std::string& text) {
+  return ReplyWriter(command).putString(text.substr(0, 200)).finish();
+}
+
+Bytes buildAccountResult(int16_t command, int32_t result, const std::string& accountId) {
+  ReplyWriter w(command);
+  w.putInt(result);
+  if (result == 0) w.putString(accountId);
+  return w.finish();
+}
+
+Bytes buildFriends(const std::vector<GameFriend>& friends, size_t* taken) {
+  // The 601 list has no continuation: cut it so it fits one answer next to
+  // the batch count and the reply header.
+  size_t budget = kMaxBatch - 2 - kReplyHeader - 4;
+  size_t used = 0, n = 0;
+  for (const GameFriend& f : friends) {
+    size_t sz = 2 + 2 + f.picture.size() + 2 + f.name.size() + 2 + f.id.size();
+    if (used + sz > budget) break;
+    used += sz;
+    ++n;
+  }
+  ReplyWriter w(cmd::Friends);
+  w.putInt(static_cast<int32_t>(n));
+  for (size_t i = 0; i < n; ++i) {
+    const GameFriend& f = friends[i];
+    w.putShort(f.value).putString(f.picture).putString(f.name).putString(f.id);
+  }
+  if (taken) *taken = n;
+  return w.finish();
+}
+
+Bytes buildActivityList(const std::vector<Activity>& activities) {
+  ReplyWriter w(cmd::ActivityList);
+  w.putShort(static_cast<int16_t>(activities.size()));
+  for (const Activity& a : activities) w.putInt(a.id).putInt(a.resourceId);
+  return w.finish();
+}
+
+Bytes buildLobbyJackpots(const std::vector<int32_t>& values) {
+  if (values.size() > 4) throw std::invalid_argument("at most 4 lobby jackpots");
+  ReplyWriter w(cmd::LobbyJackpots);
+  w.putChar(static_cast<uint8_t>(values.size()));
+  for (int32_t v : values) w.putInt(v);
+  return w.finish();
+}
+
+Bytes buildClassicJackpots(const std::vector<int32_t>& values) {
+  if (values.size() > 11) throw std::invalid_argument("at most 11 classic jackpots");
+  ReplyWriter w(cmd::ClassicJackpots);
+  w.putChar(static_cast<uint8_t>(values.size()));
+  for (int32_t v : values) w.putInt(v);
+  return w.finish();
+}
+
+}  // namespace gameserver

@@ -1,0 +1,119 @@
+#include <sqlite3.h>
+
+#include <unordered_map>
+
+#include "server/Db.h"
+
+namespace gameserver {
+namespace {
+
+class SqliteConnection : public Connection {
+ public:
+  explicit SqliteConnection(const std::string& path) {
+    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+      std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+      sqlite3_close(db_);
+      db_ = nullptr;
+      throw DbError("cannot open SQLite database " + path + ": " + msg);
+    }
+    sqlite3_busy_timeout(db_, 10000);
+    execScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+  }
+  ~SqliteConnection() override {
+    for (auto& kv : cache_) sqlite3_finalize(kv.second);
+    if (db_) sqlite3_close(db_);
+  }
+
+  Dialect dialect() const override { return Dialect::Sqlite; }
+
+  void exec(const std::string& sql, const Params& params) override { run(sql, params, nullptr); }
+
+  Rows query(const std::string& sql, const Params& params) override {
+    Rows rows;
+    run(sql, params, &rows);
+    return rows;
+  }
+
+  void execScript(const std::string& sql) override {
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+      std::string msg = err ? err : "unknown error";
+      sqlite3_free(err);
+      throw DbError("SQLite: " + msg);
+    }
+  }
+
+  // IMMEDIATE takes the write lock up front, so two writers never deadlock
+  // on an upgrade from a read lock.
+  void begin() override { execScript("BEGIN IMMEDIATE"); }
+  void commit() override { execScript("COMMIT"); }
+  void rollback() override {
+    if (!sqlite3_get_autocommit(db_)) execScript("ROLLBACK");
+  }
+
+ private:
+  sqlite3_stmt* prepare(const std::string& sql) {
+    auto it = cache_.find(sql);
+    if (it != cache_.end()) return it->second;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK)
+      throw DbError(std::string("SQLite prepare: ") + sqlite3_errmsg(db_));
+    cache_.emplace(sql, st);
+    return st;
+  }
+
+  void run(const std::string& sql, const Params& params, Rows* rows) {
+    sqlite3_stmt* st = prepare(sql);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    for (size_t i = 0; i < params.size(); ++i) {
+      int idx = static_cast<int>(i + 1);
+      const Param& p = params[i];
+      int rc = SQLITE_OK;
+      if (p.kind == Param::Int) rc = sqlite3_bind_int64(st, idx, p.i);
+      else if (p.kind == Param::Text) rc = sqlite3_bind_text(st, idx, p.s.data(), static_cast<int>(p.s.size()), SQLITE_TRANSIENT);
+      else rc = sqlite3_bind_null(st, idx);
+      if (rc != SQLITE_OK) throw DbError(std::string("SQLite bind: ") + sqlite3_errmsg(db_));
+    }
+    for (;;) {
+      int rc = sqlite3_step(st);
+      if (rc == SQLITE_DONE) break;
+      if (rc == SQLITE_ROW) {
+        if (!rows) continue;
+        Row r;
+        int n = sqlite3_column_count(st);
+        r.cols.reserve(static_cast<size_t>(n));
+        for (int c = 0; c < n; ++c) {
+          if (sqlite3_column_type(st, c) == SQLITE_NULL) {
+            r.cols.emplace_back(std::nullopt);
+          } else {
+            const unsigned char* t = sqlite3_column_text(st, c);
+            int len = sqlite3_column_bytes(st, c);
+            r.cols.emplace_back(std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(len)));
+          }
+        }
+        rows->push_back(std::move(r));
+        continue;
+      }
+      std::string msg = sqlite3_errmsg(db_);
+      int ext = sqlite3_extended_errcode(db_);
+      sqlite3_reset(st);
+      if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY) throw DbConflict("SQLite: " + msg);
+      throw DbError("SQLite: " + msg);
+    }
+    sqlite3_reset(st);
+  }
+
+  sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> cache_;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> openSqlite(const std::string& path) {
+  return std::make_unique<SqliteConnection>(path);
+}
+
+}  // namespace gameserver

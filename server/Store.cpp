@@ -1,0 +1,198 @@
+#include "server/Store.h"
+
+#include <ctime>
+#include <limits>
+
+namespace gameserver {
+
+int64_t nowSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
+const char* currencyName(Currency c) { return c == Currency::Coins ? "coins" : "gems"; }
+
+std::optional<int64_t> Store::findIdentity(IdentityKind kind, const std::string& ident) {
+  Rows r = c_.query("SELECT player_id FROM identities WHERE kind = ? AND ident = ?", {static_cast<int>(kind), ident});
+  if (r.empty()) return std::nullopt;
+  return r[0].getInt(0);
+}
+
+int64_t Store::bindIdentity(IdentityKind kind, const std::string& ident, int64_t playerId) {
+  c_.exec("INSERT INTO identities (kind, ident, player_id) VALUES (?, ?, ?) ON CONFLICT DO NOTHING",
+          {static_cast<int>(kind), ident, playerId});
+  return findIdentity(kind, ident).value_or(playerId);
+}
+
+int64_t Store::createPlayer(int64_t coins, int64_t gems, int ladder, int64_t now) {
+  Rows r = c_.query(
+      "INSERT INTO players (coins, gems, level, exp, ladder, vip, created_at) VALUES (0, 0, 1, 0, ?, 0, ?) RETURNING id",
+      {ladder, now});
+  int64_t id = r.at(0).getInt(0);
+  if (id > std::numeric_limits<int32_t>::max()) throw DbError("player ids exhausted");
+  if (coins) changeBalance(id, Currency::Coins, coins, "welcome grant", now);
+  if (gems) changeBalance(id, Currency::Gems, gems, "welcome grant", now);
+  return id;
+}
+
+std::optional<PlayerData> Store::loadPlayer(int64_t id) {
+  Rows r = c_.query("SELECT id, name, picture, email, coins, gems, level, exp, ladder, vip FROM players WHERE id = ?", {id});
+  if (r.empty()) return std::nullopt;
+  const Row& row = r[0];
+  PlayerData p;
+  p.id = row.getInt(0);
+  p.name = row.getText(1);
+  p.picture = row.getText(2);
+  p.email = row.getText(3);
+  p.coins = row.getInt(4);
+  p.gems = row.getInt(5);
+  p.level = static_cast<int>(row.getInt(6));
+  p.exp = row.getInt(7);
+  p.ladder = static_cast<int>(row.getInt(8));
+  p.vip = static_cast<int>(row.getInt(9));
+  return p;
+}
+
+bool Store::lockPlayer(int64_t id) {
+  if (c_.dialect() == Dialect::Postgres) return !c_.query("SELECT id FROM players WHERE id = ? FOR UPDATE", {id}).empty();
+  return !c_.query("SELECT id FROM players WHERE id = ?", {id}).empty();
+}
+
+void Store::setProfile(int64_t id, const std::string& name, const std::string& picture, const std::string& email) {
+  c_.exec("UPDATE players SET name = ?, picture = ?, email = ? WHERE id = ?", {name, picture, email, id});
+}
+
+void Store::setProgress(int64_t id, int level, int64_t exp, int ladder) {
+  c_.exec("UPDATE players SET level = ?, exp = ?, ladder = ? WHERE id = ?", {level, exp, ladder, id});
+}
+
+int64_t Store::changeBalance(int64_t playerId, Currency cur, int64_t delta, const std::string& reason, int64_t now) {
+  const char* col = cur == Currency::Coins ? "coins" : "gems";
+  Rows r = c_.query(std::string("SELECT ") + col + " FROM players WHERE id = ?", {playerId});
+  if (r.empty()) throw DbError("no such player");
+  int64_t balance = r[0].getInt(0) + delta;
+  // The client keeps balances in 32 bits and never shows a negative one.
+  if (balance < 0 || balance > std::numeric_limits<int32_t>::max())
+    throw BalanceError(std::string(col) + " balance would leave 0..2147483647");
+  c_.exec(std::string("UPDATE players SET ") + col + " = ? WHERE id = ?", {balance, playerId});
+  c_.exec("INSERT INTO ledger (player_id, currency, delta, balance, reason, created_at) VALUES (?, ?, ?, ?, ?, ?)",
+          {playerId, currencyName(cur), delta, balance, reason, now});
+  return balance;
+}
+
+int64_t Store::ledgerSum(int64_t playerId, Currency cur) {
+  Rows r = c_.query("SELECT COALESCE(SUM(delta), 0) FROM ledger WHERE player_id = ? AND currency = ?",
+                    {playerId, currencyName(cur)});
+  return r.at(0).getInt(0);
+}
+
+int64_t Store::ledgerRows(int64_t playerId) {
+  return c_.query("SELECT COUNT(*) FROM ledger WHERE player_id = ?", {playerId}).at(0).getInt(0);
+}
+
+std::vector<int64_t> Store::allPlayerIds() {
+  std::vector<int64_t> ids;
+  for (const Row& r : c_.query("SELECT id FROM players ORDER BY id")) ids.push_back(r.getInt(0));
+  return ids;
+}
+
+void Store::createSession(const std::string& tokenHash, int64_t playerId, IdentityKind kind, const LoginAppendix& a,
+                          int64_t now) {
+  c_.exec(
+      "INSERT INTO sessions (token_hash, player_id, login_kind, platform, client_version, device_info, personal_info, "
+      "created_at, last_seen) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      {tokenHash, playerId, static_cast<int>(kind), a.platform, a.clientVersion, a.deviceInfo, a.personalInfo, now, now});
+}
+
+std::optional<SessionInfo> Store::findSession(const std::string& tokenHash) {
+  Rows r = c_.query("SELECT player_id, last_seen FROM sessions WHERE token_hash = ?", {tokenHash});
+  if (r.empty()) return std::nullopt;
+  return SessionInfo{r[0].getInt(0), r[0].getInt(1)};
+}
+
+void Store::touchSession(const std::string& tokenHash, int64_t now) {
+  c_.exec("UPDATE sessions SET last_seen = ? WHERE token_hash = ?", {now, tokenHash});
+}
+
+void Store::deleteSession(const std::string& tokenHash) {
+  c_.exec("DELETE FROM sessions WHERE token_hash = ?", {tokenHash});
+}
+
+int64_t Store::purgeSessions(int64_t idleBefore) {
+  Rows r = c_.query("DELETE FROM sessions WHERE last_seen < ? RETURNING token_hash", {idleBefore});
+  return static_cast<int64_t>(r.size());
+}
+
+std::optional<LoginAppendix> Store::sessionAppendix(const std::string& tokenHash) {
+  Rows r = c_.query("SELECT platform, client_version, device_info, personal_info FROM sessions WHERE token_hash = ?",
+                    {tokenHash});
+  if (r.empty()) return std::nullopt;
+  return LoginAppendix{static_cast<int>(r[0].getInt(0)), r[0].getText(1), r[0].getText(2), r[0].getText(3)};
+}
+
+void Store::enqueueNews(int64_t playerId, const Bytes& reply, int64_t now) {
+  c_.exec("INSERT INTO news (player_id, body, created_at) VALUES (?, ?, ?)", {playerId, toHex(reply), now});
+}
+
+std::vector<NewsItem> Store::pendingNews(int64_t playerId, int limit) {
+  std::vector<NewsItem> out;
+  for (const Row& r : c_.query("SELECT id, body FROM news WHERE player_id = ? ORDER BY id LIMIT ?", {playerId, limit})) {
+    NewsItem n;
+    n.id = r.getInt(0);
+    if (!fromHex(r.getText(1), n.body)) continue;
+    out.push_back(std::move(n));
+  }
+  return out;
+}
+
+void Store::deleteNewsThrough(int64_t playerId, int64_t lastId) {
+  c_.exec("DELETE FROM news WHERE player_id = ? AND id <= ?", {playerId, lastId});
+}
+
+int64_t Store::newsCount(int64_t playerId) {
+  return c_.query("SELECT COUNT(*) FROM news WHERE player_id = ?", {playerId}).at(0).getInt(0);
+}
+
+int64_t Store::createAccount(const std::string& email, const std::string& passwordHash, const std::string& device,
+                             const std::string& appId, int64_t now) {
+  Rows r = c_.query(
+      "INSERT INTO accounts (email, password_hash, device_account, app_id, created_at) VALUES (?, ?, ?, ?, ?) RETURNING id",
+      {email, passwordHash, device, appId, now});
+  return r.at(0).getInt(0);
+}
+
+std::optional<std::pair<int64_t, std::string>> Store::findAccount(const std::string& email) {
+  Rows r = c_.query("SELECT id, password_hash FROM accounts WHERE email = ?", {email});
+  if (r.empty()) return std::nullopt;
+  return std::make_pair(r[0].getInt(0), r[0].getText(1));
+}
+
+void Store::addAccountToken(const std::string& tokenHash, int64_t accountId, int64_t now) {
+  c_.exec("INSERT INTO account_tokens (token_hash, account_id, created_at) VALUES (?, ?, ?)", {tokenHash, accountId, now});
+}
+
+std::optional<int64_t> Store::accountForToken(const std::string& tokenHash) {
+  Rows r = c_.query("SELECT account_id FROM account_tokens WHERE token_hash = ?", {tokenHash});
+  if (r.empty()) return std::nullopt;
+  return r[0].getInt(0);
+}
+
+std::vector<Bulletin> Store::bulletins() {
+  std::vector<Bulletin> out;
+  for (const Row& r : c_.query("SELECT id, title, content FROM bulletins WHERE active = 1 ORDER BY id"))
+    out.push_back({r.getInt(0), r.getText(1), r.getText(2)});
+  return out;
+}
+
+int64_t Store::addBulletin(const std::string& title, const std::string& content) {
+  return c_.query("INSERT INTO bulletins (title, content, active) VALUES (?, ?, 1) RETURNING id", {title, content})
+      .at(0)
+      .getInt(0);
+}
+
+void Store::addFeedback(int mailType, const std::string& roleId, const std::string& content, const std::string& peer,
+                        int64_t now) {
+  c_.exec("INSERT INTO feedback (mail_type, role_id, content, peer, created_at) VALUES (?, ?, ?, ?, ?)",
+          {mailType, roleId, content, peer, now});
+}
+
+int64_t Store::feedbackCount() { return c_.query("SELECT COUNT(*) FROM feedback").at(0).getInt(0); }
+
+}  // namespace gameserver

@@ -1,0 +1,108 @@
+// Storage operations of the game server on one connection. Callers own the
+// transaction; balances change only together with their ledger row.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/Db.h"
+#include "server/Wire.h"
+
+namespace gameserver {
+
+enum class IdentityKind { Guest = 0, Social = 1, Account = 2 };
+
+struct PlayerData {
+  int64_t id = 0;
+  std::string name, picture, email;
+  int64_t coins = 0, gems = 0;
+  int level = 1;
+  int64_t exp = 0;
+  int ladder = 5;
+  int vip = 0;
+};
+
+struct SessionInfo {
+  int64_t playerId = 0;
+  int64_t lastSeen = 0;
+};
+
+struct LoginAppendix {
+  int platform = 0;
+  std::string clientVersion, deviceInfo, personalInfo;
+};
+
+struct NewsItem {
+  int64_t id = 0;
+  Bytes body;
+};
+
+struct Bulletin {
+  int64_t id = 0;
+  std::string title, content;
+};
+
+enum class Currency { Coins, Gems };
+const char* currencyName(Currency c);
+
+// Thrown when a balance change would leave the range the client can show.
+struct BalanceError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class Store {
+ public:
+  explicit Store(Connection& c) : c_(c) {}
+
+  std::optional<int64_t> findIdentity(IdentityKind kind, const std::string& ident);
+  // Binds ident to player unless already bound; returns the bound player.
+  int64_t bindIdentity(IdentityKind kind, const std::string& ident, int64_t playerId);
+  // A new player with its starting grant written to the ledger.
+  int64_t createPlayer(int64_t coins, int64_t gems, int ladder, int64_t now);
+  std::optional<PlayerData> loadPlayer(int64_t id);
+  // Holds the player's row until the transaction ends (PostgreSQL row lock;
+  // SQLite already holds its single write lock).
+  bool lockPlayer(int64_t id);
+  void setProfile(int64_t id, const std::string& name, const std::string& picture, const std::string& email);
+  void setProgress(int64_t id, int level, int64_t exp, int ladder);
+  // Applies delta and writes the ledger row; returns the new balance.
+  int64_t changeBalance(int64_t playerId, Currency cur, int64_t delta, const std::string& reason, int64_t now);
+  int64_t ledgerSum(int64_t playerId, Currency cur);
+  int64_t ledgerRows(int64_t playerId);
+  std::vector<int64_t> allPlayerIds();
+
+  void createSession(const std::string& tokenHash, int64_t playerId, IdentityKind kind, const LoginAppendix& a,
+                     int64_t now);
+  std::optional<SessionInfo> findSession(const std::string& tokenHash);
+  void touchSession(const std::string& tokenHash, int64_t now);
+  void deleteSession(const std::string& tokenHash);
+  int64_t purgeSessions(int64_t idleBefore);
+  std::optional<LoginAppendix> sessionAppendix(const std::string& tokenHash);
+
+  void enqueueNews(int64_t playerId, const Bytes& reply, int64_t now);
+  std::vector<NewsItem> pendingNews(int64_t playerId, int limit);
+  void deleteNewsThrough(int64_t playerId, int64_t lastId);
+  int64_t newsCount(int64_t playerId);
+
+  // Accounts. createAccount throws DbConflict when the e-mail is taken.
+  int64_t createAccount(const std::string& email, const std::string& passwordHash, const std::string& device,
+                        const std::string& appId, int64_t now);
+  std::optional<std::pair<int64_t, std::string>> findAccount(const std::string& email);
+  void addAccountToken(const std::string& tokenHash, int64_t accountId, int64_t now);
+  std::optional<int64_t> accountForToken(const std::string& tokenHash);
+
+  std::vector<Bulletin> bulletins();
+  int64_t addBulletin(const std::string& title, const std::string& content);
+  void addFeedback(int mailType, const std::string& roleId, const std::string& content, const std::string& peer,
+                   int64_t now);
+  int64_t feedbackCount();
+
+ private:
+  Connection& c_;
+};
+
+int64_t nowSeconds();
+
+}  // namespace gameserver
