@@ -12,6 +12,13 @@ EventBus& EventBus::getInstance() {
 }
 
 bool EventBus::observe(void* target, const std::string& name, Handler handler) {
+    if (!_mainKnown) {
+        // Observing happens on the main thread. Worker threads start before
+        // the first frame drains the main-thread queue; without this their
+        // posts would look like main-thread posts and run on the worker.
+        MainThreadQueue::getInstance().markMainThread();
+        _mainKnown = true;
+    }
     if (!handler || isObserving(target, name)) return false;
     auto o = std::make_shared<Observer>();
     o->target = target;

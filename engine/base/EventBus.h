@@ -14,6 +14,10 @@
 // counts are not atomic, so such an object must be one the main thread
 // cannot reach yet (made for the post); the poster must not touch it after
 // posting unless it still owns a reference of its own.
+//
+// observe/unobserve are main-thread only; the first observe marks the
+// calling thread as the main thread, so posts from workers started before
+// the first frame are queued too.
 #include "engine/base/Ref.h"
 
 #include <functional>
@@ -50,6 +54,7 @@ private:
     void deliver(const std::string& name, Ref* object);
 
     std::vector<ObserverPtr> _observers;   // registration order
+    bool _mainKnown = false;
 };
 
 } // namespace engine

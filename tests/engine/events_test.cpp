@@ -182,3 +182,21 @@ TEST_F(EventsTest, ObjectSurvivesAHandlerDroppingItsLastReference) {
 }
 
 } // namespace
+
+namespace {
+
+// Workers (the game channel) start before the first frame has drained the
+// main-thread queue; their posts must still wait for the main thread.
+TEST(EventsBeforeFirstFrame, WorkerPostIsQueuedOnceAnythingObserves) {
+    static int target;
+    std::thread::id ranOn;
+    EventBus::getInstance().observe(&target, "RE_CONNECT_EVENT", [&](Ref*) { ranOn = std::this_thread::get_id(); });
+    std::thread worker([] { EventBus::getInstance().post("RE_CONNECT_EVENT"); });
+    worker.join();
+    EXPECT_EQ(ranOn, std::thread::id());
+    engine::MainThreadQueue::getInstance().drain();
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EventBus::getInstance().unobserveAll(&target);
+}
+
+} // namespace
