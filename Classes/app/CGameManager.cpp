@@ -1,0 +1,23 @@
+#include "Classes/app/CGameManager.h"
+
+#include "Classes/app/CStatePlay.h"
+#include "Classes/net/CMessage.h"
+#include "Classes/net/CMessageSend.h"
+
+CGameManager* CGameManager::_gameManager = nullptr;
+
+CGameManager* CGameManager::sharedPtr() {
+    if (!_gameManager) _gameManager = new CGameManager();
+    return _gameManager;
+}
+
+void CGameManager::enterBackground() {}
+
+void CGameManager::enterForeground() {
+    if (!CStatePlay::isOnScreen()) return;
+    for (short cmd : {static_cast<short>(309), static_cast<short>(113)}) {
+        CMessage message;
+        message.setCmdId(cmd);
+        CMessageSend::sharedMessageSend()->sendMsg(message);
+    }
+}

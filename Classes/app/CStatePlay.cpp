@@ -1,0 +1,43 @@
+#include "Classes/app/CStatePlay.h"
+
+#include "Classes/net/CMessage.h"
+#include "Classes/net/CMessageSend.h"
+
+namespace {
+CStatePlay* s_instance = nullptr;
+}
+
+CStatePlay* CStatePlay::sharedStatePlay() {
+    if (!s_instance) s_instance = new CStatePlay();
+    return s_instance;
+}
+
+bool CStatePlay::isOnScreen() {
+    return s_instance && s_instance->isRunning();
+}
+
+void CStatePlay::enter() {
+    scheduleUpdate();
+}
+
+void CStatePlay::exit() {
+    reset();
+    unscheduleUpdate();
+    removeAllChildren();
+}
+
+void CStatePlay::reset() {
+    m_heartbeatElapsed = 0.f;
+}
+
+void CStatePlay::update(float dt) {
+    // Checked before adding: at 1/30 s frames the first one leaves on the
+    // 152nd update, once more than 5 s have built up.
+    if (m_heartbeatElapsed > kHeartbeatSeconds) {
+        m_heartbeatElapsed = 0.f;
+        CMessage heartbeat;
+        heartbeat.setCmdId(kHeartbeatCmd);
+        CMessageSend::sharedMessageSend()->sendMsg(heartbeat);
+    }
+    m_heartbeatElapsed += dt;
+}

@@ -1,0 +1,13 @@
+#pragma once
+#include "Classes/app/CState.h"
+
+// Asks the server directory where the game server is; its answer moves on
+// to the login state. Shows nothing of its own.
+class CStateStart : public CState {
+public:
+    static CStateStart* sharedStateStart();
+    void enter() override;
+
+private:
+    CStateStart() = default;
+};

@@ -1,0 +1,31 @@
+#include "Classes/net/CMessageSend.h"
+
+#include "Classes/app/GameSetting.h"
+#include "Classes/data/CPlayer.h"
+#include "Classes/net/CHttpManager.h"
+#include "engine/base/Log.h"
+
+CMessageSend* CMessageSend::sharedMessageSend() {
+    static CMessageSend* instance = new CMessageSend();
+    return instance;
+}
+
+bool CMessageSend::sendMsg(CMessage message) {
+    message.setPlayId(CPlayer::sharedPlayer()->getId());
+    if (message.getCmdId() == kLoginCmd) {
+        GameSetting* setting = GameSetting::getInstance();
+        message.setChar(kPlatform);
+        message.setString(kClientVersion);
+        message.setString(setting->getDeviceInfo());
+        message.setString(setting->getPersonalInfo());
+    }
+    if (message.isOverrun()) {
+        // A truncated request would mean something else to the server.
+        engine::log("Send msg %d refused: it does not fit in %d bytes", message.getCmdId(),
+                    CMessage::kCapacity);
+        return false;
+    }
+    message.pack();
+    CHttpManager::sharedHttpManager()->sendMsg(std::move(message));
+    return true;
+}
