@@ -73,6 +73,18 @@ void EventBus::post(const std::string& name, Ref* object) {
     deliver(name, object);
 }
 
+void EventBus::postAdopting(const std::string& name, Ref* object) {
+    if (!MainThreadQueue::getInstance().isMainThread()) {
+        MainThreadQueue::getInstance().post([this, name, object]() {
+            deliver(name, object);
+            if (object) object->release();
+        });
+        return;
+    }
+    RefPtr<Ref> keep = adoptRef(object);
+    deliver(name, object);
+}
+
 void EventBus::deliver(const std::string& name, Ref* object) {
     std::vector<ObserverPtr> matching;
     for (const auto& o : _observers) {

@@ -12,8 +12,8 @@
 // (MainThreadQueue). The bus retains the object right away, on the posting
 // thread, and releases it on the main thread after delivery. Reference
 // counts are not atomic, so such an object must be one the main thread
-// cannot reach yet (made for the post); the poster must not touch it after
-// posting unless it still owns a reference of its own.
+// cannot reach yet, and the poster must not touch its count afterwards. An
+// object made on a worker for the post goes through postAdopting.
 //
 // observe/unobserve are main-thread only; the first observe marks the
 // calling thread as the main thread, so posts from workers started before
@@ -41,6 +41,9 @@ public:
     size_t observerCount(const std::string& name) const;
 
     void post(const std::string& name, Ref* object = nullptr);
+    // Takes over one reference the caller holds (e.g. `new Integer(5)` on a
+    // worker) and drops it on the main thread after delivery.
+    void postAdopting(const std::string& name, Ref* object);
 
 private:
     struct Observer {

@@ -160,6 +160,28 @@ TEST_F(EventsTest, PostFromAnotherThreadWaitsForTheMainThreadAndKeepsTheObject) 
     EXPECT_EQ(deaths, 1) << "released after delivery";
 }
 
+TEST_F(EventsTest, AdoptedObjectIsDroppedAfterDeliveryOnEitherThread) {
+    int deaths = 0;
+    std::vector<int> got;
+    bus().observe(target(0), "made", [&](Ref* o) { got.push_back(static_cast<Payload*>(o)->value); });
+    std::thread worker([&] { bus().postAdopting("made", new Payload(1, &deaths)); });
+    worker.join();
+    EXPECT_TRUE(got.empty());
+    engine::MainThreadQueue::getInstance().drain();
+    EXPECT_EQ(got, (std::vector<int>{1}));
+    EXPECT_EQ(deaths, 1);
+
+    bus().postAdopting("made", new Payload(2, &deaths));   // main thread: at once
+    EXPECT_EQ(got, (std::vector<int>{1, 2}));
+    EXPECT_EQ(deaths, 2);
+    // Nobody listening: still released.
+    bus().unobserveAll(target(0));
+    std::thread idle([&] { bus().postAdopting("made", new Payload(3, &deaths)); });
+    idle.join();
+    engine::MainThreadQueue::getInstance().drain();
+    EXPECT_EQ(deaths, 3);
+}
+
 TEST_F(EventsTest, CrossThreadPostToAHandlerRemovedBeforeDeliveryIsDropped) {
     int calls = 0;
     bus().observe(target(0), "late", [&](Ref*) { ++calls; });
