@@ -108,11 +108,17 @@ void TouchDispatcher::dispatch(TouchPhase phase, const Vec2& designPoint) {
 }
 
 void TouchDispatcher::deliverToClaimants(TouchPhase phase) {
-    // A copy: handlers may register or remove delegates while we walk.
+    const bool last = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
+    // A copy: handlers may register or remove delegates while we walk. The
+    // last phase closes the touch first, so a handler that cancels it (or
+    // asks whether one is active) finds nothing left to cancel.
     std::vector<EntryPtr> claimants = _claimants;
-    const int id = _touch.id;
+    if (last) {
+        _claimants.clear();
+        _active = false;
+    }
     for (const auto& e : claimants) {
-        if (!_active || _touch.id != id) return;   // ended from a handler
+        if (!last && !_active) return;   // cancelled from a moved handler
         if (!e->alive) continue;
         switch (phase) {
         case TouchPhase::Moved: e->delegate->onTouchMoved(&_touch); break;
@@ -126,8 +132,6 @@ void TouchDispatcher::deliverToClaimants(TouchPhase phase) {
 void TouchDispatcher::cancelActiveTouch() {
     if (!_active) return;
     deliverToClaimants(TouchPhase::Cancelled);
-    _claimants.clear();
-    _active = false;
 }
 
 void TouchDispatcher::dispatchNow(TouchPhase phase, const Vec2& point) {
@@ -164,10 +168,6 @@ void TouchDispatcher::dispatchNow(TouchPhase phase, const Vec2& point) {
     _touch.previousLocation = _touch.location;
     _touch.location = point;
     deliverToClaimants(phase);
-    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
-        _claimants.clear();
-        _active = false;
-    }
 }
 
 } // namespace engine

@@ -263,6 +263,28 @@ TEST_F(TouchTest, NewBeganCancelsAnUnfinishedTouch) {
     EXPECT_EQ(journal, (Journal{"a:began", "a:cancelled", "a:began", "a:ended"}));
 }
 
+TEST_F(TouchTest, CancellingFromAHandlerClosesTheTouchOnce) {
+    // From a moved handler: every claimant is cancelled once, no more moves.
+    Probe* first = make("first", 0, false, true);
+    make("second", 1, false, true);
+    first->onMoved = [&] { d().cancelActiveTouch(); };
+    d().dispatch(TouchPhase::Began, {0, 0});
+    d().dispatch(TouchPhase::Moved, {1, 1});
+    d().dispatch(TouchPhase::Ended, {1, 1});
+    EXPECT_EQ(journal, (Journal{"first:began", "second:began", "first:moved", "first:cancelled",
+                                "second:cancelled"}));
+
+    // From an ended handler: the touch is already over, the rest are ended.
+    journal.clear();
+    first->onMoved = nullptr;
+    first->onEnded = [&] {
+        EXPECT_FALSE(d().hasActiveTouch());
+        d().cancelActiveTouch();
+    };
+    tap();
+    EXPECT_EQ(journal, (Journal{"first:began", "second:began", "first:ended", "second:ended"}));
+}
+
 TEST_F(TouchTest, DispatchFromAHandlerRunsAfterTheCurrentOne) {
     Probe* a = make("a", 0, false, true);
     bool once = false;
