@@ -1,0 +1,133 @@
+// Shared helpers of the server tests: a throwaway database per test on either
+// backend, request builders and batch readers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "server/Crypto.h"
+#include "server/Db.h"
+#include "server/Wire.h"
+
+namespace gstest {
+
+using gameserver::Bytes;
+
+inline const char* pgBase() {
+  const char* v = std::getenv("TIDEMARROW_TEST_PG");
+  return v && *v ? v : nullptr;
+}
+
+// A database of its own for one test: a temporary SQLite file, or a fresh
+// schema on the PostgreSQL server named by TIDEMARROW_TEST_PG.
+class TempDb {
+ public:
+  explicit TempDb(const std::string& backend) : backend_(backend) {
+    std::string tag = gameserver::randomToken().substr(0, 12);
+    if (backend == "sqlite") {
+      dir_ = std::filesystem::temp_directory_path() / ("tm-server-test-" + tag);
+      std::filesystem::create_directories(dir_);
+      url_ = "sqlite:" + (dir_ / "test.db").string();
+    } else {
+      schema_ = "t_" + tag;
+      std::string base = pgBase();
+      auto c = gameserver::openPostgres(base);
+      c->execScript("CREATE SCHEMA " + schema_);
+      url_ = base + (base.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema_;
+    }
+  }
+  ~TempDb() {
+    if (!dir_.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(dir_, ec);
+    }
+    if (!schema_.empty()) {
+      try {
+        gameserver::openPostgres(pgBase())->execScript("DROP SCHEMA " + schema_ + " CASCADE");
+      } catch (...) {
+      }
+    }
+  }
+  const std::string& url() const { return url_; }
+  const std::filesystem::path& dir() const { return dir_; }
+
+ private:
+  std::string backend_, url_, schema_;
+  std::filesystem::path dir_;
+};
+
+// Skips a PostgreSQL case when no server was provided.
+#define GS_SKIP_WITHOUT_BACKEND(backend)                                            \
+  do {                                                                              \
+    if ((backend) == std::string("postgres") && !::gstest::pgBase())                \
+      GTEST_SKIP() << "TIDEMARROW_TEST_PG is not set (run under tools/with-postgres)"; \
+  } while (0)
+
+inline std::vector<std::string> backends() { return {"sqlite", "postgres"}; }
+
+// The appendix the client adds to every login.
+inline void putAppendix(gameserver::PayloadWriter& w, const std::string& device = "Pixel 7|android 14",
+                        const std::string& personal = "{\"ip\":\"127.0.0.1\",\"country\":\"ZZ\"}") {
+  w.putChar(2).putString("1.6.0").putString(device).putString(personal);
+}
+
+inline Bytes guestLogin(const std::string& account) {
+  gameserver::PayloadWriter w;
+  w.putChar(0).putString(account);
+  putAppendix(w);
+  return gameserver::encodeRequest(0, 101, w.bytes());
+}
+
+inline Bytes socialLogin(const std::string& account, const std::string& socialId, const std::string& picture,
+                         const std::string& name, const std::string& email) {
+  gameserver::PayloadWriter w;
+  w.putChar(1).putString(account).putString(socialId).putString(picture).putString(name).putString(email);
+  putAppendix(w);
+  return gameserver::encodeRequest(0, 101, w.bytes());
+}
+
+inline Bytes accountLogin(const std::string& account, const std::string& accountId) {
+  gameserver::PayloadWriter w;
+  w.putChar(2).putString(account).putString(accountId).putString("").putString("").putString("");
+  putAppendix(w);
+  return gameserver::encodeRequest(0, 101, w.bytes());
+}
+
+inline Bytes signUp(const std::string& email, const std::string& pwd, const std::string& device) {
+  gameserver::PayloadWriter w;
+  w.putString(email).putString(pwd).putString(device).putString("app.tidemarrow");
+  return gameserver::encodeRequest(0, 606, w.bytes());
+}
+
+inline Bytes accountSignIn(const std::string& email, const std::string& pwd) {
+  gameserver::PayloadWriter w;
+  w.putString(email).putString(pwd).putString("app.tidemarrow");
+  return gameserver::encodeRequest(0, 607, w.bytes());
+}
+
+inline Bytes bare(int32_t player, int16_t command) { return gameserver::encodeRequest(player, command, {}); }
+
+inline std::string asString(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// Splits an answer; fails the test when it is not a valid batch.
+inline std::vector<Bytes> replies(const Bytes& body) {
+  std::vector<Bytes> out;
+  EXPECT_TRUE(gameserver::splitBatch(body.data(), body.size(), out)) << "answer is not a batch: " << gameserver::toHex(body);
+  EXPECT_LE(body.size(), 1024u);
+  return out;
+}
+
+inline std::vector<int> commands(const std::vector<Bytes>& rs) {
+  std::vector<int> c;
+  for (const Bytes& r : rs) c.push_back(gameserver::replyCommand(r));
+  return c;
+}
+
+// Payload reader positioned after a reply's 4-byte header.
+inline gameserver::Reader payloadOf(const Bytes& reply) { return gameserver::Reader(reply.data() + 4, reply.size() - 4); }
+
+}  // namespace gstest

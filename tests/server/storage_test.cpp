@@ -1,0 +1,142 @@
+// Storage behaviour, run on SQLite and on PostgreSQL.
+#include <gtest/gtest.h>
+
+#include "server/Db.h"
+#include "server/Store.h"
+#include "tests/server/ServerTestSupport.h"
+
+using namespace gameserver;
+
+class StorageTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    GS_SKIP_WITHOUT_BACKEND(GetParam());
+    tmp_ = std::make_unique<gstest::TempDb>(GetParam());
+    db_ = Database::open(tmp_->url(), 2);
+  }
+  std::unique_ptr<gstest::TempDb> tmp_;
+  std::unique_ptr<Database> db_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::ValuesIn(gstest::backends()),
+                         [](const auto& info) { return info.param; });
+
+TEST_P(StorageTest, MigrationsApplyOnceAndReopenCleanly) {
+  EXPECT_EQ(db_->schemaVersion(), 1);
+  int64_t id;
+  {
+    auto c = db_->acquire();
+    Store s(*c);
+    id = inTransaction(*c, [&] { return s.createPlayer(100, 5, 5, 1); });
+  }
+  db_.reset();
+  db_ = Database::open(tmp_->url(), 2);  // a second start finds the schema in place
+  EXPECT_EQ(db_->schemaVersion(), 1);
+  auto c = db_->acquire();
+  auto p = Store(*c).loadPlayer(id);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->coins, 100);
+  EXPECT_EQ(c->query("SELECT COUNT(*) FROM schema_migrations").at(0).getInt(0), 1);
+}
+
+TEST_P(StorageTest, BalanceChangesAlwaysCarryTheirLedgerRow) {
+  auto c = db_->acquire();
+  Store s(*c);
+  int64_t id = inTransaction(*c, [&] { return s.createPlayer(50000, 10, 5, 1); });
+  EXPECT_EQ(s.ledgerRows(id), 2);  // the welcome grant of coins and of gems
+  inTransaction(*c, [&] {
+    EXPECT_EQ(s.changeBalance(id, Currency::Coins, -2000, "test", 2), 48000);
+    EXPECT_EQ(s.changeBalance(id, Currency::Gems, 5, "test", 2), 15);
+  });
+  auto p = s.loadPlayer(id);
+  EXPECT_EQ(p->coins, s.ledgerSum(id, Currency::Coins));
+  EXPECT_EQ(p->gems, s.ledgerSum(id, Currency::Gems));
+  Rows last = c->query("SELECT balance, reason FROM ledger WHERE player_id = ? ORDER BY id DESC LIMIT 1", {id});
+  EXPECT_EQ(last.at(0).getInt(0), 15);
+  EXPECT_EQ(last.at(0).getText(1), "test");
+}
+
+TEST_P(StorageTest, RefusedBalanceChangeLeavesNothingBehind) {
+  auto c = db_->acquire();
+  Store s(*c);
+  int64_t id = inTransaction(*c, [&] { return s.createPlayer(100, 0, 5, 1); });
+  struct Case {
+    Currency cur;
+    int64_t delta;
+  };
+  for (Case k : {Case{Currency::Coins, -102}, Case{Currency::Coins, 2147483647}, Case{Currency::Gems, -1}}) {
+    EXPECT_THROW(inTransaction(*c, [&] {
+                   s.changeBalance(id, Currency::Coins, 1, "first half", 2);  // rolled back with the rest
+                   s.changeBalance(id, k.cur, k.delta, "refused", 2);
+                 }),
+                 BalanceError);
+  }
+  EXPECT_EQ(s.loadPlayer(id)->coins, 100);
+  EXPECT_EQ(s.ledgerRows(id), 1);
+}
+
+TEST_P(StorageTest, IdentityBindsOnceAndTextIsStoredVerbatim) {
+  auto c = db_->acquire();
+  Store s(*c);
+  const std::string hostile = "x'); DROP TABLE players; --";
+  int64_t a = inTransaction(*c, [&] { return s.createPlayer(0, 0, 5, 1); });
+  int64_t b = inTransaction(*c, [&] { return s.createPlayer(0, 0, 5, 1); });
+  EXPECT_EQ(inTransaction(*c, [&] { return s.bindIdentity(IdentityKind::Guest, hostile, a); }), a);
+  EXPECT_EQ(inTransaction(*c, [&] { return s.bindIdentity(IdentityKind::Guest, hostile, b); }), a);  // first wins
+  EXPECT_EQ(s.findIdentity(IdentityKind::Guest, hostile), a);
+  EXPECT_FALSE(s.findIdentity(IdentityKind::Social, hostile));  // kinds are separate keys
+  inTransaction(*c, [&] { s.setProfile(a, hostile, "http://p/1.png", "\xE6\xB5\xB7@x.io"); });
+  EXPECT_EQ(s.loadPlayer(a)->name, hostile);
+  EXPECT_EQ(s.loadPlayer(a)->email, "\xE6\xB5\xB7@x.io");
+  EXPECT_EQ(s.allPlayerIds().size(), 2u);
+}
+
+TEST_P(StorageTest, NewsComesBackInOrderAndIsDeletedThroughAnId) {
+  auto c = db_->acquire();
+  Store s(*c);
+  int64_t id = inTransaction(*c, [&] { return s.createPlayer(0, 0, 5, 1); });
+  int64_t other = inTransaction(*c, [&] { return s.createPlayer(0, 0, 5, 1); });
+  inTransaction(*c, [&] {
+    for (int i = 0; i < 5; ++i) s.enqueueNews(id, Bytes{0x00, 0x05, 0x00, 0x01, static_cast<uint8_t>(i)}, 1);
+    s.enqueueNews(other, Bytes{0x00, 0x04, 0x00, 0x02}, 1);
+  });
+  auto news = s.pendingNews(id, 3);
+  ASSERT_EQ(news.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(news[static_cast<size_t>(i)].body.back(), i);
+  inTransaction(*c, [&] { s.deleteNewsThrough(id, news[1].id); });
+  news = s.pendingNews(id, 10);
+  ASSERT_EQ(news.size(), 3u);
+  EXPECT_EQ(news[0].body.back(), 2);
+  EXPECT_EQ(s.newsCount(other), 1);
+}
+
+TEST_P(StorageTest, SessionsAndTokensAreFoundOnlyByTheirHash) {
+  auto c = db_->acquire();
+  Store s(*c);
+  int64_t id = inTransaction(*c, [&] { return s.createPlayer(0, 0, 5, 1); });
+  LoginAppendix a{2, "1.6.0", "Pixel|14", "{\"ip\":\"1.2.3.4\"}"};
+  inTransaction(*c, [&] { s.createSession("hash-a", id, IdentityKind::Guest, a, 100); });
+  auto found = s.findSession("hash-a");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->playerId, id);
+  EXPECT_EQ(found->lastSeen, 100);
+  EXPECT_FALSE(s.findSession("hash-b"));
+  auto stored = s.sessionAppendix("hash-a");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->deviceInfo, "Pixel|14");
+  EXPECT_EQ(stored->personalInfo, a.personalInfo);
+  inTransaction(*c, [&] { s.touchSession("hash-a", 500); });
+  EXPECT_EQ(inTransaction(*c, [&] { return s.purgeSessions(400); }), 0);
+  EXPECT_EQ(inTransaction(*c, [&] { return s.purgeSessions(501); }), 1);
+  EXPECT_FALSE(s.findSession("hash-a"));
+}
+
+TEST_P(StorageTest, DuplicateEmailIsAConflict) {
+  auto c = db_->acquire();
+  Store s(*c);
+  inTransaction(*c, [&] { s.createAccount("a@b.io", "h", "dev", "app", 1); });
+  EXPECT_THROW(inTransaction(*c, [&] { s.createAccount("a@b.io", "h2", "dev2", "app", 1); }), DbConflict);
+  auto acc = s.findAccount("a@b.io");
+  ASSERT_TRUE(acc);
+  EXPECT_EQ(acc->second, "h");
+}
