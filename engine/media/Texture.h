@@ -1,0 +1,72 @@
+#pragma once
+// Headless textures: a picture's name and pixel size. A picture that is not
+// there stands in as a 64 × 64 placeholder (logged once).
+#include "engine/base/Ref.h"
+#include "engine/base/Types.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Texture2D : public Ref {
+public:
+    static constexpr float kPlaceholderSide = 64.f;
+
+    const std::string& getPath() const { return _path; }
+    Size getContentSize() const { return _size; }
+    int getPixelsWide() const { return int(_size.width); }
+    int getPixelsHigh() const { return int(_size.height); }
+    // True when the picture was missing or unreadable.
+    bool isPlaceholder() const { return _placeholder; }
+
+private:
+    friend class TextureCache;
+    Texture2D() = default;
+    std::string _path;
+    Size _size;
+    bool _placeholder = false;
+};
+
+// A rectangle of a texture.
+class SpriteFrame : public Ref {
+public:
+    static SpriteFrame* createWithTexture(Texture2D* texture);                 // whole picture
+    static SpriteFrame* createWithTexture(Texture2D* texture, const Rect& rect);
+    Texture2D* getTexture() const { return _texture.get(); }
+    const Rect& getRect() const { return _rect; }
+    Size getOriginalSize() const { return _rect.size; }
+
+private:
+    SpriteFrame() = default;
+    RefPtr<Texture2D> _texture;
+    Rect _rect;
+};
+
+// Textures by path, kept until removed (preloaded pictures stay for the run).
+class TextureCache {
+public:
+    static TextureCache& getInstance();
+
+    // Never null: a missing picture gives its placeholder.
+    Texture2D* addImage(const std::string& path);
+    // Pictures decoded from downloaded bytes; null when the bytes are not a
+    // PNG or JPEG (nothing is cached then).
+    Texture2D* addImageFromData(const std::string& key, const std::vector<uint8_t>& data);
+    Texture2D* getTextureForKey(const std::string& key) const;
+    bool hasTexture(const std::string& key) const { return _textures.count(key) != 0; }
+    void removeTextureForKey(const std::string& key);
+    void removeAllTextures();
+    // GL context re-creation: headless, only counted.
+    void reloadAllTextures() { ++_reloads; }
+    int reloadCount() const { return _reloads; }
+    size_t size() const { return _textures.size(); }
+
+private:
+    std::map<std::string, RefPtr<Texture2D>> _textures;
+    int _reloads = 0;
+};
+
+} // namespace engine
