@@ -1,0 +1,73 @@
+#include "tests/support/HeadlessDriver.h"
+
+#include "engine/base/MainThread.h"
+#include "engine/base/Ref.h"
+#include "engine/input/TouchDispatcher.h"
+#include "engine/scene/GLView.h"
+
+#include <cmath>
+
+namespace engine {
+namespace test {
+
+uint16_t HeadlessDriver::designWidthFor(const Size& frame) {
+    if (frame.height <= 0.f) return 0;
+    return static_cast<uint16_t>(std::trunc(frame.width / (frame.height / 780.f)));
+}
+
+void HeadlessDriver::resetEngine() {
+    Director::getInstance()->reset();
+    TouchDispatcher::getInstance().removeAllDelegates();
+    TouchDispatcher::getInstance().processQueued();   // stale touches reach no one
+    MainThreadQueue::getInstance().drain();
+    AutoreleasePool::getInstance().drain();
+}
+
+HeadlessDriver::HeadlessDriver(const Size& frame, bool runScene) : _log(new LogCapture()) {
+    resetEngine();
+    Director* d = Director::getInstance();
+    d->setOpenGLView(GLView::createWithFrameSize(frame));
+    _design = Size(static_cast<float>(designWidthFor(frame)), 780.f);
+    d->setDesignResolutionSize(_design.width, _design.height, ResolutionPolicy::NO_BORDER);
+    d->setDisplayStats(false);
+    d->setAnimationInterval(1.0 / 30.0);
+    d->startAnimation();
+    if (runScene) d->runWithScene(Scene::create());
+}
+
+HeadlessDriver::~HeadlessDriver() { resetEngine(); }
+
+uint64_t HeadlessDriver::stepFrames(unsigned frames) {
+    Director* d = Director::getInstance();
+    for (unsigned i = 0; i < frames; ++i) d->step(kFrameDelta);
+    return d->getTotalFrames();
+}
+
+uint64_t HeadlessDriver::stepSeconds(float seconds) {
+    float sum = 0.f;
+    while (sum < seconds) {
+        stepFrames(1);
+        sum += kFrameDelta;
+    }
+    return Director::getInstance()->getTotalFrames();
+}
+
+void HeadlessDriver::press(const Vec2& p) { TouchDispatcher::getInstance().queueTouch(TouchPhase::Began, p); }
+void HeadlessDriver::move(const Vec2& p) { TouchDispatcher::getInstance().queueTouch(TouchPhase::Moved, p); }
+void HeadlessDriver::release(const Vec2& p) { TouchDispatcher::getInstance().queueTouch(TouchPhase::Ended, p); }
+void HeadlessDriver::cancel(const Vec2& p) {
+    TouchDispatcher::getInstance().queueTouch(TouchPhase::Cancelled, p);
+}
+
+void HeadlessDriver::tap(const Vec2& p) {
+    press(p);
+    release(p);
+}
+
+void HeadlessDriver::tapAndStep(const Vec2& p) {
+    tap(p);
+    stepFrames(1);
+}
+
+} // namespace test
+} // namespace engine
