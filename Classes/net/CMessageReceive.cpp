@@ -3,6 +3,7 @@
 #include "Classes/app/CState.h"
 #include "engine/base/EventBus.h"
 #include "Classes/data/CPlayer.h"
+#include "Classes/net/CHttpManager.h"
 #include "Classes/net/CMessage.h"
 #include "engine/base/Log.h"
 
@@ -12,6 +13,11 @@ CMessageReceive* CMessageReceive::sharedMessageReceive() {
 }
 
 CMessageReceive::CMessageReceive() {
+    // Login: the player record, then the channel's time-out in seconds.
+    m_rows[101] = [](CMessage* m) {
+        CPlayer::sharedPlayer()->parse(m);
+        CHttpManager::sharedHttpManager()->setTimeout(m->getShort());
+    };
     // The server forces a fresh login: back through the directory.
     m_rows[105] = [](CMessage*) { CState::switchState(STATE_START); };
     m_rows[201] = [](CMessage* m) {

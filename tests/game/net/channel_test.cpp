@@ -8,6 +8,7 @@
 #include "engine/base/EventBus.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
+#include "tests/game/net/ReplyBuilder.h"
 #include "tests/game/net/ScriptedPeer.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +253,39 @@ TEST_F(Channel, TimeOutSettingAppliesToLaterRequests) {
     send(kMarker);
     ASSERT_TRUE(pumpUntil([&] { return !seen.empty(); }));
     EXPECT_EQ(seen[0].cmd, kMarker);
+}
+
+TEST_F(Channel, LoginReplyTimeOutGovernsLaterRequests) {
+    spyOn({kMarker, 400});
+    // The login is answered with the player record and a time-out of 1 s;
+    // the next answer takes 1.5 s, which the default 10 s would have allowed.
+    peer.answerBody(tmtest::batchOf({tmtest::replyBytes(101, [](CMessage& m) {
+                                         tmtest::writeLoginRecord(m);
+                                         m.setShort(1);
+                                     }),
+                                     tmtest::replyBytes(kMarker, nullptr)}));
+    PeerAnswer slow;
+    slow.delayMs = 1500;
+    slow.body = markerBatch();
+    peer.answer(slow);
+    CHttpManager::sharedHttpManager()->start();
+    send(101, [](CMessage& m) {
+        m.setChar(0);
+        m.setString("abc");
+    });
+    ASSERT_TRUE(pumpUntil([&] { return sawMarker(); }));
+    EXPECT_EQ(CHttpManager::sharedHttpManager()->getTimeout(), 1);
+    EXPECT_EQ(CPlayer::sharedPlayer()->getId(), 4242);
+
+    seen.clear();
+    send(12);
+    ASSERT_TRUE(pumpUntil([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen[0].cmd, 400);
+    EXPECT_EQ(seen[0].ints, (std::vector<int>{28, 12}));
+    // Stamped with the id the login reply gave.
+    auto got = peer.received();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].body.substr(0, 8), bytes({0x00, 0x06, 0x00, 0x00, 0x10, 0x92, 0x00, 0x0C}));
 }
 
 TEST_F(Channel, RequestsQueuedInOneFrameGoOneAfterTheOther) {
