@@ -149,11 +149,13 @@ void PackageUpdater::finish(int errorCode) {
 void PackageUpdater::run() {
     // 1. The server's version text.
     std::string version;
+    bool versionTooLong = false;
     detail::TransferOptions versionOptions;
     versionOptions.connectTimeoutMs = static_cast<long>(_connectTimeout) * 1000;
     versionOptions.lowSpeedTimeSec = kStallSeconds;
-    versionOptions.onData = [&version](const char* data, size_t size) {
+    versionOptions.onData = [&version, &versionTooLong](const char* data, size_t size) {
         if (version.size() + size > kMaxVersionBytes) {
+            versionTooLong = true;
             return false;
         }
         version.append(data, size);
@@ -161,7 +163,8 @@ void PackageUpdater::run() {
     };
     detail::TransferResult fetched = detail::perform(_versionUrl, versionOptions);
     if (!fetched.succeeded()) {
-        log("PackageUpdater: can not get the version of %s: %s", _versionKey.c_str(), fetched.error.c_str());
+        log("PackageUpdater: can not get the version of %s: %s", _versionKey.c_str(),
+            versionTooLong ? "the version file is too long" : fetched.error.c_str());
         finish(kNetwork);
         return;
     }

@@ -105,6 +105,23 @@ public:
             }
             res.set_content(package, "application/zip");
         });
+        // No length announced: progress cannot be computed on the way.
+        server_.Get("/pkg-chunked.zip", [this](const httplib::Request&, httplib::Response& res) {
+            std::string body;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                ++packageHits;
+                body = package;
+            }
+            res.set_chunked_content_provider("application/zip", [body](size_t offset, httplib::DataSink& sink) {
+                if (offset < body.size()) {
+                    sink.write(body.data() + offset, std::min<size_t>(4096, body.size() - offset));
+                } else {
+                    sink.done();
+                }
+                return true;
+            });
+        });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }
@@ -253,6 +270,15 @@ TEST_F(PackageUpdaterTest, NewVersionIsDownloadedUnpackedAndStored) {
     EXPECT_EQ(UserDefault::getInstance().getStringForKey("pkg", ""), "1.2");
 }
 
+TEST_F(PackageUpdaterTest, PackageOfUnknownLengthEndsAtOneHundredPercent) {
+    server.serve("1.3", makeZip(goodPackage()));
+    Recorder recorder;
+    ASSERT_TRUE(runUpdate(recorder, "", server.url("/pkg-chunked.zip")));
+    EXPECT_EQ(recorder.events, std::vector<std::string>{"success"});
+    EXPECT_EQ(recorder.percents, std::vector<int>{100});
+    EXPECT_EQ(readFile(storage / "pkg/sound/stop1.wav"), std::string(200000, 'w'));
+}
+
 TEST_F(PackageUpdaterTest, VersionAndMarkerDecideWhetherToDownload) {
     struct Case {
         const char* name;
@@ -305,18 +331,21 @@ TEST_F(PackageUpdaterTest, NetworkFailuresReportCodeOneAndStoreNothing) {
         int versionStatus;
         int packageStatus;
         bool refused;
+        std::string version = "2.0";
     };
     const Case cases[] = {
         {"version file missing", 404, 200, false},
         {"version server error", 500, 200, false},
         {"package missing", 200, 404, false},
         {"nothing listening", 200, 200, true},
+        // A version file is a short text; a huge answer is not one.
+        {"version text too long", 200, 200, false, std::string(100000, '9')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.versionStatus = c.versionStatus;
         server.packageStatus = c.packageStatus;
-        server.serve("2.0", makeZip(goodPackage()));
+        server.serve(c.version, makeZip(goodPackage()));
         Recorder recorder;
         std::string versionUrl;
         // A port bound but not listening: connecting is refused.
