@@ -58,13 +58,16 @@ protected:
         }
         std::string classPath = std::string("-Djava.class.path=") + TM_JAVA_CLASSES;
         std::string natives = std::string("-Dtm.natives=") + TM_JNI_NATIVES;
-        JavaVMOption options[3];
+        // Small and single-collector: many test processes run side by side.
+        JavaVMOption options[5];
         options[0].optionString = const_cast<char*>(classPath.c_str());
         options[1].optionString = const_cast<char*>(natives.c_str());
         options[2].optionString = const_cast<char*>("-Xrs");  // leave process signals to us
+        options[3].optionString = const_cast<char*>("-Xmx64m");
+        options[4].optionString = const_cast<char*>("-XX:+UseSerialGC");
         JavaVMInitArgs args{};
         args.version = JNI_VERSION_1_8;
-        args.nOptions = 3;
+        args.nOptions = 5;
         args.options = options;
         args.ignoreUnrecognized = JNI_FALSE;
         JNIEnv* env = nullptr;
