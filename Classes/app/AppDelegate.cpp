@@ -4,24 +4,21 @@
 #include "Classes/app/CState.h"
 #include "Classes/app/GameSetting.h"
 #include "Classes/common/CGameCamera.h"
-#include "engine/base/EventBus.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 
 #include <jni.h>
 
-AppDelegate* AppDelegate::sharedAppDelegate() {
-    static AppDelegate* instance = new AppDelegate();
-    return instance;
-}
+#include <memory>
 
 bool AppDelegate::applicationDidFinishLaunching() {
-    if (m_launched) return true;
-    m_launched = true;
     engine::Director* director = engine::Director::getInstance();
-    if (m_view) director->setOpenGLView(m_view.get());
-    m_view = nullptr;
-
+    // The shell attached the view it made for the surface; the design size
+    // is read from it before any design resolution exists.
+    if (!director->getOpenGLView()) {
+        engine::log("AppDelegate: no view to launch on");
+        return false;
+    }
     CGameCamera* camera = CGameCamera::sharedGameCamera();
     director->setDesignResolutionSize(camera->getDesignWidth(), camera->getDesignHeight(),
                                       engine::ResolutionPolicy::NO_BORDER);
@@ -43,18 +40,16 @@ void AppDelegate::applicationWillEnterForeground() {
     CGameManager::sharedPtr()->enterForeground();
 }
 
+void registerGameApplication() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    engine::setApplicationFactory([] { return std::make_unique<AppDelegate>(); });
+}
+
 bool nativeRendererInit(int width, int height) {
-    engine::Director* director = engine::Director::getInstance();
-    if (!director->getOpenGLView()) {
-        AppDelegate* app = AppDelegate::sharedAppDelegate();
-        app->setPendingView(engine::GLView::createWithFrameSize(
-            engine::Size(static_cast<float>(width), static_cast<float>(height))));
-        return app->applicationDidFinishLaunching();
-    }
-    // GL context re-created: the headless renderer has no caches, shaders or
-    // textures to restore, so only the announcement remains.
-    engine::EventBus::getInstance().post("event_come_to_foreground");
-    return false;
+    registerGameApplication();
+    return engine::rendererInit(width, height);
 }
 
 extern "C" JNIEXPORT void JNICALL Java_com_quorbel_tidemarrow_GameRenderer_nativeInit(JNIEnv*,

@@ -1,31 +1,21 @@
 #pragma once
-// The launch routine and the background/foreground reactions, plus the
-// renderer-initialisation entry the Java side calls with the surface size.
-#include "engine/base/Ref.h"
-#include "engine/scene/GLView.h"
+// The game's application object: the launch routine and the
+// background/foreground reactions, run by the engine's application shell.
+#include "engine/platform/Application.h"
 
-class AppDelegate {
+class AppDelegate : public engine::Application {
 public:
-    static AppDelegate* sharedAppDelegate();
-
-    // Runs once, from the first renderer initialisation.
-    bool applicationDidFinishLaunching();
-    void applicationDidEnterBackground();
-    void applicationWillEnterForeground();
-
-    bool hasLaunched() const { return m_launched; }
-    // The view made by the first renderer initialisation, attached at launch.
-    void setPendingView(engine::GLView* view) { m_view = view; }
-
-private:
-    AppDelegate() = default;
-
-    engine::RefPtr<engine::GLView> m_view;
-    bool m_launched = false;
+    bool applicationDidFinishLaunching() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
 };
 
-// The renderer-initialisation entry: on the first call (the director has no
-// view yet) sets up the view and launches the game; on later calls (the GL
-// context was re-created) restores the GL state and announces the return to
-// the foreground. Returns true when it launched.
+// Registers AppDelegate with the application shell (once; later calls do
+// nothing). Hosts call it before their first renderer initialisation.
+void registerGameApplication();
+
+// The renderer-initialisation entry with the surface size in pixels: the
+// first call launches the game, later ones (GL context re-created) only
+// restore the GL state and post "event_come_to_foreground". Returns true
+// when this call launched.
 bool nativeRendererInit(int width, int height);

@@ -13,10 +13,12 @@
 #include "Classes/net/CMessageReceive.h"
 #include "engine/base/EventBus.h"
 #include "engine/base/Log.h"
+#include "engine/platform/Application.h"
 #include "engine/scene/Director.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -34,6 +36,7 @@ protected:
     }
     void TearDown() override {
         CHttpManager::sharedHttpManager()->stop();
+        engine::resetApplication();
         director()->reset();
     }
     static engine::Director* director() { return engine::Director::getInstance(); }
@@ -144,13 +147,14 @@ TEST_F(States, ForegroundNoticeOnlyWhilePlaying) {
 
 TEST_F(States, BackgroundStopsFramesAndForegroundResumesThem) {
     director()->runWithScene(CState::getStateById(STATE_PLAY));
-    AppDelegate::sharedAppDelegate()->applicationDidEnterBackground();
+    AppDelegate app;
+    app.applicationDidEnterBackground();
     EXPECT_FALSE(director()->isAnimating());
     uint64_t frames = director()->getTotalFrames();
     step(200);
     EXPECT_EQ(director()->getTotalFrames(), frames);
     EXPECT_TRUE(pending().empty());
-    AppDelegate::sharedAppDelegate()->applicationWillEnterForeground();
+    app.applicationWillEnterForeground();
     EXPECT_TRUE(director()->isAnimating());
     EXPECT_EQ(pending(), (std::vector<short>{309, 113}));
 }
@@ -178,12 +182,30 @@ TEST_F(States, FirstRendererInitLaunchesAndASecondOnlyAnnouncesTheForeground) {
     EXPECT_EQ(log.count("Thread start success"), 1u);
     EXPECT_EQ(GameSetting::getInstance()->getServerUrlRequests(), directoryAsks + 1);
     EXPECT_EQ(foreground, 0);
+    // Address request, then the start state (directory), then the channel.
+    auto lines = log.lines();
+    auto at = [&](const std::string& text) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find(text) != std::string::npos) return static_cast<int>(i);
+        return -1;
+    };
+    EXPECT_GE(at("address-and-country requested"), 0);
+    EXPECT_LT(at("address-and-country requested"), at("server directory requested"));
+    EXPECT_LT(at("server directory requested"), at("Thread start success"));
 
     EXPECT_FALSE(nativeRendererInit(1280, 960));
     EXPECT_EQ(foreground, 1);
     EXPECT_EQ(log.count("Thread start success"), 1u);
     EXPECT_EQ(GameSetting::getInstance()->getServerUrlRequests(), directoryAsks + 1);
     EXPECT_EQ(director()->getWinSize().width, 1040);
+
+    // The shell's background/foreground reach the game; outside the play
+    // state coming back sends nothing.
+    engine::applicationDidEnterBackground();
+    EXPECT_FALSE(director()->isAnimating());
+    engine::applicationWillEnterForeground();
+    EXPECT_TRUE(director()->isAnimating());
+    EXPECT_TRUE(pending().empty());
     engine::EventBus::getInstance().unobserveAll(&owner);
 }
 
