@@ -1,5 +1,6 @@
 #include "server/Config.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -62,6 +63,10 @@ std::string apply(Config& c, const std::string& key, const std::string& value, b
     (key == "dev" ? c.dev : c.maintenance) = b;
     return "";
   }
+  static const char* known[] = {"listen", "db", "content", "public-url", "session-idle", "start-coins",
+                                "start-gems", "http-timeout", "threads", "db-pool", "log-level"};
+  if (std::find(std::begin(known), std::end(known), key) == std::end(known))
+    return "unknown setting '" + key + "' (see --help)";
   if (auto e = needValue(); !e.empty()) return e;
   if (key == "listen") {
     if (!splitHostPort(value, c.listenHost, c.listenPort)) return "--listen: expected HOST:PORT, got '" + value + "'";

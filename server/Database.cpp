@@ -14,16 +14,17 @@ int64_t Row::getInt(size_t i) const {
 }
 
 std::string redactDbUrl(const std::string& url) {
+  std::string out = url;
   // postgresql://user:secret@host/db -> postgresql://user:***@host/db
-  auto scheme = url.find("://");
-  if (scheme == std::string::npos) return url;
-  auto at = url.find('@', scheme + 3);
-  if (at == std::string::npos) return url;
-  auto colon = url.find(':', scheme + 3);
-  if (colon == std::string::npos || colon > at) return url;
-  std::string out = url.substr(0, colon + 1) + "***" + url.substr(at);
-  auto pw = out.find("password=");
-  if (pw != std::string::npos) {
+  auto scheme = out.find("://");
+  if (scheme != std::string::npos) {
+    auto at = out.find('@', scheme + 3);
+    auto colon = out.find(':', scheme + 3);
+    if (at != std::string::npos && colon != std::string::npos && colon < at)
+      out = out.substr(0, colon + 1) + "***" + out.substr(at);
+  }
+  // ...?password=secret&... in the query part
+  for (auto pw = out.find("password="); pw != std::string::npos; pw = out.find("password=", pw + 12)) {
     auto end = out.find('&', pw);
     out = out.substr(0, pw + 9) + "***" + (end == std::string::npos ? "" : out.substr(end));
   }
