@@ -259,10 +259,20 @@ TEST_F(JniHelperTest, NativeThreadIsAttachedForTheCall) {
     mainName = textField("lastThread").value_or("");
 
     bool attached = false;
+    std::string workerName;
     std::thread worker([&] {
         JNIEnv* own = JniHelper::getEnv();
         attached = own != nullptr && own != env;
         JniHelper::callStaticVoidMethod(kProbe, "ping", "()V");
+        // This thread's own environment and references, never the main one's.
+        jclass cls = own->FindClass(kProbe);
+        auto name = static_cast<jstring>(
+            own->GetStaticObjectField(cls, own->GetStaticFieldID(cls, "lastThread", "Ljava/lang/String;")));
+        workerName = JniHelper::jstringToString(own, name).value_or("");
+        own->DeleteLocalRef(name);
+        own->DeleteLocalRef(cls);
+        EXPECT_TRUE(JniHelper::callStaticBooleanMethod(kProbe, "isThreadAlive", "(Ljava/lang/String;)Z", false,
+                                                       workerName));
         JniHelper::callStaticVoidMethod(kProbe, "takeText", "(Ljava/lang/String;)V", "from worker");
         // Calling again reuses the attachment.
         attached = attached && JniHelper::getEnv() == own;
@@ -271,7 +281,10 @@ TEST_F(JniHelperTest, NativeThreadIsAttachedForTheCall) {
     EXPECT_TRUE(attached);
     EXPECT_EQ(intField("calls"), 3);
     EXPECT_EQ(textField("lastText"), std::optional<std::string>("from worker"));
-    EXPECT_NE(textField("lastThread"), std::optional<std::string>(mainName));
+    EXPECT_NE(workerName, mainName);
+    // The thread was detached when it ended: the VM no longer lists it.
+    EXPECT_FALSE(JniHelper::callStaticBooleanMethod(kProbe, "isThreadAlive", "(Ljava/lang/String;)Z", true,
+                                                    workerName));
 }
 
 } // namespace

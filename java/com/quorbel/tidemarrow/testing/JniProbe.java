@@ -81,6 +81,15 @@ public final class JniProbe {
         throw new IllegalStateException("explodeBool");
     }
 
+    public static boolean isThreadAlive(String name) {
+        for (Thread t : Thread.getAllStackTraces().keySet()) {
+            if (t.getName().equals(name)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     /** Java answering native code, as the SDK wrappers do. */
     public static void answer(int type, String text) {
         calls++;
