@@ -126,7 +126,7 @@ public:
     void removeAllItems();
     Widget* getItem(size_t index) const;
     std::vector<Widget*> getItems() const;
-    size_t getItemCount() const { return _items.size(); }
+    size_t getItemCount() const { pruneItems(); return _items.size(); }
     long getIndex(Widget* item) const;   // -1 when not an item
     void setItemModel(Widget* model) { _model = model; }
     void pushBackDefaultItem();
