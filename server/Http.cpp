@@ -164,8 +164,11 @@ void ServerApp::routes() {
     std::string token = cookieValue(req.get_header_value("Cookie"), kSessionCookie);
     GameAnswer a = game_->handle(req.body, token, req.remote_addr);
     res.status = 200;
-    if (!a.newSessionToken.empty())
-      res.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + a.newSessionToken + "; Path=/; HttpOnly; SameSite=Lax");
+    if (!a.newSessionToken.empty()) {
+      bool https = publicUrl().rfind("https://", 0) == 0;
+      res.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + a.newSessionToken + "; Path=/; HttpOnly; SameSite=Lax" +
+                                       (https ? "; Secure" : ""));
+    }
     res.set_content(std::string(a.body.begin(), a.body.end()), "application/octet-stream");
   });
 
