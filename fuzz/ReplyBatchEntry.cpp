@@ -2,6 +2,7 @@
 
 #include "Classes/net/CHttpManager.h"
 #include "Classes/net/CMessage.h"
+#include "Classes/net/CMessageReceive.h"
 
 #include <cstdlib>
 
@@ -66,6 +67,13 @@ int tmFuzzReplyBatch(const uint8_t* data, size_t size) {
         require(r->getPos() == CMessage::kReplyHeaderSize);
         consumed += static_cast<size_t>(r->getSize());
         require(consumed <= size);
+        // Rows that only touch data, fed whatever the bytes say.
+        short cmd = r->getCmdId();
+        if (cmd == 101 || cmd == 201 || cmd == 202 || cmd == 400 || cmd == 411) {
+            CMessage copy = *r;
+            CMessageReceive::sharedMessageReceive()->handleRev(&copy);
+            checkCursor(copy);
+        }
         readAll(*r, data, size > 16 ? 16 : size);
     }
 
