@@ -8,6 +8,8 @@
 
 #include <curl/curl.h>
 
+#include <system_error>
+
 std::mutex CHttpManager::s_sendMutex;
 std::mutex CHttpManager::s_recvMutex;
 
@@ -38,13 +40,16 @@ void unlockShare(CURL*, curl_lock_data, void* user) {
 }
 
 std::unique_ptr<CMessage> transportFailure(int code, short cmdId) {
-    CMessage built;
-    built.setInt(code);
-    built.setInt(cmdId);
-    // In reply layout, so the handler reads it like any other reply.
-    const unsigned char* p = built.getBuffer() + CMessage::kRequestHeaderSize;
-    unsigned char bytes[12] = {0x00, 12, 0x01, 0x90};
-    for (int i = 0; i < 8; ++i) bytes[4 + i] = p[i];
+    // Laid out as a reply (length 12, command 400, int code, int command id),
+    // so its handler reads it like any other.
+    const uint32_t c = static_cast<uint32_t>(code);
+    const uint32_t id = static_cast<uint32_t>(static_cast<int>(cmdId));
+    const unsigned char bytes[12] = {
+        0x00, 12, 0x01, 0x90,
+        static_cast<unsigned char>(c >> 24), static_cast<unsigned char>(c >> 16),
+        static_cast<unsigned char>(c >> 8), static_cast<unsigned char>(c),
+        static_cast<unsigned char>(id >> 24), static_cast<unsigned char>(id >> 16),
+        static_cast<unsigned char>(id >> 8), static_cast<unsigned char>(id)};
     auto message = std::make_unique<CMessage>();
     message->setBytes(bytes, sizeof bytes);
     message->unpack();
