@@ -125,9 +125,10 @@ public:
 class Sequence : public ActionInterval {
 public:
     static Sequence* create(const std::vector<FiniteTimeAction*>& actions);
+    // create(a, b, c); a trailing nullptr is accepted and ignored.
     template <class... A>
-    static Sequence* create(FiniteTimeAction* first, A*... rest) {
-        return create(std::vector<FiniteTimeAction*>{first, rest...});
+    static Sequence* create(FiniteTimeAction* first, A... rest) {
+        return create(std::vector<FiniteTimeAction*>{first, static_cast<FiniteTimeAction*>(rest)...});
     }
     void startWithTarget(Node* target) override;
     void stop() override;
@@ -145,9 +146,10 @@ protected:
 class Spawn : public ActionInterval {
 public:
     static Spawn* create(const std::vector<FiniteTimeAction*>& actions);
+    // create(a, b, c); a trailing nullptr is accepted and ignored.
     template <class... A>
-    static Spawn* create(FiniteTimeAction* first, A*... rest) {
-        return create(std::vector<FiniteTimeAction*>{first, rest...});
+    static Spawn* create(FiniteTimeAction* first, A... rest) {
+        return create(std::vector<FiniteTimeAction*>{first, static_cast<FiniteTimeAction*>(rest)...});
     }
     void startWithTarget(Node* target) override;
     void stop() override;

@@ -159,6 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_FLOAT_EQ(n->getPositionX(), 20.f);
                     EXPECT_FLOAT_EQ(n->getScale(), 2.f);
                 }},
+        EndCase{"SequenceWithTrailingNull",
+                 [] { return Sequence::create(MoveBy::create(0.1f, Vec2(5, 0)), MoveBy::create(0.1f, Vec2(0, 5)), nullptr); },
+                 nullptr, [](Node* n) { EXPECT_TRUE(n->getPosition().fuzzyEquals(Vec2(5, 5))); }},
         EndCase{"RepeatThree", [] { return Repeat::create(MoveBy::create(0.1f, Vec2(5, 0)), 3); }, nullptr,
                 [](Node* n) { EXPECT_FLOAT_EQ(n->getPositionX(), 15.f); }},
         EndCase{"EaseBackOutLandsExactly", [] { return EaseBackOut::create(ScaleTo::create(0.5f, 1.f)); },

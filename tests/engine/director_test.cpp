@@ -289,3 +289,30 @@ TEST(DirectorScenes, EndExitsTheRunningSceneAndResetStartsClean) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(HeadlessDriverSteps, SecondsBecomeTheFramesTheirFloatSumNeeds) {
+    const struct {
+        float seconds;
+        uint64_t frames;
+    } cases[] = {{0.f, 0}, {0.01f, 1}, {1.0f, 30}, {1.5f, 46}, {5.0f, 151}};
+    for (const auto& c : cases) {
+        engine::test::HeadlessDriver driver;
+        EXPECT_EQ(driver.stepSeconds(c.seconds), c.frames) << c.seconds;
+    }
+}
+
+TEST(HeadlessDriverSteps, ResetHooksRunOnEveryReset) {
+    static int resets = 0;
+    engine::test::HeadlessDriver::addResetHook([] { ++resets; });
+    {
+        engine::test::HeadlessDriver driver;
+        EXPECT_EQ(resets, 1);
+        int ticks = 0;
+        EXPECT_TRUE(driver.stepUntil([&] { return ++ticks == 5; }));
+    }
+    EXPECT_EQ(resets, 2);
+}
+
+} // namespace

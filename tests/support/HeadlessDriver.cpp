@@ -15,8 +15,20 @@ uint16_t HeadlessDriver::designWidthFor(const Size& frame) {
     return static_cast<uint16_t>(std::trunc(frame.width / (frame.height / 780.f)));
 }
 
+namespace {
+std::vector<std::function<void()>>& resetHooks() {
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
+} // namespace
+
+void HeadlessDriver::addResetHook(std::function<void()> hook) {
+    if (hook) resetHooks().push_back(std::move(hook));
+}
+
 void HeadlessDriver::resetEngine() {
     Director::getInstance()->reset();
+    for (auto& hook : resetHooks()) hook();
     TouchDispatcher::getInstance().removeAllDelegates();
     TouchDispatcher::getInstance().processQueued();   // stale touches reach no one
     MainThreadQueue::getInstance().drain();

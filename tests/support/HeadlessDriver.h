@@ -6,6 +6,7 @@
 #include "engine/scene/Scene.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,9 @@ public:
     // Back to a clean engine: scenes, timers, actions, touch targets,
     // queued deliveries and autoreleased objects all dropped.
     static void resetEngine();
+    // Other subsystems add how to clear their own singletons; resetEngine
+    // runs the hooks, in the order added, after the director's reset.
+    static void addResetHook(std::function<void()> hook);
 
 private:
     std::unique_ptr<LogCapture> _log;
