@@ -63,7 +63,9 @@ public:
     // What the box shows: bullets for a password, the placeholder when empty.
     std::string getShownText() const;
 
-    // Touch target priority (registered while running).
+    // Touch target priority (registered while running). The default, -128,
+    // puts the box ahead of the pop-up it sits in; it claims only taps on itself.
+    static constexpr int kDefaultTouchPriority = -128;
     void setTouchPriority(int priority);
     int getTouchPriority() const { return _priority; }
 
@@ -99,7 +101,7 @@ protected:
     KeyboardReturnType _returnType = KeyboardReturnType::DEFAULT;
     EditBoxDelegate* _delegate = nullptr;
     RefPtr<Scale9Sprite> _background;
-    int _priority = 0;
+    int _priority = kDefaultTouchPriority;
     bool _registered = false;
     bool _editing = false;
 };

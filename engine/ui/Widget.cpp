@@ -184,5 +184,40 @@ Widget* Helper::getChildByTag(Node* parent, int tag) {
     return nullptr;
 }
 
+Widget* Helper::seekWidgetByPath(Node* root, const std::string& path) {
+    if (!root || path.empty()) return nullptr;
+    std::string rest = path;
+    Node* at = root;
+    bool anywhere = false;
+    if (rest.compare(0, 3, "**/") == 0) {
+        anywhere = true;
+        rest = rest.substr(3);
+    }
+    Widget* found = nullptr;
+    while (!rest.empty()) {
+        size_t slash = rest.find('/');
+        std::string part = rest.substr(0, slash);
+        rest = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+        if (part.empty()) return nullptr;
+        if (anywhere) {
+            found = nullptr;
+            for (Node* c : childrenOf(at))
+                if ((found = seekWidgetByName(c, part))) break;
+            anywhere = false;
+        } else {
+            found = getChildByName(at, part);
+        }
+        if (!found) return nullptr;
+        at = found;
+    }
+    return found;
+}
+
+Vec2 Helper::worldCenter(const Node* node) {
+    if (!node) return Vec2();
+    const Size& s = node->getContentSize();
+    return node->convertToWorldSpace(Vec2(s.width * 0.5f, s.height * 0.5f));
+}
+
 } // namespace ui
 } // namespace engine

@@ -101,6 +101,13 @@ public:
     static Widget* getChildByName(Node* parent, const std::string& name);
     static Widget* getChildByTag(Node* parent, int tag);
     static const std::vector<Node*>& childrenOf(const Node* parent);
+    // "Panel_2/Button_15": each name a direct child of the one before, the
+    // first a direct child of root; a leading "**/" lets the first name sit
+    // anywhere below root. Null when any step is missing.
+    static Widget* seekWidgetByPath(Node* root, const std::string& path);
+    // The centre of a widget's own rectangle in world (design) coordinates:
+    // where a test taps it.
+    static Vec2 worldCenter(const Node* node);
 };
 
 } // namespace ui

@@ -69,6 +69,39 @@ TEST(UiWidgets, LookupsAreScopedToTheGivenSubtree) {
     EXPECT_EQ(root->seekByTag(7)->getName(), "Button_row");
 }
 
+TEST(UiWidgets, PathLookupsStepThroughDirectChildren) {
+    RefPtr<Layout> root = repeatedNames();
+    struct Case { const char* path; const char* expectParent; };
+    const Case cases[] = {
+        {"Button_auto/Image_frame", "Button_auto"},
+        {"Image_youwin_bg/Image_frame", "Image_youwin_bg"},
+        {"**/Panel_x/Text_v", "Panel_x"},
+        {"Image_frame", nullptr},              // not a direct child of the root
+        {"Button_auto/Text_v", nullptr},      // not a direct child of the button
+        {"Button_auto//Image_frame", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        Widget* w = Helper::seekWidgetByPath(root.get(), c.path);
+        if (!c.expectParent) {
+            EXPECT_EQ(w, nullptr) << c.path;
+            continue;
+        }
+        ASSERT_NE(w, nullptr) << c.path;
+        EXPECT_EQ(static_cast<Widget*>(w->getParent())->getName(), c.expectParent) << c.path;
+    }
+    EXPECT_STREQ(static_cast<const char*>(Helper::seekWidgetByPath(root.get(), "Button_auto/Image_frame")->getUserData()),
+                 "Button_auto");
+    // The centre in world space, through scale and anchor.
+    auto* w = Layout::create();
+    w->setContentSize(Size(100, 40));
+    w->setAnchorPoint(Vec2(0.5f, 0.5f));
+    w->setPosition(Vec2(300, 200));
+    w->setScale(2.f);
+    RefPtr<Layout> keep(w);
+    EXPECT_TRUE(Helper::worldCenter(w).fuzzyEquals(Vec2(300, 200)));
+}
+
 TEST(UiWidgets, CloneCopiesTheTreeAndPropertiesButNotListeners) {
     auto* row = Layout::create();
     row->setName("Panel_item");
