@@ -44,6 +44,9 @@ void logf(LogLevel level, const char* fmt, ...) {
   va_start(ap, fmt);
   std::vsnprintf(text, sizeof text, fmt, ap);
   va_end(ap);
+  // Texts from requests end up in lines; keep one event on one line.
+  for (char* p = text; *p; ++p)
+    if (static_cast<unsigned char>(*p) < 0x20) *p = '?';
 
   std::lock_guard<std::mutex> lock(g_mutex);
   if (g_sink) {

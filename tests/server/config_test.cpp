@@ -86,3 +86,14 @@ TEST(Config, DatabasePasswordsAreMaskedForLogs) {
             "postgresql://app@/tm?host=/tmp&password=***&x=1");
   EXPECT_EQ(redactDbUrl("sqlite:var/tidemarrow.db"), "sqlite:var/tidemarrow.db");
 }
+
+#include "server/Log.h"
+
+TEST(Log, ControlCharactersCannotForgeLines) {
+  std::vector<std::string> lines;
+  setLogSink([&](LogLevel, const std::string& s) { lines.push_back(s); });
+  logf(LogLevel::Info, "client %s", "1.6.0\nERROR forged\r");
+  setLogSink({});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "client 1.6.0?ERROR forged?");
+}
