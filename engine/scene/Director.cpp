@@ -100,6 +100,11 @@ void Director::switchScene() {
 
 void Director::step(float dt) {
     if (!_animating) return;
+    if (_inStep) {
+        log("Director::step called from inside a frame; ignored");
+        return;
+    }
+    _inStep = true;
     _scheduler->beginFrame();
     _actionManager->beginFrame();
     TouchDispatcher::getInstance().processQueued();
@@ -109,6 +114,7 @@ void Director::step(float dt) {
     if (_drawEnabled && _runningScene) _runningScene->visit();
     ++_totalFrames;
     AutoreleasePool::getInstance().drain();
+    _inStep = false;
 }
 
 void Director::mainLoop() {

@@ -92,6 +92,7 @@ private:
     bool _displayStats = false;
     bool _drawEnabled = false;
     uint64_t _totalFrames = 0;
+    bool _inStep = false;
     std::chrono::steady_clock::time_point _nextFrameTime{};
     bool _haveFrameTime = false;
 };

@@ -76,6 +76,11 @@ std::shared_ptr<Scheduler::Timer> Scheduler::findTimer(const std::string& key, v
 void Scheduler::killTimer(const std::shared_ptr<Timer>& t) {
     if (t->dead) return;
     t->dead = true;
+    // Let go of what the callback holds now, unless it is running.
+    if (!t->firing) {
+        t->callback = nullptr;
+        t->pendingCallback = nullptr;
+    }
     auto it = _timersByTarget.find(t->target);
     if (it != _timersByTarget.end()) {
         auto& v = it->second;
@@ -118,6 +123,7 @@ void Scheduler::unscheduleUpdate(void* target) {
     auto it = _updateByTarget.find(target);
     if (it == _updateByTarget.end()) return;
     it->second->dead = true;
+    if (!it->second->running) it->second->callback = nullptr;
     _updateByTarget.erase(it);
     // Dropped from the lists after the next frame's walk.
     _needsCompact = true;
@@ -142,8 +148,14 @@ void Scheduler::unscheduleAllPausableForTarget(void* target) {
 }
 
 void Scheduler::unscheduleAll() {
-    for (auto& t : _timers) t->dead = true;
-    for (auto& u : _updates) u->dead = true;
+    for (auto& t : _timers) {
+        t->dead = true;
+        if (!t->firing) t->callback = t->pendingCallback = nullptr;
+    }
+    for (auto& u : _updates) {
+        u->dead = true;
+        if (!u->running) u->callback = nullptr;
+    }
     _timersByTarget.clear();
     _updateByTarget.clear();
     // Dropped from the lists after the next frame's walk.
@@ -210,7 +222,10 @@ void Scheduler::update(float dt) {
     for (size_t i = 0; i < updateCount && i < _updates.size(); ++i) {
         std::shared_ptr<UpdateEntry> e = _updates[i];
         if (e->dead || e->paused || e->epoch == frame) continue;
+        e->running = true;
         e->callback(dt);
+        e->running = false;
+        if (e->dead) e->callback = nullptr;
     }
 
     // Timers, in the order they were scheduled.
@@ -233,7 +248,12 @@ void Scheduler::update(float dt) {
             t->callback = std::move(t->pendingCallback);
             t->pendingCallback = nullptr;
         }
-        if (t->dead || t->generation != generation) continue;   // unscheduled or re-armed
+        if (t->dead) {
+            t->callback = nullptr;
+            t->pendingCallback = nullptr;
+            continue;
+        }
+        if (t->generation != generation) continue;   // re-armed from its own callback
         if (t->repeat != REPEAT_FOREVER) {
             ++t->timesFired;
             if (t->timesFired > t->repeat) killTimer(t);

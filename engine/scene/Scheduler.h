@@ -101,6 +101,7 @@ private:
         uint64_t order = 0;
         bool paused = false;
         bool dead = false;
+        bool running = false;
         uint64_t epoch = 0;
     };
 

@@ -316,3 +316,23 @@ TEST(HeadlessDriverSteps, ResetHooksRunOnEveryReset) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DirectorFrame, StepFromInsideAFrameIsIgnored) {
+    engine::test::HeadlessDriver driver;
+    int target = 0;
+    int fired = 0;
+    engine::Director::getInstance()->getScheduler()->schedule(
+        [&](float) {
+            ++fired;
+            engine::Director::getInstance()->step(1.f / 30);
+        },
+        &target, 0.f, false, "nested");
+    driver.stepFrames(2);
+    EXPECT_EQ(fired, 2);
+    EXPECT_EQ(driver.director()->getTotalFrames(), 2u);
+    EXPECT_TRUE(driver.logContains("called from inside a frame"));
+}
+
+} // namespace

@@ -292,3 +292,45 @@ TEST(Scheduler, DestroyedNodeLeavesNoTimerBehind) {
 }
 
 } // namespace
+
+namespace {
+
+struct Held : engine::Ref {
+    explicit Held(int* d) : deaths(d) {}
+    ~Held() override { ++*deaths; }
+    int* deaths;
+};
+
+// What a callback captures goes when the timer goes, not a frame later; an
+// update may unschedule itself while it runs.
+TEST(SchedulerOwnership, UnschedulingReleasesWhatTheCallbackHolds) {
+    int deaths = 0;
+    HeadlessDriver driver;
+    int target = 0;
+    {
+        engine::RefPtr<Held> held(engine::adoptRef(new Held(&deaths)));
+        sched()->schedule([held](float) {}, &target, 1.f, false, "holder");
+        sched()->scheduleUpdate([held](float) {}, &target, 0, false);
+    }
+    EXPECT_EQ(deaths, 0);
+    sched()->unschedule("holder", &target);
+    sched()->unscheduleUpdate(&target);
+    EXPECT_EQ(deaths, 1);
+
+    int updates = 0;
+    {
+        engine::RefPtr<Held> held(engine::adoptRef(new Held(&deaths)));
+        sched()->scheduleUpdate(
+            [held, &updates, &target](float) {
+                ++updates;
+                sched()->unscheduleUpdate(&target);
+                EXPECT_EQ(held->getReferenceCount(), 1u);   // still ours while running
+            },
+            &target, 0, false);
+    }
+    driver.stepFrames(3);
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(deaths, 2);
+}
+
+} // namespace
