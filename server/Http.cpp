@@ -4,6 +4,10 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -85,6 +89,25 @@ bool contentPath(const std::string& base, const char* sub, const std::string& na
   return true;
 }
 
+// The HTTP library listens with a backlog of 5, so bursts of fresh
+// connections (the client opens one per request) overflow it and wait for a
+// SYN retransmit. Listening again on the same socket raises the backlog.
+void raiseListenBacklog(int port) {
+  for (int fd = 0; fd < 4096; ++fd) {
+    int accepting = 0;
+    socklen_t len = sizeof accepting;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &len) != 0 || !accepting) continue;
+    sockaddr_storage addr{};
+    socklen_t alen = sizeof addr;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) != 0) continue;
+    int p = addr.ss_family == AF_INET    ? ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port)
+            : addr.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port)
+                                         : -1;
+    if (p == port && ::listen(fd, 1024) == 0) return;
+  }
+  GS_LOG_WARN("could not raise the listen backlog on port %d", port);
+}
+
 const char* mimeFor(const std::string& name) {
   auto ends = [&](const char* s) {
     std::string x(s);
@@ -123,6 +146,7 @@ int ServerApp::start() {
     port_ = http_->bind_to_port(config_.listenHost, config_.listenPort) ? config_.listenPort : -1;
   }
   if (port_ <= 0) throw std::runtime_error("cannot listen on " + config_.listenHost + ":" + std::to_string(config_.listenPort));
+  raiseListenBacklog(port_);
   housekeeper_ = std::thread([this] { housekeeping(); });
   return port_;
 }
