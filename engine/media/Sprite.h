@@ -23,6 +23,9 @@ public:
     SpriteFrame* getSpriteFrame() const { return _frame.get(); }
     // The picture's file name ("" for an empty sprite).
     std::string getFileName() const;
+    // A copy with the same frame and node properties, and copies of its
+    // sprite children.
+    virtual Sprite* clone() const;
     void setFlippedX(bool f) { _flipX = f; }
     void setFlippedY(bool f) { _flipY = f; }
     bool isFlippedX() const { return _flipX; }
@@ -37,6 +40,7 @@ protected:
 
 class Scale9Sprite : public Sprite {
 public:
+    Sprite* clone() const override;
     static Scale9Sprite* create(const std::string& file);
     static Scale9Sprite* create(const std::string& file, const Rect& capInsets);
     void setCapInsets(const Rect& insets) { _capInsets = insets; }
@@ -48,5 +52,8 @@ public:
 private:
     Rect _capInsets;
 };
+
+// Placement, identity and looks of src onto dst (not children, timers or actions).
+void copyNodeProperties(Node* dst, const Node* src);
 
 } // namespace engine

@@ -90,6 +90,7 @@ public:
 protected:
     Widget* createCloneInstance() const override { return EditBox::create(getContentSize(), nullptr); }
     void copySpecialProperties(const Widget* model) override;
+    bool clonesChild(const Node* child) const override { return child != _background.get(); }
     bool touchable(const Vec2& world) const;
 
     std::string _text, _font, _placeholder, _placeholderFont;

@@ -1,6 +1,7 @@
 #include "engine/ui/Widget.h"
 
 #include "engine/media/Clipping.h"
+#include "engine/media/Sprite.h"
 
 namespace engine {
 namespace ui {
@@ -125,7 +126,11 @@ Widget* Widget::clone() const {
     // copySpecialProperties may reset the size from a picture.
     w->setContentSize(getContentSize());
     for (Node* child : Helper::childrenOf(this)) {
-        if (auto* cw = dynamic_cast<Widget*>(child)) w->addClonedChild(cw->clone());
+        if (!clonesChild(child)) continue;
+        if (auto* cw = dynamic_cast<Widget*>(child))
+            w->addClonedChild(cw->clone());
+        else if (auto* s = dynamic_cast<Sprite*>(child))
+            w->addChild(s->clone(), s->getLocalZOrder(), s->getTag());
     }
     w->onPressStateChanged();
     return w;

@@ -70,6 +70,8 @@ protected:
     virtual void copySpecialProperties(const Widget* model);
     void copyProperties(const Widget* model);
     virtual void addClonedChild(Widget* child) { addChild(child, child->getLocalZOrder(), child->getTag()); }
+    // Parts a kind builds itself (an edit box's background) are not copied as children.
+    virtual bool clonesChild(const Node* child) const { return true; }
     virtual void onPressStateChanged() {}
     // After the ENDED listener (check boxes flip here).
     virtual void releaseUpEvent() {}

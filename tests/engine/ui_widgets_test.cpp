@@ -1,6 +1,7 @@
 // Widget kinds: clone, scoped lookups, child placement, text metrics,
 // lists, inputs and the per-widget shader.
 #include "engine/media/Shader.h"
+#include "engine/media/Sprite.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/EditBox.h"
 #include "engine/ui/Layout.h"
@@ -123,7 +124,15 @@ TEST(UiWidgets, CloneCopiesTheTreeAndPropertiesButNotListeners) {
     auto* box = CheckBox::create("a.png", "b.png");
     box->setSelected(true);
     row->addChild(named(box, "CheckBox_1"));
-    row->addChild(Node::create());   // not a widget: left out of the copy
+    row->addChild(Node::create());   // a plain node: left out of the copy
+    auto* glow = Sprite::create("ui/mail/glow.png");
+    glow->setName("Sprite_glow");
+    glow->setPosition(Vec2(5, 6));
+    row->addChild(glow);
+    auto* box2 = EditBox::create(Size(120, 40), "ui/mail/input.png");
+    box2->setName("EditBox_note");
+    box2->setPlaceHolder("note");
+    row->addChild(box2);
     int calls = 0;
     btn->addTouchEventListener([&](Ref*, Widget::TouchEventType) { ++calls; });
 
@@ -134,7 +143,19 @@ TEST(UiWidgets, CloneCopiesTheTreeAndPropertiesButNotListeners) {
     EXPECT_EQ(c->getBackGroundColor(), Color3B(1, 2, 3));
     EXPECT_EQ(c->getBackGroundColorOpacity(), 190);
     EXPECT_TRUE(c->isTouchEnabled());
-    EXPECT_EQ(c->getChildrenCount(), 2u);
+    EXPECT_EQ(c->getChildrenCount(), 4u);
+    Sprite* cg = nullptr;
+    for (Node* n : c->getChildren())
+        if (auto* s = dynamic_cast<Sprite*>(n)) cg = s;
+    ASSERT_NE(cg, nullptr);
+    EXPECT_NE(cg, glow);
+    EXPECT_EQ(cg->getFileName(), "ui/mail/glow.png");
+    EXPECT_EQ(cg->getPosition(), Vec2(5, 6));
+    auto* ce = dynamic_cast<EditBox*>(Helper::getChildByName(c, "EditBox_note"));
+    ASSERT_NE(ce, nullptr);
+    EXPECT_EQ(ce->getPlaceHolder(), "note");
+    EXPECT_EQ(ce->getChildrenCount(), 1u);   // one background, not two
+    EXPECT_EQ(ce->getBackgroundSprite()->getFileName(), "ui/mail/input.png");
     auto* cb = dynamic_cast<Button*>(Helper::getChildByName(c, "Button_get"));
     ASSERT_NE(cb, nullptr);
     EXPECT_NE(cb, btn);
