@@ -235,7 +235,6 @@ void Sequence::stop() {
 
 float Sequence::advance(float dt) {
     if (_done) return dt;
-    RefPtr<Sequence> keep(this);
     _elapsed += dt;
     float remaining = dt;
     while (_index < _actions.size()) {
@@ -297,7 +296,6 @@ void Spawn::stop() {
 
 float Spawn::advance(float dt) {
     if (_done) return dt;
-    RefPtr<Spawn> keep(this);
     _elapsed += dt;
     bool all = true;
     for (size_t i = 0; i < _actions.size(); ++i) {
@@ -350,7 +348,6 @@ void Repeat::stop() {
 
 float Repeat::advance(float dt) {
     if (_done) return dt;
-    RefPtr<Repeat> keep(this);
     _elapsed += dt;
     float remaining = dt;
     while (_inner && _count < _times) {
@@ -392,7 +389,6 @@ void RepeatForever::stop() {
 
 float RepeatForever::advance(float dt) {
     if (!_inner) return -1.f;
-    RefPtr<RepeatForever> keep(this);
     _elapsed += dt;
     float remaining = dt;
     // Bounded so that a tiny inner duration cannot stall the frame.

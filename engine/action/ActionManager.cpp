@@ -142,7 +142,8 @@ void ActionManager::update(float dt) {
     _updating = true;
     const size_t count = _elements.size();
     for (size_t i = 0; i < count && i < _elements.size(); ++i) {
-        std::shared_ptr<Element> e = _elements[i];
+        // Elements leave the list only in compact(), after this walk.
+        Element* e = _elements[i].get();
         if (e->dead || e->paused || e->live == 0) continue;
         RefPtr<Node> keepTarget(e->target);
         const size_t n = e->actions.size();
