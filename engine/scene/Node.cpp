@@ -181,6 +181,18 @@ void Node::setScaleY(float scaleY) { _scaleY = scaleY; }
 void Node::setRotation(float degrees) { _rotation = degrees; }
 void Node::setContentSize(const Size& size) { _contentSize = size; }
 
+uint8_t Node::getDisplayedOpacity() const {
+    if (!_parent || !_parent->_cascadeOpacity) return _opacity;
+    return static_cast<uint8_t>(static_cast<unsigned>(_opacity) * _parent->getDisplayedOpacity() / 255u);
+}
+
+Color3B Node::getDisplayedColor() const {
+    if (!_parent || !_parent->_cascadeColor) return _color;
+    const Color3B p = _parent->getDisplayedColor();
+    return Color3B(static_cast<uint8_t>(_color.r * p.r / 255), static_cast<uint8_t>(_color.g * p.g / 255),
+                   static_cast<uint8_t>(_color.b * p.b / 255));
+}
+
 // ---- transforms -------------------------------------------------------------
 
 AffineTransform Node::getNodeToParentTransform() const {

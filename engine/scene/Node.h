@@ -83,6 +83,14 @@ public:
     uint8_t getOpacity() const { return _opacity; }
     virtual void setColor(const Color3B& color) { _color = color; }
     const Color3B& getColor() const { return _color; }
+    // A parent with cascading on passes its opacity / colour down: what a
+    // child shows is its own value times the parent's displayed one.
+    void setCascadeOpacityEnabled(bool on) { _cascadeOpacity = on; }
+    bool isCascadeOpacityEnabled() const { return _cascadeOpacity; }
+    void setCascadeColorEnabled(bool on) { _cascadeColor = on; }
+    bool isCascadeColorEnabled() const { return _cascadeColor; }
+    uint8_t getDisplayedOpacity() const;
+    Color3B getDisplayedColor() const;
 
     // ---- transforms -----------------------------------------------------
     Rect getBoundingBox() const;                     // in the parent's space
@@ -161,6 +169,8 @@ private:
     bool _visible = true;
     uint8_t _opacity = 255;
     Color3B _color;
+    bool _cascadeOpacity = false;
+    bool _cascadeColor = false;
 
     bool _running = false;
     bool _updateScheduled = false;

@@ -389,3 +389,30 @@ TEST(NodeTransform, LayerAndSceneCoverTheVisibleAreaAndIgnoreTheAnchor) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(NodeAppearance, CascadingParentsPassOpacityAndColourDown) {
+    engine::test::HeadlessDriver driver;
+    auto* panel = engine::Node::create();
+    auto* row = engine::Node::create();
+    auto* label = engine::Node::create();
+    panel->addChild(row);
+    row->addChild(label);
+    panel->setOpacity(128);
+    label->setOpacity(255);
+    EXPECT_EQ(label->getDisplayedOpacity(), 255);   // no cascading by default
+    panel->setCascadeOpacityEnabled(true);
+    EXPECT_EQ(row->getDisplayedOpacity(), 128);
+    EXPECT_EQ(label->getDisplayedOpacity(), 255);   // row does not cascade
+    row->setCascadeOpacityEnabled(true);
+    row->setOpacity(128);
+    EXPECT_EQ(label->getDisplayedOpacity(), 64);    // 255 * (128 * 128 / 255) / 255
+    panel->setCascadeColorEnabled(true);
+    panel->setColor(engine::Color3B(255, 0, 128));
+    row->setColor(engine::Color3B(255, 255, 255));
+    EXPECT_EQ(row->getDisplayedColor(), engine::Color3B(255, 0, 128));
+    EXPECT_EQ(label->getDisplayedColor(), engine::Color3B(255, 255, 255));
+}
+
+} // namespace
