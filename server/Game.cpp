@@ -133,9 +133,23 @@ PlayerRecord GameService::recordFor(const PlayerData& p) const {
 std::vector<MachineEntry> GameService::machinesFor(Store& store, const PlayerData& p) {
   std::vector<MachineEntry> list(4);
   list[0].unlocked = true;
-  // Machines 1-3 open by level on the client; features come with spins later.
+  // Machines 1-3 also open by level on the client.
   for (int i = 1; i < 4; ++i) list[static_cast<size_t>(i)].unlocked = p.level >= 10 * i;
-  (void)store;
+  for (const Store::MachineRow& row : store.machineStates(p.id)) {
+    if (row.machine < 0 || row.machine > 3) continue;
+    MachineEntry& e = list[static_cast<size_t>(row.machine)];
+    e.unlocked = e.unlocked || row.unlocked;
+    // A stored state that does not read back as exactly one resume block
+    // would misalign the whole list on the client: show "no feature" instead.
+    if (row.feature < 0 || row.feature > 255 || !decodeResume(static_cast<uint8_t>(row.feature), row.resume, e)) {
+      GS_LOG_ERROR("player %lld machine %d: unreadable feature state %d; sent without a feature",
+                   static_cast<long long>(p.id), row.machine, row.feature);
+      e.pending = false;
+      e.feature = 7;
+      continue;
+    }
+    e.pending = row.pending;
+  }
   return list;
 }
 

@@ -44,38 +44,88 @@ void putList(ReplyWriter& w, const std::vector<uint8_t>& v) {
 }
 }  // namespace
 
+Bytes encodeResume(const MachineEntry& m) {
+  ReplyWriter w(0);
+  switch (m.feature) {
+    case 0:
+      for (size_t i = 0; i < 4; ++i) w.putChar(i < m.choices.size() ? m.choices[i] : 0);
+      break;
+    case 1:
+      w.putInt(m.total);
+      putList(w, m.selected);
+      putList(w, m.chips);
+      w.putBool(m.stageReached);
+      break;
+    case 2:
+    case 3:
+      w.putInt(m.total).putChar(m.choice);
+      break;
+    case 4:
+      w.putBool(m.freeSpinsRunning).putChar(m.freeSpinsLeft);
+      break;
+    case 5:
+      w.putChar(m.boatmanChoice).putShort(m.boatmanScore);
+      break;
+    case 6:
+      putList(w, m.gifts);
+      break;
+    default:
+      break;
+  }
+  Bytes b = w.finish();
+  return Bytes(b.begin() + kReplyHeader, b.end());
+}
+
+bool decodeResume(uint8_t feature, const Bytes& data, MachineEntry& m) {
+  Reader r(data);
+  auto list = [&r](std::vector<uint8_t>& out) {
+    out.assign(r.getChar(), 0);
+    for (auto& v : out) v = r.getChar();
+  };
+  MachineEntry e = m;
+  e.feature = feature;
+  switch (feature) {
+    case 0:
+      e.choices.assign(4, 0);
+      for (auto& v : e.choices) v = r.getChar();
+      break;
+    case 1:
+      e.total = r.getInt();
+      list(e.selected);
+      list(e.chips);
+      e.stageReached = r.getChar() == 1;
+      break;
+    case 2:
+    case 3:
+      e.total = r.getInt();
+      e.choice = r.getChar();
+      break;
+    case 4:
+      e.freeSpinsRunning = r.getChar() == 1;
+      e.freeSpinsLeft = r.getChar();
+      break;
+    case 5:
+      e.boatmanChoice = r.getChar();
+      e.boatmanScore = r.getShort();
+      break;
+    case 6:
+      list(e.gifts);
+      break;
+    default:
+      break;
+  }
+  if (!r.ok() || r.remaining() != 0) return false;
+  m = e;
+  return true;
+}
+
 Bytes buildMachineList(const std::vector<MachineEntry>& machines, const bool classicUnlocked[4]) {
   if (machines.size() < 4 || machines.size() > 255) throw std::invalid_argument("machine list needs at least 4 entries");
   ReplyWriter w(cmd::MachineList);
   w.putChar(static_cast<uint8_t>(machines.size()));
   for (const MachineEntry& m : machines) {
     w.putBool(m.unlocked).putBool(m.pending).putChar(m.feature);
-    switch (m.feature) {
-      case 0:
-        for (size_t i = 0; i < 4; ++i) w.putChar(i < m.choices.size() ? m.choices[i] : 0);
-        break;
-      case 1:
-        w.putInt(m.total);
-        putList(w, m.selected);
-        putList(w, m.chips);
-        w.putBool(m.stageReached);
-        break;
-      case 2:
-      case 3:
-        w.putInt(m.total).putChar(m.choice);
-        break;
-      case 4:
-        w.putBool(m.freeSpinsRunning).putChar(m.freeSpinsLeft);
-        break;
-      case 5:
-        w.putChar(m.boatmanChoice).putShort(m.boatmanScore);
-        break;
-      case 6:
-        putList(w, m.gifts);
-        break;
-      default:
-        break;
-    }
+    for (uint8_t b : encodeResume(m)) w.putChar(b);
   }
   w.putShort(0);  // read and ignored by the client
   for (int i = 0; i < 4; ++i) w.putBool(classicUnlocked[i]);

@@ -82,6 +82,10 @@ struct MachineEntry {
 };
 
 Bytes buildMachineList(const std::vector<MachineEntry>& machines, const bool classicUnlocked[4]);
+// The resume block of an entry as it goes on the wire (what follows the feature number).
+Bytes encodeResume(const MachineEntry& m);
+// Reads a stored resume block for `feature` into m; false unless it is exactly one well-formed block.
+bool decodeResume(uint8_t feature, const Bytes& data, MachineEntry& m);
 Bytes buildCoins(int32_t coins);
 Bytes buildGems(int32_t gems);
 // 203; the reward is written only when the level rose.

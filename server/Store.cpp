@@ -93,6 +93,30 @@ std::vector<int64_t> Store::allPlayerIds() {
   return ids;
 }
 
+std::vector<Store::MachineRow> Store::machineStates(int64_t playerId) {
+  std::vector<MachineRow> out;
+  for (const Row& r : c_.query(
+           "SELECT machine, unlocked, pending, feature, data FROM machine_state WHERE player_id = ? ORDER BY machine",
+           {playerId})) {
+    MachineRow m;
+    m.machine = static_cast<int>(r.getInt(0));
+    m.unlocked = r.getInt(1) != 0;
+    m.pending = r.getInt(2) != 0;
+    m.feature = static_cast<int>(r.getInt(3));
+    if (!fromHex(r.getText(4), m.resume)) m.feature = -1;  // unreadable: the caller falls back
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+void Store::saveMachineState(int64_t playerId, const MachineRow& m) {
+  c_.exec(
+      "INSERT INTO machine_state (player_id, machine, unlocked, pending, feature, data) VALUES (?, ?, ?, ?, ?, ?) "
+      "ON CONFLICT (player_id, machine) DO UPDATE SET unlocked = excluded.unlocked, pending = excluded.pending, "
+      "feature = excluded.feature, data = excluded.data",
+      {playerId, m.machine, m.unlocked ? 1 : 0, m.pending ? 1 : 0, m.feature, toHex(m.resume)});
+}
+
 void Store::createSession(const std::string& tokenHash, int64_t playerId, IdentityKind kind, const LoginAppendix& a,
                           int64_t now) {
   c_.exec(

@@ -73,6 +73,15 @@ class Store {
   int64_t ledgerRows(int64_t playerId);
   std::vector<int64_t> allPlayerIds();
 
+  struct MachineRow {
+    int machine = 0;
+    bool unlocked = false, pending = false;
+    int feature = 7;
+    Bytes resume;  // the feature's resume block, wire layout
+  };
+  std::vector<MachineRow> machineStates(int64_t playerId);
+  void saveMachineState(int64_t playerId, const MachineRow& row);
+
   void createSession(const std::string& tokenHash, int64_t playerId, IdentityKind kind, const LoginAppendix& a,
                      int64_t now);
   std::optional<SessionInfo> findSession(const std::string& tokenHash);

@@ -113,6 +113,33 @@ TEST_P(GameTest, GuestLoginAnswersRecordThenMachineList) {
   EXPECT_EQ(s.ledgerSum(l.playerId, Currency::Gems), 10);
 }
 
+TEST_P(GameTest, MachineListResumesStoredFeatures) {
+  Logged first = login(gstest::guestLogin("dev-resume"));
+  {
+    auto c = db_->acquire();
+    Store s(*c);
+    MachineEntry spins;
+    spins.feature = 4;
+    spins.freeSpinsRunning = true;
+    spins.freeSpinsLeft = 5;
+    inTransaction(*c, [&] {
+      s.saveMachineState(first.playerId, {2, true, true, 4, encodeResume(spins)});
+      s.saveMachineState(first.playerId, {3, false, true, 1, Bytes{0, 0, 0, 5, 9}});  // cut short
+      s.saveMachineState(first.playerId, {1, false, false, 7, {}});
+      s.saveMachineState(first.playerId, {1, false, true, 2, Bytes{0, 0, 0, 40, 2}});  // replaces the row
+    });
+  }
+  Logged l = login(gstest::guestLogin("dev-resume"));
+  ASSERT_EQ(commands(l.replies), (std::vector<int>{101, 102}));
+  const Bytes want{0x04,
+                   1, 0, 7,              // machine 0: open, nothing pending
+                   0, 1, 2, 0, 0, 0, 40, 2,  // machine 1: feature 2, total 40, choice 2
+                   1, 1, 4, 1, 5,        // machine 2: unlocked by the server, free spins running, 5 left
+                   0, 0, 7,              // machine 3: the unreadable state is not sent
+                   0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(toHex(Bytes(l.replies[1].begin() + 4, l.replies[1].end())), toHex(want));
+}
+
 TEST_P(GameTest, SameDeviceFindsTheSamePlayerAndStoresTheAppendix) {
   Logged a = login(gstest::guestLogin("device-2"));
   Logged b = login(gstest::guestLogin("device-2"));

@@ -310,3 +310,34 @@ TEST(Rules, LadderOnlyGrows) {
   EXPECT_TRUE(ch.ladderGrew);
   EXPECT_EQ(ch.after.ladder, 6);
 }
+
+TEST(Replies, StoredResumeBlocksReadBackOnlyWhenExact) {
+  MachineEntry f1;
+  f1.feature = 1;
+  f1.total = 77;
+  f1.selected.assign(20, 0);
+  f1.selected[3] = 20;
+  f1.chips = {1, 2};
+  f1.stageReached = true;
+  for (uint8_t feature : {0, 1, 2, 3, 4, 5, 6, 7, 200}) {
+    MachineEntry src = f1;
+    src.feature = feature;
+    src.choices = {4, 3, 2, 1};
+    src.choice = 9;
+    src.freeSpinsRunning = true;
+    src.freeSpinsLeft = 5;
+    src.boatmanScore = -7;
+    src.gifts = {6};
+    Bytes block = encodeResume(src);
+    MachineEntry back;
+    ASSERT_TRUE(decodeResume(feature, block, back)) << int(feature);
+    EXPECT_EQ(encodeResume(back), block) << int(feature);
+    if (!block.empty()) {
+      Bytes shorter(block.begin(), block.end() - 1);
+      EXPECT_FALSE(decodeResume(feature, shorter, back)) << int(feature);
+    }
+    Bytes longer = block;
+    longer.push_back(0);
+    EXPECT_FALSE(decodeResume(feature, longer, back)) << int(feature);
+  }
+}
