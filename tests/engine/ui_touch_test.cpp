@@ -132,6 +132,16 @@ TEST_F(UiTouch, PrioritiesAndSwallowingOnlyOnAHit) {
     top->setTouchPriority(1);
     driver.tapAndStep(Vec2(150, 150));
     EXPECT_EQ(rec.events, (std::vector<std::string>{"screen began", "screen ended"}));
+
+    // A group with touch off, or hidden, claims nothing.
+    rec.events.clear();
+    top->setTouchPriority(-126);
+    top->setTouchEnabled(false);
+    driver.tapAndStep(Vec2(150, 150));
+    top->setTouchEnabled(true);
+    top->setVisible(false);
+    driver.tapAndStep(Vec2(150, 150));
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"screen began", "screen ended", "screen began", "screen ended"}));
 }
 
 TEST_F(UiTouch, EqualPrioritiesNewestGroupFirst) {

@@ -299,6 +299,24 @@ TEST(UiWidgets, ListViewStacksItemsAndRefreshesAfterResize) {
     EXPECT_EQ(list->getItemCount(), 0u);
 }
 
+TEST(UiWidgets, HorizontalListRunsLeftToRight) {
+    RefPtr<ListView> list = ListView::create();
+    list->setDirection(ScrollView::Direction::HORIZONTAL);
+    list->setContentSize(Size(100, 60));
+    list->setItemsMargin(5);
+    Button* items[3];
+    for (auto*& b : items) {
+        b = Button::create();   // anchored in the middle
+        b->setContentSize(Size(50, 60));
+        list->pushBackCustomItem(b);
+    }
+    EXPECT_EQ(list->getInnerContainerSize(), Size(160, 60));
+    EXPECT_EQ(items[0]->getPosition(), Vec2(25, 30));
+    EXPECT_EQ(items[2]->getPosition(), Vec2(135, 30));
+    list->scrollBy(Vec2(-500, 40));   // vertical part ignored, stops at the end
+    EXPECT_EQ(list->getInnerContainer()->getPosition(), Vec2(-60, 0));
+}
+
 TEST(UiWidgets, LoadingBarAndProgressClamp) {
     RefPtr<LoadingBar> bar = LoadingBar::create("ui/menu_top/exp.png", 50);
     EXPECT_EQ(bar->getPercent(), 50.f);
