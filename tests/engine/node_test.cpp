@@ -416,3 +416,79 @@ TEST(NodeAppearance, CascadingParentsPassOpacityAndColourDown) {
 }
 
 } // namespace
+
+namespace {
+
+struct Mortal : engine::Node {
+    explicit Mortal(int* d) : deaths(d) {}
+    ~Mortal() override { ++*deaths; }
+    void update(float) override {
+        if (onUpdate) onUpdate(this);
+    }
+    int* deaths;
+    std::function<void(Mortal*)> onUpdate;
+};
+
+struct SelfRemovalCase {
+    const char* name;
+    // Arranges for `self` to call `leave(self)` from one of its callbacks.
+    std::function<void(Mortal* self, std::function<void(engine::Node*)> leave)> arm;
+};
+
+class NodeSelfRemoval : public ::testing::TestWithParam<SelfRemovalCase> {};
+
+// The parent is the node's only owner: removing itself drops the last
+// reference, yet the node must answer until its callback returns; a
+// sibling's timer due later in the same frame must not fire once the
+// sibling died with it.
+TEST_P(NodeSelfRemoval, NodeSurvivesItsOwnCallbackAndDiesAfter) {
+    int deaths = 0;
+    engine::test::HeadlessDriver driver;
+    auto* self = new Mortal(&deaths);
+    auto* sibling = new Mortal(&deaths);
+    driver.scene()->addChild(self);
+    self->addChild(sibling);
+    self->release();
+    sibling->release();
+    int siblingFired = 0;
+    bool checked = false;
+    GetParam().arm(self, [&](engine::Node* n) {
+        n->removeFromParent();
+        EXPECT_EQ(deaths, 0);
+        EXPECT_EQ(n->getParent(), nullptr);
+        EXPECT_FALSE(n->isRunning());
+        n->setName("still here");
+        checked = true;
+    });
+    sibling->schedule([&](float) { ++siblingFired; }, 0.1f, "late");
+    driver.stepFrames(5);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(deaths, 2);
+    EXPECT_EQ(siblingFired, 0);
+    EXPECT_EQ(driver.scene()->getChildrenCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Callbacks, NodeSelfRemoval,
+    ::testing::Values(
+        SelfRemovalCase{"Timer",
+                        [](Mortal* s, std::function<void(engine::Node*)> leave) {
+                            s->schedule([s, leave](float) { leave(s); }, 0.1f, "t");
+                        }},
+        SelfRemovalCase{"OneShot",
+                        [](Mortal* s, std::function<void(engine::Node*)> leave) {
+                            s->scheduleOnce([s, leave](float) { leave(s); }, 0.1f, "t");
+                        }},
+        SelfRemovalCase{"Update",
+                        [](Mortal* s, std::function<void(engine::Node*)> leave) {
+                            s->onUpdate = [leave](Mortal* m) { leave(m); };
+                            s->scheduleUpdate();
+                        }},
+        SelfRemovalCase{"Action",
+                        [](Mortal* s, std::function<void(engine::Node*)> leave) {
+                            s->runAction(engine::Sequence::create(engine::DelayTime::create(0.05f),
+                                                                  engine::CallFuncN::create(leave)));
+                        }}),
+    [](const ::testing::TestParamInfo<SelfRemovalCase>& i) { return std::string(i.param.name); });
+
+} // namespace
