@@ -152,16 +152,24 @@ int ServerApp::start() {
 }
 
 void ServerApp::run() {
-  if (http_) http_->listen_after_bind();
+  runStarted_ = true;
+  // A stop that came before this point would otherwise be missed.
+  if (http_ && !stopRequested_) http_->listen_after_bind();
+  runFinished_ = true;
 }
 
 void ServerApp::stop() {
+  stopRequested_ = true;
   {
     std::lock_guard<std::mutex> lock(hkMutex_);
     stopping_ = true;
   }
   hkCv_.notify_all();
-  if (http_) http_->stop();
+  if (!http_) return;
+  if (runStarted_) {
+    while (!http_->is_running() && !runFinished_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  http_->stop();
 }
 
 void ServerApp::housekeeping() {

@@ -57,6 +57,9 @@ class ServerApp {
   std::mutex hkMutex_;
   std::condition_variable hkCv_;
   bool stopping_ = false;
+  std::atomic<bool> stopRequested_{false};
+  std::atomic<bool> runStarted_{false};
+  std::atomic<bool> runFinished_{false};
 };
 
 }  // namespace gameserver

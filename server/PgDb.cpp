@@ -45,6 +45,7 @@ class PgConnection : public Connection {
   }
 
   void execScript(const std::string& sql) override {
+    reconnectIfLost();
     PGresult* res = PQexec(conn_, sql.c_str());
     check(res);
     PQclear(res);
@@ -68,7 +69,21 @@ class PgConnection : public Connection {
     throw DbError("PostgreSQL: " + msg);
   }
 
+  // After a database restart the old connection is dead; try once more
+  // before the next statement (never inside a transaction: that one failed).
+  void reconnectIfLost() {
+    if (PQstatus(conn_) == CONNECTION_OK) return;
+    PQreset(conn_);
+    if (PQstatus(conn_) == CONNECTION_OK) execScriptRaw("SET client_min_messages TO WARNING");
+  }
+  void execScriptRaw(const std::string& sql) {
+    PGresult* res = PQexec(conn_, sql.c_str());
+    check(res);
+    PQclear(res);
+  }
+
   void run(const std::string& sql, const Params& params, Rows* rows) {
+    reconnectIfLost();
     std::string text = numberPlaceholders(sql);
     std::vector<std::string> storage(params.size());
     std::vector<const char*> values(params.size());

@@ -243,3 +243,15 @@ TEST_P(HttpTest, MaintenanceClosesTheDirectory) {
   ASSERT_TRUE(d.IsObject());
   EXPECT_STREQ(d["status"].GetString(), "false");
 }
+
+TEST(ServerAppLifecycle, StopBeforeRunDoesNotHang) {
+  gstest::TempDb tmp("sqlite");
+  Config c;
+  c.listenPort = 0;
+  c.dbUrl = tmp.url();
+  ServerApp app(c);
+  ASSERT_GT(app.start(), 0);
+  app.stop();
+  app.run();  // returns at once
+  SUCCEED();
+}

@@ -140,3 +140,22 @@ TEST_P(StorageTest, DuplicateEmailIsAConflict) {
   ASSERT_TRUE(acc);
   EXPECT_EQ(acc->second, "h");
 }
+
+TEST(PostgresConnection, ComesBackAfterTheServerDroppedIt) {
+  GS_SKIP_WITHOUT_BACKEND(std::string("postgres"));
+  gstest::TempDb tmp("postgres");
+  std::string app = "tm_" + randomToken().substr(0, 10);
+  auto db = Database::open(tmp.url() + "&application_name=" + app, 1);
+  auto c = db->acquire();
+  EXPECT_EQ(c->query("SELECT 1").at(0).getInt(0), 1);
+  auto admin = openPostgres(gstest::pgBase());
+  Rows killed = admin->query("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = ?", {app});
+  ASSERT_EQ(killed.size(), 1u);
+  // The statement that meets the dead connection fails; the next one reconnects.
+  try {
+    c->query("SELECT 1");
+  } catch (const DbError&) {
+  }
+  EXPECT_EQ(c->query("SELECT 2").at(0).getInt(0), 2);
+  EXPECT_EQ(c->query("SELECT COUNT(*) FROM players").at(0).getInt(0), 0);  // same schema as before
+}
