@@ -136,7 +136,9 @@ int ServerApp::start() {
   http_ = std::make_unique<httplib::Server>();
   http_->set_tcp_nodelay(true);  // small answers would otherwise wait for the peer's ACK
   http_->set_payload_max_length(64 * 1024);
-  http_->set_read_timeout(30, 0);
+  // Requests are tiny; short timeouts also keep a stop from waiting on idle connections.
+  http_->set_read_timeout(10, 0);
+  http_->set_keep_alive_timeout(2);
   int threads = config_.threads;
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   routes();
@@ -333,6 +335,18 @@ void ServerApp::routes() {
       res.status = 500;
       res.set_content("internal error\n", "text/plain");
     }
+  });
+
+  // Whatever reaches /game gets a batch, even what never got to the handler
+  // (a body over the size limit, another method).
+  s.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
+    if (req.path != "/game") return;
+    GS_LOG_WARN("refused %s /game from %s: HTTP %d before decoding", req.method.c_str(), req.remote_addr.c_str(), res.status);
+    metrics_.recordError("malformed");
+    Bytes body;
+    packBatch({buildText(cmd::Refusal, "bad request")}, body);
+    res.status = 200;
+    res.set_content(std::string(body.begin(), body.end()), "application/octet-stream");
   });
 
   s.set_logger([](const httplib::Request& req, const httplib::Response& res) {

@@ -153,6 +153,16 @@ TEST_P(HttpTest, BinaryBodiesSurviveTheFormContentType) {
   EXPECT_EQ(bad->get_header_value("Set-Cookie"), "");
 }
 
+TEST_P(HttpTest, GameRouteAnswersABatchEvenBeforeDecoding) {
+  auto huge = client_->Post("/game", std::string(200 * 1024, 'x'), "application/x-www-form-urlencoded");
+  EXPECT_EQ(commands(batch(huge)), std::vector<int>{308});
+  auto get = client_->Get("/game");
+  EXPECT_EQ(commands(batch(get)), std::vector<int>{308});
+  auto other = client_->Get("/nothing-here");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->status, 404);
+}
+
 TEST_P(HttpTest, SideServices) {
   auto ip = client_->Get("/ip");
   ASSERT_TRUE(ip);
