@@ -6,6 +6,32 @@
 
 namespace engine {
 
+Image* Image::create() {
+    auto* i = new Image();
+    i->autorelease();
+    return i;
+}
+
+bool Image::initWithImageData(const uint8_t* data, size_t size) {
+    ImageInfo info;
+    _width = _height = 0;
+    _png = false;
+    if (!readImageInfo(data, size, info)) return false;
+    _width = info.width;
+    _height = info.height;
+    _png = info.format == ImageFormat::Png;
+    return true;
+}
+
+bool Image::initWithImageFile(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (!content::readBytes(path, bytes)) {
+        _width = _height = 0;
+        return false;
+    }
+    return initWithImageData(bytes);
+}
+
 SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture) {
     return createWithTexture(texture, texture ? Rect(Vec2(), texture->getContentSize()) : Rect());
 }
@@ -55,6 +81,16 @@ Texture2D* TextureCache::addImageFromData(const std::string& key, const std::vec
     auto tex = adoptRef(new Texture2D());
     tex->_path = key;
     tex->_size = Size(float(info.width), float(info.height));
+    Texture2D* raw = tex.get();
+    _textures[key] = tex;
+    return raw;
+}
+
+Texture2D* TextureCache::addImage(const Image* image, const std::string& key) {
+    if (!image || !image->isValid()) return nullptr;
+    auto tex = adoptRef(new Texture2D());
+    tex->_path = key;
+    tex->_size = Size(float(image->getWidth()), float(image->getHeight()));
     Texture2D* raw = tex.get();
     _textures[key] = tex;
     return raw;

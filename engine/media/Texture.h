@@ -11,6 +11,26 @@
 
 namespace engine {
 
+// A decoded picture (headless: its format and size). Missing or bad data
+// gives false and leaves the image empty.
+class Image : public Ref {
+public:
+    static Image* create();   // autoreleased
+    bool initWithImageFile(const std::string& path);
+    bool initWithImageData(const uint8_t* data, size_t size);
+    bool initWithImageData(const std::vector<uint8_t>& data) { return initWithImageData(data.data(), data.size()); }
+    bool isValid() const { return _width > 0; }
+    int getWidth() const { return _width; }
+    int getHeight() const { return _height; }
+    bool isPng() const { return _png; }
+    bool isJpeg() const { return _width > 0 && !_png; }
+
+private:
+    Image() = default;
+    int _width = 0, _height = 0;
+    bool _png = false;
+};
+
 class Texture2D : public Ref {
 public:
     static constexpr float kPlaceholderSide = 64.f;
@@ -55,6 +75,8 @@ public:
     // Pictures decoded from downloaded bytes; null when the bytes are not a
     // PNG or JPEG (nothing is cached then).
     Texture2D* addImageFromData(const std::string& key, const std::vector<uint8_t>& data);
+    // A texture of a decoded image under key; null for an invalid image.
+    Texture2D* addImage(const Image* image, const std::string& key);
     Texture2D* getTextureForKey(const std::string& key) const;
     bool hasTexture(const std::string& key) const { return _textures.count(key) != 0; }
     void removeTextureForKey(const std::string& key);

@@ -214,6 +214,16 @@ TEST_F(MediaNodes, TextureCacheKeepsPicturesAndDecodesDownloads) {
     EXPECT_EQ(cache.addImageFromData("/wp/bad.jpg", {1, 2, 3}), nullptr);
     EXPECT_FALSE(cache.hasTexture("/wp/bad.jpg"));
 
+    // Decoding a saved download: missing or bad files give none.
+    RefPtr<Image> img = Image::create();
+    EXPECT_TRUE(img->initWithImageFile(kMedia + "icon_48x40.png"));
+    EXPECT_TRUE(img->isPng());
+    EXPECT_EQ(cache.addImage(img.get(), "/wp/77_.png")->getContentSize(), Size(48, 40));
+    EXPECT_FALSE(img->initWithImageFile("/wp/none.jpg"));
+    EXPECT_FALSE(img->isValid());
+    EXPECT_EQ(cache.addImage(img.get(), "/wp/none.jpg"), nullptr);
+    EXPECT_FALSE(img->initWithImageFile(kMedia + "coin.json"));
+
     // A sprite from a downloaded picture, set on an empty sprite later.
     auto* sprite = Sprite::create();
     EXPECT_EQ(sprite->getContentSize(), Size());
