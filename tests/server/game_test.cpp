@@ -476,3 +476,69 @@ TEST_P(GameTest, RefusalsAreLoggedWithoutSecrets) {
   }
   EXPECT_TRUE(refusalLogged);
 }
+
+// Plays a client's part through a whole progression and checks every reply
+// against what the client can take: batch framing, 203 reward presence,
+// experience divisor, ladder size and growth, balances within 32 bits.
+TEST_P(GameTest, EveryReplyOfAWholeProgressionFitsTheClient) {
+  Logged a = login(gstest::guestLogin("dev-limits"));
+  Reader rec = payloadOf(a.replies[0]);
+  rec.getInt();
+  rec.getInt();
+  rec.getInt();
+  int clientLevel = rec.getShort();
+  rec.getInt();
+  rec.getInt();
+  rec.getChar();
+  rec.getShort();
+  size_t clientLadder = rec.getChar();
+  int steps = 0;
+  for (int32_t exp : {500, 700, 1800, 4000, 9000, 20000, 50000, 120000, 400000, 2000000, 5000000, 900000000}) {
+    GameAnswer ans = call(grant(a.playerId, 0, 0, exp), a.token);
+    ASSERT_LE(ans.body.size(), 1024u);
+    for (const Bytes& r : replies(ans.body)) {
+      ++steps;
+      Reader p = payloadOf(r);
+      switch (replyCommand(r)) {
+        case 203: {
+          int level = p.getShort();
+          p.getInt();
+          EXPECT_GT(p.getInt(), 0) << "experience needed is a divisor";
+          EXPECT_GE(level, clientLevel) << "levels never go down";
+          EXPECT_LE(level, 39) << "a fifth video machine would be looked up";
+          if (level > clientLevel) {
+            EXPECT_GT(p.getInt(), 0) << "reward present when the level rose";
+            clientLevel = level;
+          }
+          EXPECT_TRUE(p.ok());
+          EXPECT_EQ(p.remaining(), 0u) << "reward present only when the level rose";
+          break;
+        }
+        case 204: {
+          size_t n = p.getChar();
+          EXPECT_GE(n, 1u);
+          EXPECT_LE(n, 11u);
+          EXPECT_GE(n, clientLadder) << "the ladder never shrinks";
+          clientLadder = n;
+          int32_t prev = 0;
+          for (size_t i = 0; i < n; ++i) {
+            int32_t b = p.getInt();
+            EXPECT_GT(b, prev);
+            prev = b;
+          }
+          EXPECT_EQ(p.remaining(), 0u);
+          break;
+        }
+        case 201:
+          EXPECT_GE(p.getInt(), 0);
+          EXPECT_EQ(p.remaining(), 0u);
+          break;
+        default:
+          ADD_FAILURE() << "unexpected reply " << replyCommand(r);
+      }
+    }
+  }
+  EXPECT_EQ(clientLevel, kMaxLevel);
+  EXPECT_EQ(clientLadder, 11u);
+  EXPECT_GT(steps, 12);
+}
