@@ -117,7 +117,10 @@ ScrollView* UILayer::scrollerFor(Widget* w) const {
 }
 
 bool UILayer::onTouchBegan(Touch* touch) {
-    if (!touch || !_touchEnabled || !isVisible()) return false;
+    if (!touch || !_touchEnabled) return false;
+    // A group inside a hidden window is hidden too.
+    for (const Node* n = this; n; n = n->getParent())
+        if (!n->isVisible()) return false;
     resetTouch();
     Widget* hit = hitWidget(touch->location);
     if (!hit) return false;

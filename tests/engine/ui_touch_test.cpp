@@ -141,7 +141,22 @@ TEST_F(UiTouch, PrioritiesAndSwallowingOnlyOnAHit) {
     top->setTouchEnabled(true);
     top->setVisible(false);
     driver.tapAndStep(Vec2(150, 150));
-    EXPECT_EQ(rec.events, (std::vector<std::string>{"screen began", "screen ended", "screen began", "screen ended"}));
+    top->setVisible(true);
+    // ... and so does one inside a hidden window.
+    auto* window = Node::create();
+    scene()->addChild(window);
+    top->retain();
+    top->removeFromParentAndCleanup(false);
+    window->addChild(top);
+    top->release();
+    window->setVisible(false);
+    driver.tapAndStep(Vec2(150, 150));
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"screen began", "screen ended", "screen began", "screen ended",
+                                                    "screen began", "screen ended"}));
+    window->setVisible(true);
+    rec.events.clear();
+    driver.tapAndStep(Vec2(150, 150));
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"popup began", "popup ended"}));
 }
 
 TEST_F(UiTouch, EqualPrioritiesNewestGroupFirst) {
