@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "server/Crypto.h"
 #include "server/Log.h"
@@ -196,7 +197,8 @@ GameAnswer GameService::handle(const uint8_t* body, size_t size, const std::stri
   if (de != DecodeError::None) {
     answer = refuse(nullptr, cmd::Refusal, std::string("bad request: ") + decodeErrorText(de), peer,
                     decodeErrorText(de) + std::string(" (") + std::to_string(size) + " bytes)");
-  } else if (!isClientRequest(req.command) && !(config_.dev && req.command == cmd::DevGrant)) {
+  } else if (!isClientRequest(req.command) &&
+             !(config_.dev && (req.command == cmd::DevGrant || req.command == cmd::DevHold))) {
     answer = refuse(&req, cmd::Refusal, "bad request: unknown command", peer, "unknown command id");
   } else {
     try {
@@ -476,6 +478,14 @@ std::vector<Bytes> GameService::dispatch(Store& store, const Request& req, int64
     case cmd::DevGrant:
       out = devGrant(store, r, playerId, now);
       break;
+    case cmd::DevHold: {
+      int32_t ms = r.getInt();
+      if (!r.ok() || ms < 0 || ms > 10000) throw Refuse{cmd::Refusal, "bad request: hold time"};
+      GS_LOG_INFO("dev: holding a request of player %lld for %d ms", static_cast<long long>(playerId), ms);
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      out.push_back(buildCoins(static_cast<int32_t>(store.loadPlayer(playerId)->coins)));
+      break;
+    }
     default:
       throw Refuse{cmd::Tip, "This is not available yet"};
   }

@@ -149,6 +149,47 @@ TEST(ServerProcess, StartsOnAFreshFolderAndStopsCleanly) {
   fs::remove_all(dir);
 }
 
+TEST(ServerProcess, StopLetsTheAnswerInFlightFinish) {
+  fs::path dir = tempDir();
+  Proc p;
+  spawn(p, {"--listen", "127.0.0.1:0", "--dev"}, dir);
+  int port = portOf(p.readLine());
+  ASSERT_GT(port, 0) << p.errors();
+  httplib::Client c("127.0.0.1", port);
+  c.set_read_timeout(20, 0);
+  auto login = c.Post("/game", gstest::asString(gstest::guestLogin("inflight")), "application/octet-stream");
+  ASSERT_TRUE(login);
+  std::vector<Bytes> rs;
+  ASSERT_TRUE(splitBatch(login->body, rs));
+  int32_t player = gstest::payloadOf(rs[0]).getInt();
+  std::string cookie = login->get_header_value("Set-Cookie");
+  cookie = cookie.substr(0, cookie.find(';'));
+
+  bool answered = false;
+  std::string heldBody;
+  std::thread t([&] {
+    PayloadWriter w;
+    w.putInt(1500);
+    auto held = c.Post("/game", {{"Cookie", cookie}}, gstest::asString(encodeRequest(player, 9002, w.bytes())),
+                  "application/octet-stream");
+    if (held) {
+      answered = true;
+      heldBody = held->body;
+    }
+  });
+  // Stop only once the server is inside the request.
+  for (int i = 0; i < 2000 && p.errors().find("dev: holding") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_NE(p.errors().find("dev: holding"), std::string::npos);
+  p.kill(SIGTERM);
+  t.join();
+  ASSERT_TRUE(answered) << "the answer in flight was cut off";
+  ASSERT_TRUE(splitBatch(heldBody, rs));
+  EXPECT_EQ(gstest::commands(rs), std::vector<int>{201});
+  EXPECT_EQ(p.wait(), 0);
+  fs::remove_all(dir);
+}
+
 class CrashTest : public ::testing::TestWithParam<std::string> {};
 INSTANTIATE_TEST_SUITE_P(Backends, CrashTest, ::testing::ValuesIn(gstest::backends()),
                          [](const auto& info) { return info.param; });
