@@ -281,7 +281,6 @@ void Node::cleanup() {
     RefPtr<Node> keep(this);
     stopAllActions();
     scheduler()->unscheduleAllPausableForTarget(this);
-    _updateScheduled = scheduler()->isUpdateScheduled(this);
     std::vector<RefPtr<Node>> snapshot(_children.begin(), _children.end());
     for (auto& c : snapshot) c->cleanup();
 }
@@ -291,7 +290,6 @@ void Node::cleanup() {
 void Node::update(float) {}
 
 void Node::scheduleUpdate(int priority) {
-    _updateScheduled = true;
     scheduler()->scheduleUpdate(
         [this](float dt) {
             RefPtr<Node> keep(this);
@@ -301,7 +299,6 @@ void Node::scheduleUpdate(int priority) {
 }
 
 void Node::unscheduleUpdate() {
-    _updateScheduled = false;
     scheduler()->unscheduleUpdate(this);
 }
 
@@ -329,7 +326,6 @@ bool Node::isScheduled(const std::string& key) const {
 }
 
 void Node::unscheduleAllCallbacks() {
-    _updateScheduled = false;
     scheduler()->unscheduleAllForTarget(this);
 }
 

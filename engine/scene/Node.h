@@ -173,7 +173,6 @@ private:
     bool _cascadeColor = false;
 
     bool _running = false;
-    bool _updateScheduled = false;
 };
 
 } // namespace engine
