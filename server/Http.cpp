@@ -132,6 +132,13 @@ ServerApp::~ServerApp() {
 int ServerApp::start() {
   db_ = Database::open(config_.dbUrl, config_.dbPool);
   GS_LOG_INFO("database: %s (schema version %d)", redactDbUrl(config_.dbUrl).c_str(), db_->schemaVersion());
+  {
+    // Balances are checked against the ledger at every start.
+    auto c = db_->acquire();
+    auto bad = Store(*c).ledgerMismatches(20);
+    for (int64_t id : bad) GS_LOG_ERROR("ledger: player %lld has a balance that differs from its ledger", static_cast<long long>(id));
+    if (!bad.empty()) metrics_.recordError("ledger_mismatch");
+  }
   game_ = std::make_unique<GameService>(config_, *db_, metrics_);
   http_ = std::make_unique<httplib::Server>();
   http_->set_tcp_nodelay(true);  // small answers would otherwise wait for the peer's ACK

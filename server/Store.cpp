@@ -117,6 +117,19 @@ void Store::saveMachineState(int64_t playerId, const MachineRow& m) {
       {playerId, m.machine, m.unlocked ? 1 : 0, m.pending ? 1 : 0, m.feature, toHex(m.resume)});
 }
 
+std::vector<int64_t> Store::ledgerMismatches(int limit) {
+  std::vector<int64_t> ids;
+  for (const Row& r : c_.query(
+           "SELECT p.id FROM players p LEFT JOIN ("
+           "  SELECT player_id, SUM(CASE WHEN currency = 'coins' THEN delta ELSE 0 END) AS c,"
+           "         SUM(CASE WHEN currency = 'gems' THEN delta ELSE 0 END) AS g"
+           "  FROM ledger GROUP BY player_id) l ON l.player_id = p.id "
+           "WHERE p.coins <> COALESCE(l.c, 0) OR p.gems <> COALESCE(l.g, 0) ORDER BY p.id LIMIT ?",
+           {limit}))
+    ids.push_back(r.getInt(0));
+  return ids;
+}
+
 void Store::createSession(const std::string& tokenHash, int64_t playerId, IdentityKind kind, const LoginAppendix& a,
                           int64_t now) {
   c_.exec(

@@ -72,6 +72,8 @@ class Store {
   int64_t ledgerSum(int64_t playerId, Currency cur);
   int64_t ledgerRows(int64_t playerId);
   std::vector<int64_t> allPlayerIds();
+  // Players whose stored coins or gems differ from the sum of their ledger rows.
+  std::vector<int64_t> ledgerMismatches(int limit);
 
   struct MachineRow {
     int machine = 0;

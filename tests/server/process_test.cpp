@@ -263,6 +263,8 @@ TEST_P(CrashTest, BalancesMatchTheLedgerAfterAHardKill) {
   Store s(*c);
   auto ids = s.allPlayerIds();
   EXPECT_EQ(ids.size(), static_cast<size_t>(kClients));
+  EXPECT_TRUE(s.ledgerMismatches(10).empty());
+  EXPECT_EQ(again.errors().find("ledger: player"), std::string::npos) << again.errors();
   for (int64_t id : ids) {
     auto pl = s.loadPlayer(id);
     EXPECT_EQ(pl->coins, s.ledgerSum(id, Currency::Coins)) << "player " << id;

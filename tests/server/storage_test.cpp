@@ -56,6 +56,20 @@ TEST_P(StorageTest, BalanceChangesAlwaysCarryTheirLedgerRow) {
   EXPECT_EQ(last.at(0).getText(1), "test");
 }
 
+TEST_P(StorageTest, BalancesThatDifferFromTheLedgerAreFound) {
+  auto c = db_->acquire();
+  Store s(*c);
+  int64_t a = inTransaction(*c, [&] { return s.createPlayer(100, 1, 5, 1); });
+  int64_t b = inTransaction(*c, [&] { return s.createPlayer(0, 0, 5, 1); });
+  int64_t d = inTransaction(*c, [&] { return s.createPlayer(5, 5, 5, 1); });
+  EXPECT_TRUE(s.ledgerMismatches(10).empty());
+  c->exec("UPDATE players SET coins = coins + 1 WHERE id = ?", {a});
+  c->exec("UPDATE players SET gems = 3 WHERE id = ?", {b});  // no ledger rows at all
+  EXPECT_EQ(s.ledgerMismatches(10), (std::vector<int64_t>{a, b}));
+  EXPECT_EQ(s.ledgerMismatches(1).size(), 1u);
+  (void)d;
+}
+
 TEST_P(StorageTest, RefusedBalanceChangeLeavesNothingBehind) {
   auto c = db_->acquire();
   Store s(*c);
