@@ -336,3 +336,59 @@ TEST(DirectorFrame, StepFromInsideAFrameIsIgnored) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(HeadlessDriverLookup, NamePathsTapsAndVisibility) {
+    engine::test::HeadlessDriver driver;
+    auto make = [](const char* name, engine::Vec2 pos, engine::Size size) {
+        auto* n = engine::Node::create();
+        n->setName(name);
+        n->setPosition(pos);
+        n->setContentSize(size);
+        return n;
+    };
+    // The same leaf name in two branches: the path picks the branch.
+    auto* top = make("Panel_20", {100, 100}, {600, 400});
+    auto* bar = make("bar", {0, 0}, {600, 100});
+    auto* spin = make("Button_spin", {400, 20}, {100, 60});
+    auto* other = make("Panel_9", {0, 0}, {10, 10});
+    other->addChild(make("Button_spin", {0, 0}, {10, 10}));
+    driver.scene()->addChild(other);
+    driver.scene()->addChild(top);
+    top->addChild(bar);
+    bar->addChild(spin);
+
+    EXPECT_EQ(driver.find("Panel_20/Button_spin"), spin);
+    EXPECT_EQ(driver.find("Panel_20/bar/Button_spin"), spin);
+    EXPECT_EQ(driver.find("Panel_9/Button_spin")->getParent(), other);
+    EXPECT_EQ(driver.find("Panel_20/missing"), nullptr);
+    EXPECT_EQ(driver.find(""), nullptr);
+    EXPECT_TRUE(driver.worldCenterOf(spin).fuzzyEquals(engine::Vec2(550, 150)));
+
+    struct Catch : engine::TouchDelegate {
+        engine::Vec2 at;
+        int taps = 0;
+        bool onTouchBegan(engine::Touch* t) override {
+            at = t->getLocation();
+            return true;
+        }
+        void onTouchEnded(engine::Touch*) override { ++taps; }
+    } catcher;
+    engine::TouchDispatcher::getInstance().addTargetedDelegate(&catcher, 0, true);
+    EXPECT_TRUE(driver.tapPath("Panel_20/Button_spin"));
+    EXPECT_EQ(catcher.taps, 1);
+    EXPECT_TRUE(catcher.at.fuzzyEquals(engine::Vec2(550, 150)));
+    EXPECT_FALSE(driver.tapPath("Panel_20/missing"));
+    engine::TouchDispatcher::getInstance().removeDelegate(&catcher);
+
+    EXPECT_TRUE(driver.isShown(spin));
+    bar->setVisible(false);
+    EXPECT_FALSE(driver.isShown(spin));
+    bar->setVisible(true);
+    engine::RefPtr<engine::Node> keep(top);
+    top->removeFromParentAndCleanup(false);
+    EXPECT_FALSE(driver.isShown(spin));
+}
+
+} // namespace

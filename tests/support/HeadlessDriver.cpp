@@ -81,5 +81,56 @@ void HeadlessDriver::tapAndStep(const Vec2& p) {
     stepFrames(1);
 }
 
+namespace {
+Node* findBelow(Node* root, const std::string& name) {
+    for (Node* c : root->getChildren()) {
+        if (c->getName() == name) return c;
+        if (Node* hit = findBelow(c, name)) return hit;
+    }
+    return nullptr;
+}
+} // namespace
+
+Node* HeadlessDriver::findByPath(Node* root, const std::string& path) {
+    if (!root || path.empty()) return nullptr;
+    Node* at = root;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        const std::string name = path.substr(start, slash - start);
+        if (!name.empty()) {
+            at = findBelow(at, name);
+            if (!at) return nullptr;
+        }
+        start = slash + 1;
+    }
+    return at == root ? nullptr : at;
+}
+
+Node* HeadlessDriver::find(const std::string& path) const { return findByPath(scene(), path); }
+
+Vec2 HeadlessDriver::worldCenterOf(const Node* node) {
+    if (!node) return Vec2();
+    const Size& s = node->getContentSize();
+    return node->convertToWorldSpace(Vec2(s.width * 0.5f, s.height * 0.5f));
+}
+
+bool HeadlessDriver::tapNode(const Node* node) {
+    if (!node) return false;
+    tapAndStep(worldCenterOf(node));
+    return true;
+}
+
+bool HeadlessDriver::isShown(const Node* node) {
+    if (!node || !node->isRunning()) return false;
+    const Node* top = node;
+    for (const Node* n = node; n; n = n->getParent()) {
+        if (!n->isVisible()) return false;
+        top = n;
+    }
+    return top == Director::getInstance()->getRunningScene();
+}
+
 } // namespace test
 } // namespace engine

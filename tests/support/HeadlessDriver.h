@@ -59,6 +59,20 @@ public:
     // tap, then one frame so that it is handled.
     void tapAndStep(const Vec2& point);
 
+    // Nodes by name path: "Panel_20/Button_spin" finds "Panel_20" anywhere
+    // under the root (depth first, children in z order), then
+    // "Button_spin" anywhere under that. Null when a step is missing.
+    static Node* findByPath(Node* root, const std::string& path);
+    Node* find(const std::string& path) const;   // under the running scene
+    // Centre of the node's content rectangle in design coordinates.
+    static Vec2 worldCenterOf(const Node* node);
+    // Taps the centre of the node and runs the frame that handles it; false
+    // (and nothing queued) for a null node.
+    bool tapNode(const Node* node);
+    bool tapPath(const std::string& path) { return tapNode(find(path)); }
+    // Visible itself and through every ancestor, and on the running scene.
+    static bool isShown(const Node* node);
+
     // Everything logged since the driver started (or since clearLog).
     std::vector<std::string> logLines() const { return _log->lines(); }
     bool logContains(const std::string& text) const { return _log->contains(text); }
