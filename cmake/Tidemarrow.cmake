@@ -2,6 +2,10 @@
 include(GoogleTest)
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+# Debian ships cpp-httplib compiled; its flags (TLS, compression) must match
+# the library, so everyone links this one imported target.
+pkg_check_modules(TM_HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
 
 # tm_add_test_dir(<name> LABEL <label> DIR <dir> LIBS <libs...>)
 # One GoogleTest executable from every *_test.cpp directly in DIR; each test case
