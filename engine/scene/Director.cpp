@@ -105,6 +105,7 @@ void Director::step(float dt) {
         return;
     }
     _inStep = true;
+    if (!(dt >= 0.f)) dt = 0.f;   // a clock that went backwards (or NaN) adds no time
     _scheduler->beginFrame();
     _actionManager->beginFrame();
     TouchDispatcher::getInstance().processQueued();
