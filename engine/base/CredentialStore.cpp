@@ -33,21 +33,7 @@ void CredentialStore::ensureLoaded() {
             log("CredentialStore: %s is readable by others and its permissions cannot be reset", _path.c_str());
         }
     }
-    std::string text;
-    std::string error;
-    if (!FileUtils::getInstance().readFile(_path, text)) {
-        error = "cannot be read";
-    } else if (detail::decodeKeyValues(kHeader, text, _values, error)) {
-        return;
-    }
-    // rename keeps the 0600 mode of the set-aside copy.
-    std::string aside = _path + ".corrupt";
-    if (std::rename(_path.c_str(), aside.c_str()) == 0) {
-        log("CredentialStore: %s is unreadable (%s); starting empty, old file kept as %s", _path.c_str(),
-            error.c_str(), aside.c_str());
-    } else {
-        log("CredentialStore: %s is unreadable (%s); starting empty", _path.c_str(), error.c_str());
-    }
+    detail::loadKeyValueFile("CredentialStore", _path, kHeader, _values);
 }
 
 bool CredentialStore::save() {

@@ -119,6 +119,28 @@ bool decodeKeyValues(const std::string& header, const std::string& text,
     return true;
 }
 
+void loadKeyValueFile(const char* owner, const std::string& path, const std::string& header,
+                      std::map<std::string, std::string>& out) {
+    out.clear();
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return;   // first run
+    std::string text;
+    std::string error;
+    if (!FileUtils::getInstance().readFile(path, text)) {
+        error = "cannot be read";
+    } else if (decodeKeyValues(header, text, out, error)) {
+        return;
+    }
+    // rename keeps the mode of the set-aside copy (0600 for secrets).
+    std::string aside = path + ".corrupt";
+    if (std::rename(path.c_str(), aside.c_str()) == 0) {
+        log("%s: %s is unreadable (%s); starting empty, old file kept as %s", owner, path.c_str(),
+            error.c_str(), aside.c_str());
+    } else {
+        log("%s: %s is unreadable (%s); starting empty", owner, path.c_str(), error.c_str());
+    }
+}
+
 } // namespace detail
 
 namespace {
@@ -133,26 +155,8 @@ UserDefault& UserDefault::getInstance() {
 void UserDefault::ensureLoaded() {
     if (_loaded) return;
     _loaded = true;
-    _values.clear();
     _path = FileUtils::getInstance().getWritablePath() + kFileName;
-    struct stat st;
-    if (::stat(_path.c_str(), &st) != 0) return;   // first run
-    std::string text;
-    std::string error;
-    if (!FileUtils::getInstance().readFile(_path, text)) {
-        error = "cannot be read";
-    } else if (detail::decodeKeyValues(kHeader, text, _values, error)) {
-        return;
-    }
-    // Keep the bad file for inspection rather than overwriting it on the
-    // next flush.
-    std::string aside = _path + ".corrupt";
-    if (std::rename(_path.c_str(), aside.c_str()) == 0) {
-        log("UserDefault: %s is unreadable (%s); starting empty, old file kept as %s", _path.c_str(),
-            error.c_str(), aside.c_str());
-    } else {
-        log("UserDefault: %s is unreadable (%s); starting empty", _path.c_str(), error.c_str());
-    }
+    detail::loadKeyValueFile("UserDefault", _path, kHeader, _values);
 }
 
 bool UserDefault::lookup(const std::string& key, std::string& out) {

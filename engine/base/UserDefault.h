@@ -56,6 +56,11 @@ namespace detail {
 std::string encodeKeyValues(const std::string& header, const std::map<std::string, std::string>& values);
 bool decodeKeyValues(const std::string& header, const std::string& text,
                      std::map<std::string, std::string>& out, std::string& error);
+// Loads a key-value file into out. A missing file is a first run (empty); an
+// unreadable one loads as empty, is logged under owner and set aside as
+// <path>.corrupt so the next write does not destroy it.
+void loadKeyValueFile(const char* owner, const std::string& path, const std::string& header,
+                      std::map<std::string, std::string>& out);
 } // namespace detail
 
 } // namespace engine
