@@ -1,17 +1,29 @@
 #pragma once
 // The player record. The login reply fills it; later replies update it.
-// The timers and requests that hang off the login (friends request, the
-// one-second countdown, attribution) come with the player-record work.
+// Every number is the server's except the derived ladders, the auto-spin
+// maximum and the countdowns that run between server updates.
+#include "Classes/data/CFriendData.h"
 #include "engine/base/Ref.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CMessage;
 
+enum BET_TYPE {
+    BET_VIDEO = 0,
+    BET_CLASSIC = 1,
+    BET_NINJA = 2,
+};
+
 class CPlayer : public engine::Ref {
 public:
+    static constexpr float kUpdateInterval = 1.0f;
+
     static CPlayer* sharedPlayer();
+
+    virtual void update(float dt);
 
     virtual int getId() const { return m_id; }
     virtual void setId(int id) { m_id = id; }
@@ -29,18 +41,31 @@ public:
     virtual void setTotalExp(int exp) { m_totalExp = exp; }
     virtual std::vector<int> getTotalBet() const { return m_totalBet; }
     virtual std::vector<uint8_t> getAutoSpin() const { return m_autoSpin; }
-    virtual std::vector<int> getClassicTotalBet() const { return m_classicTotalBet; }
-    virtual std::vector<int> getNinjaTotalBet() const { return m_ninjaTotalBet; }
+    virtual std::string getAccount() const { return m_account; }
+    virtual void setAccount(std::string account) { m_account = std::move(account); }
     virtual uint8_t getCollectCount() const { return m_collectCount; }
     virtual void setCollectCount(uint8_t n) { m_collectCount = n; }
     virtual uint8_t getDailyBonusCount() const { return m_dailyBonusCount; }
     virtual void setDailyBonusCount(uint8_t n) { m_dailyBonusCount = n; }
     virtual uint8_t getDailyBonusState() const { return m_dailyBonusState; }
     virtual void setDailyBonusState(uint8_t s) { m_dailyBonusState = s; }
+    virtual short getAutoSpinTimes() const { return m_autoSpinTimes; }
+    virtual void setAutoSpinTimes(short n) { m_autoSpinTimes = n; }
     virtual bool getHaveBoost() const { return m_haveBoost; }
     virtual void setHaveBoost(bool on) { m_haveBoost = on; }
+    virtual std::vector<int> getClassicTotalBet() const { return m_classicTotalBet; }
+    virtual bool getIsFBDataInit() const { return m_isFBDataInit; }
+    virtual void setIsFBDataInit(bool on) { m_isFBDataInit = on; }
+    virtual std::vector<short> getCollectTimeVec() const { return m_collectTimeVec; }
     virtual bool getIsFreeDailyTurntable() const { return m_freeDailyTurntable; }
     virtual void setIsFreeDailyTurntable(bool on) { m_freeDailyTurntable = on; }
+    virtual int getActivityDataState() const { return m_activityDataState; }
+    virtual void setActivityDataState(int s) { m_activityDataState = s; }
+    virtual float getActivityDataTime() const { return m_activityDataTime; }
+    virtual void setActivityDataTime(float t) { m_activityDataTime = t; }
+    virtual std::vector<int> getActivityListVec() const { return m_activityList; }
+    virtual void setActivityListVec(std::vector<int> list) { m_activityList = std::move(list); }
+    virtual std::vector<int> getNinjaTotalBet() const { return m_ninjaTotalBet; }
     virtual int getPumpkinNum() const { return m_pumpkinNum; }
     virtual void setPumpkinNum(int n) { m_pumpkinNum = n; }
 
@@ -48,17 +73,38 @@ public:
     // Keeps the previous balance for the count-up display.
     void setGold(int gold);
     int getVipLevel() const { return m_vipLevel; }
+    int m_vipLevel = 0;
 
-    // The login reply's player record, field by field; the reader stops
-    // where the record ends, so the dispatcher reads what follows it.
+    // The login reply's player record; then the friends request, the
+    // attribution report and the one-second countdown timer.
     void parse(CMessage* message);
     // char n, then n video bets; the classic and four-row ladders follow
     // from the login's divisors.
     void parseTotalBet(CMessage* message);
     void parseCollectBonus(CMessage* message);
+    void parseDailyBonus(CMessage* message);
+
+    // Seconds left before the timed bonus; -1 when there is no countdown.
+    int getCollectBonusTime();
+    int getAutoSpinActivedNum() const;
+    int getMaxAutoSpin() const;
+    int getTotalBetMaxIndexByGold(int betType) const;
+
+    // The friends request (601) with the social friends known so far.
+    void sendFirendsMsg();
+
+    // Social data from the Java layer (JSON texts).
+    CFriendData* getUserData() { return &m_userData; }
+    void initUserData(const std::string& json);
+    void initUserImgUrl(const std::string& url);
+    void initFriendsIds(const std::string& json);
+    // The last piece of the social data: marks it complete and, on the
+    // login screen, sends the social login.
+    void initInvitableFriendsData(const std::string& json);
+    std::vector<CFriendData> getSocialFriends() const { return m_socialFriends; }
 
 private:
-    CPlayer() = default;
+    CPlayer();
 
     int m_id = 0;
     int m_nowGold = 0;
@@ -67,19 +113,28 @@ private:
     short m_level = 0;
     int m_currentExp = 0;
     int m_totalExp = 0;
-    uint8_t m_classicDivisor = 0;
-    short m_ninjaDivisor = 0;
     std::vector<int> m_totalBet;
-    std::vector<int> m_classicTotalBet;
-    std::vector<int> m_ninjaTotalBet;
     std::vector<uint8_t> m_autoSpin;
-    int m_vipLevel = 0;
+    std::string m_account;
     uint8_t m_collectCount = 0;
     int m_collectSeconds = -1;
     float m_collectElapsed = 0.f;
     uint8_t m_dailyBonusCount = 0;
     uint8_t m_dailyBonusState = 0;
-    bool m_freeDailyTurntable = false;
+    short m_autoSpinTimes = 0;
     bool m_haveBoost = false;
+    std::vector<int> m_classicTotalBet;
+    bool m_isFBDataInit = false;
+    std::vector<short> m_collectTimeVec;
+    bool m_freeDailyTurntable = false;
+    int m_activityDataState = 0;
+    float m_activityDataTime = 0.f;
+    std::vector<int> m_activityList;
+    std::vector<int> m_ninjaTotalBet;
+    uint8_t m_classicBetDivisor = 0;
+    short m_ninjaBetDivisor = 0;
     int m_pumpkinNum = 0;
+
+    CFriendData m_userData;
+    std::vector<CFriendData> m_socialFriends;
 };

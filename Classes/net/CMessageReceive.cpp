@@ -1,23 +1,72 @@
 #include "Classes/net/CMessageReceive.h"
 
 #include "Classes/app/CState.h"
-#include "engine/base/EventBus.h"
+#include "Classes/app/CStateLogin.h"
+#include "Classes/app/CStatePlay.h"
 #include "Classes/data/CPlayer.h"
+#include "Classes/machine/CMachineManager.h"
 #include "Classes/net/CHttpManager.h"
 #include "Classes/net/CMessage.h"
+#include "Classes/platform/JavaBridges.h"
+#include "Classes/ui/CWinAlertPanel.h"
+#include "engine/base/EventBus.h"
 #include "engine/base/Log.h"
+
+#include <string>
+
+namespace {
+
+constexpr int kAlertZ = 1000;
+
+void placeAlert(engine::Node* parent) {
+    parent->addChild(CWinAlertPanel::getSharedPtr(), kAlertZ);
+}
+
+}  // namespace
 
 CMessageReceive* CMessageReceive::sharedMessageReceive() {
     static CMessageReceive* instance = new CMessageReceive();
     return instance;
 }
 
+void CMessageReceive::showAlert(int type, const char* text, bool loginFirst) {
+    CWinAlertPanel* alert = CWinAlertPanel::getSharedPtr();
+    alert->removeFromParent();
+    if (text) alert->setString(text);
+    alert->setType(static_cast<ALERT_TYPE>(type));
+    CStateLogin* login = CStateLogin::sharedStateLogin();
+    bool loginRunning = login->isRunning();
+    bool playRunning = CStatePlay::isOnScreen();
+    if (loginFirst && loginRunning) {
+        placeAlert(login);
+    } else if (playRunning) {
+        placeAlert(CStatePlay::sharedStatePlay());
+    } else if (loginRunning) {
+        placeAlert(login);
+    } else {
+        engine::log("Alert %d: no screen to show it on", type);
+    }
+}
+
 CMessageReceive::CMessageReceive() {
-    // Login: the player record, then the channel's time-out in seconds.
+    // Login: the player record, then the channel's time-out in seconds, and
+    // the way that succeeded becomes the saved one.
     m_rows[101] = [](CMessage* m) {
         CPlayer::sharedPlayer()->parse(m);
         CHttpManager::sharedHttpManager()->setTimeout(m->getShort());
+        CStateLogin::sharedStateLogin()->saveLoginType();
     };
+    m_rows[102] = [](CMessage* m) {
+        CMachineManager::sharedMachineManager()->parseMachineList(m);
+        CState::switchState(STATE_PLAY);
+    };
+    m_rows[103] = [](CMessage* m) {
+        int type = m->getChar();
+        int index = m->getChar();
+        int cost = m->getShort();
+        engine::log("Machine unlock offer: type %d index %d cost %d", type, index, cost);
+    };
+    m_rows[104] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseMachineUnlock(m); };
     // The server forces a fresh login: back through the directory.
     m_rows[105] = [](CMessage*) { CState::switchState(STATE_START); };
     m_rows[201] = [](CMessage* m) {
@@ -28,11 +77,67 @@ CMessageReceive::CMessageReceive() {
         CPlayer::sharedPlayer()->setGem(m->getInt());
         engine::EventBus::getInstance().post("update_gem_event");
     };
+    m_rows[203] = [](CMessage* m) {
+        CPlayer* player = CPlayer::sharedPlayer();
+        short level = m->getShort();
+        player->setCurrentExp(m->getInt());
+        player->setTotalExp(m->getInt());
+        if (level > player->getLevel()) {
+            int reward = m->getInt();
+            player->setLevel(level);
+            engine::log("Level up to %d, reward %d", level, reward);
+            if (level % 10 == 0) {
+                CMachineManager* machines = CMachineManager::sharedMachineManager();
+                int position = level / 10;
+                // Only a machine in the list can be announced.
+                if (position < static_cast<int>(machines->getMachineList().size())) {
+                    CMachine* machine = machines->getMachineByIndex(position);
+                    if (machine && !machine->getIsActived() && machines->listener().levelUpUnlock) {
+                        machines->listener().levelUpUnlock(position);
+                    }
+                } else {
+                    engine::log("Level %d: no machine %d to announce", level, position);
+                }
+            }
+            if (level == 3 || level == 7 || level == 10) appsFlySDK::levelUp(level);
+        }
+        engine::EventBus::getInstance().post("update_level_exp_event");
+    };
+    m_rows[204] = [](CMessage* m) {
+        CPlayer* player = CPlayer::sharedPlayer();
+        size_t before = player->getTotalBet().size();
+        player->parseTotalBet(m);
+        if (player->getTotalBet().size() > before) {
+            engine::EventBus::getInstance().post("update_total_bet_event");
+        }
+    };
+    m_rows[205] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseMachineState(m); };
+    m_rows[307] = [](CMessage* m) {
+        m->getString();
+        showAlert(ALERT_TIPS, nullptr, false);
+    };
+    m_rows[308] = [](CMessage* m) {
+        std::string text = m->getString();
+        showAlert(ALERT_VERSION, text.c_str(), true);
+    };
+    m_rows[400] = [](CMessage* m) {
+        int code = m->getInt();
+        int cmd = m->getInt();
+        std::string text = "error code=" + std::to_string(code) + " cmdId=" + std::to_string(cmd);
+        showAlert(ALERT_CONNECT, text.c_str(), false);
+    };
+    m_rows[606] = [](CMessage* m) { CStateLogin::sharedStateLogin()->parseZarqoSignUp(m); };
+    m_rows[607] = [](CMessage* m) { CStateLogin::sharedStateLogin()->parseZarqoLogin(m); };
+    m_rows[11] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSelectMachineMessage(m); };
+    m_rows[1001] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSelectClassicMessage(m); };
+    m_rows[1003] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseJackpotLobby(m); };
+    m_rows[1004] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseJackpotClassic(m); };
 }
 
 void CMessageReceive::handleRev(CMessage* message) {
     if (!message) return;
     engine::log("Receive msg : %d", message->getCmdId());
+    if (m_observer) m_observer(*message);
     auto row = m_rows.find(message->getCmdId());
     if (row == m_rows.end() || !row->second) return;
     row->second(message);

@@ -10,6 +10,8 @@ class CMessage;
 class CMessageReceive {
 public:
     using Handler = std::function<void(CMessage* message)>;
+    // Sees each reply before its row runs (a copy, positioned at the payload).
+    using Observer = std::function<void(const CMessage& message)>;
 
     static CMessageReceive* sharedMessageReceive();
 
@@ -18,9 +20,16 @@ public:
     // Adds or replaces a row (a handler with no row yet, or a test spy).
     void setHandler(short cmdId, Handler handler);
     bool hasHandler(short cmdId) const;
+    void setObserver(Observer observer) { m_observer = std::move(observer); }
+
+    // The alert of 307, 308 and 400: detached first so a second one
+    // replaces the first; shown over the play state when it runs, else over
+    // the login state (the login state first when loginFirst), else not at all.
+    static void showAlert(int type, const char* text, bool loginFirst);
 
 private:
     CMessageReceive();
 
     std::unordered_map<short, Handler> m_rows;
+    Observer m_observer;
 };

@@ -26,6 +26,7 @@ bool CMessageSend::sendMsg(CMessage message) {
         return false;
     }
     message.pack();
+    if (m_observer) m_observer(message);
     CHttpManager::sharedHttpManager()->sendMsg(std::move(message));
     return true;
 }

@@ -3,6 +3,8 @@
 // description to the login request, packs the record and queues it.
 #include "Classes/net/CMessage.h"
 
+#include <functional>
+
 class CMessageSend {
 public:
     static constexpr short kLoginCmd = 101;
@@ -14,6 +16,12 @@ public:
     // Returns false (logged, nothing queued) when the record overran.
     bool sendMsg(CMessage message);
 
+    // Sees each request as it is queued (packed; host transcripts, tests).
+    using Observer = std::function<void(const CMessage& message)>;
+    void setObserver(Observer observer) { m_observer = std::move(observer); }
+
 private:
     CMessageSend() = default;
+
+    Observer m_observer;
 };

@@ -238,6 +238,8 @@ TEST_F(Channel, TimeOutSettingAppliesToLaterRequests) {
     EXPECT_EQ(http.getTimeout(), 10);
 
     http.setTimeout(1);
+    // The friends request that follows every login reply.
+    peer.answerBody(tmtest::batchOf({}));
     PeerAnswer slow;
     slow.delayMs = 1500;
     slow.body = markerBatch();
@@ -284,8 +286,9 @@ TEST_F(Channel, LoginReplyTimeOutGovernsLaterRequests) {
     EXPECT_EQ(seen[0].ints, (std::vector<int>{28, 12}));
     // Stamped with the id the login reply gave.
     auto got = peer.received();
-    ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[1].body.substr(0, 8), bytes({0x00, 0x06, 0x00, 0x00, 0x10, 0x92, 0x00, 0x0C}));
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[1].body.substr(6, 2), bytes({0x02, 0x59}));
+    EXPECT_EQ(got[2].body.substr(0, 8), bytes({0x00, 0x06, 0x00, 0x00, 0x10, 0x92, 0x00, 0x0C}));
 }
 
 TEST_F(Channel, RequestsQueuedInOneFrameGoOneAfterTheOther) {

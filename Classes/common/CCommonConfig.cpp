@@ -1,0 +1,25 @@
+#include "Classes/common/CCommonConfig.h"
+
+#include "engine/base/Plist.h"
+
+CCommonConfig* CCommonConfig::sharedCommonConfig() {
+    static CCommonConfig* instance = new CCommonConfig();
+    return instance;
+}
+
+CCommonConfig::CCommonConfig() {
+    reload();
+}
+
+void CCommonConfig::reload() {
+    m_dict = engine::Plist::loadStringMap(kFileName);
+}
+
+std::string CCommonConfig::getString(const std::string& key) const {
+    auto it = m_dict.find(key);
+    return it == m_dict.end() ? std::string() : it->second;
+}
+
+void CCommonConfig::setString(const std::string& key, const std::string& value) {
+    m_dict[key] = value;
+}

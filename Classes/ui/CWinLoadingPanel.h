@@ -1,0 +1,21 @@
+#pragma once
+// The full-screen waiting veil: takes every touch below the alerts and
+// shows the looping loading animation.
+#include "engine/input/TouchDispatcher.h"
+#include "engine/scene/Layer.h"
+
+class CWinLoadingPanel : public engine::Layer, public engine::TouchDelegate {
+public:
+    // Just behind the alert, like the tutorial mask it stands for.
+    static constexpr int kTouchPriority = -127;
+    static constexpr const char* kAnimation = "anim/effect/Loading0820001/skeleton.json";
+
+    static CWinLoadingPanel* getSharedPtr();
+
+    void onEnter() override;
+    void onExit() override;
+    bool onTouchBegan(engine::Touch*) override { return true; }
+
+private:
+    CWinLoadingPanel() = default;
+};
