@@ -68,8 +68,8 @@ void usage(FILE* out) {
                  "  --bot account EMAIL PASSWORD\n"
                  "                         sign up if needed, then log in with the account\n"
                  "  --frames N             stop after N frames\n"
-                 "  --seconds S            stop after S seconds of frames (default 30)\n"
-                 "  --fast                 do not wait between frames\n"
+                 "  --seconds S            stop after S seconds (default 30; ignored with --frames)\n"
+                 "  --fast                 run frames back to back instead of 30 a second\n"
                  "  --verbose              also print the client's own log on standard error\n"
                  "  --help                 this text\n"
                  "\n"
@@ -397,10 +397,15 @@ int main(int argc, char** argv) {
     }
     engine::Director* director = engine::Director::getInstance();
     engine::Scene* lastScene = nullptr;
-    long maxFrames = o.frames > 0 ? o.frames : static_cast<long>(o.seconds * 30.0 + 0.5);
+    // --frames counts frames; --seconds is wall-clock time (the same thing
+    // at the normal pace, while --fast runs more frames in it).
+    long maxFrames = o.frames > 0 ? o.frames : -1;
+    auto start = std::chrono::steady_clock::now();
+    auto deadline = start + std::chrono::milliseconds(static_cast<long long>(o.seconds * 1000.0));
     long afterGoal = -1;
-    auto next = std::chrono::steady_clock::now();
-    for (long f = 0; f < maxFrames && !g_stop; ++f) {
+    auto next = start;
+    for (long f = 0; (maxFrames < 0 || f < maxFrames) && !g_stop; ++f) {
+        if (maxFrames < 0 && std::chrono::steady_clock::now() >= deadline) break;
         director->step(kDt);
         ++g_frame;
         engine::Scene* scene = director->getRunningScene();
@@ -415,7 +420,10 @@ int main(int argc, char** argv) {
             if (afterGoal < 0) afterGoal = 15;
             if (afterGoal-- == 0) break;
         }
-        if (!o.fast) {
+        if (o.fast) {
+            // Still a breath per frame, so answers can arrive.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else {
             next += std::chrono::microseconds(33333);
             std::this_thread::sleep_until(next);
         }

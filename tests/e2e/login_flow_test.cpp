@@ -1,0 +1,329 @@
+// The client core against the real tidemarrow-server on a loopback port
+// with a throwaway SQLite file: guest login into the play state, account
+// sign-up and the automatic login of a fresh start, a forced fresh login
+// (105), a forged player id, and a transport failure.
+#include "Classes/app/CState.h"
+#include "Classes/app/CStateLogin.h"
+#include "Classes/app/CStatePlay.h"
+#include "Classes/app/GameSetting.h"
+#include "Classes/common/CCommonConfig.h"
+#include "Classes/data/CPlayer.h"
+#include "Classes/machine/CMachineManager.h"
+#include "Classes/net/CHttpManager.h"
+#include "Classes/net/CMessage.h"
+#include "Classes/net/CMessageReceive.h"
+#include "Classes/net/CMessageSend.h"
+#include "Classes/platform/DesktopJavaLayer.h"
+#include "Classes/ui/CWinAlertPanel.h"
+#include "engine/base/CredentialStore.h"
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
+#include "engine/base/UserDefault.h"
+#include "engine/net/HttpClient.h"
+#include "engine/ui/UILayer.h"
+#include "engine/ui/Widget.h"
+#include "tests/support/HeadlessDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string makeTempDir() {
+    char tmpl[] = "/tmp/tm-e2e-XXXXXX";
+    if (!mkdtemp(tmpl)) return "";
+    return tmpl;
+}
+
+// A tidemarrow-server child process on 127.0.0.1 with its own database.
+class ServerProcess {
+public:
+    bool start(const std::string& dir, const std::vector<std::string>& extra = {}) {
+        int out[2];
+        if (pipe(out) != 0) return false;
+        std::vector<std::string> args = {TM_BINARY_DIR "/bin/tidemarrow-server", "--listen",
+                                         "127.0.0.1:0", "--db", "sqlite:" + dir + "/x.db"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            close(out[1]);
+            std::string log = dir + "/server.log";
+            FILE* err = std::freopen(log.c_str(), "w", stderr);
+            (void)err;
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        // The first line names the port: "listening on http://HOST:PORT".
+        std::string first;
+        char c;
+        while (read(out[0], &c, 1) == 1 && c != '\n') first += c;
+        m_out = out[0];
+        const std::string prefix = "listening on http://";
+        if (first.compare(0, prefix.size(), prefix) != 0) return false;
+        m_address = first.substr(prefix.size());
+        return true;
+    }
+    void stop(int sig = SIGTERM) {
+        if (m_pid > 0) {
+            kill(m_pid, sig);
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+            m_pid = -1;
+        }
+        if (m_out >= 0) {
+            close(m_out);
+            m_out = -1;
+        }
+    }
+    ~ServerProcess() { stop(); }
+    const std::string& address() const { return m_address; }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::string m_address;
+};
+
+class LoginE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::setLogEcho(false);
+        dir = makeTempDir();
+        ASSERT_FALSE(dir.empty());
+    }
+    void TearDown() override {
+        CMessageReceive::sharedMessageReceive()->setObserver(nullptr);
+        CMessageSend::sharedMessageSend()->setObserver(nullptr);
+        CHttpManager::sharedHttpManager()->stop();
+        engine::network::HttpClient::destroyInstance();
+        driver.reset();
+        java.reset();
+        server.stop();
+        std::string cmd = "rm -rf '" + dir + "'";
+        (void)std::system(cmd.c_str());
+    }
+
+    void startServer(const std::vector<std::string>& extra = {}) {
+        ASSERT_TRUE(server.start(dir, extra)) << "tidemarrow-server did not start";
+    }
+
+    // The client as the launch starts it, pointed at the local server.
+    void startClient() {
+        auto& files = engine::FileUtils::getInstance();
+        files.setDefaultResourceRootPath(TM_SOURCE_DIR "/res/");
+        files.setWritablePath(dir + "/device");
+        files.createDirectory(files.getWritablePath());
+        engine::UserDefault::getInstance().reload();
+        engine::CredentialStore::getInstance().reload();
+        java = std::make_unique<platform::DesktopJavaLayer>();
+        java->install();
+        GameSetting::getInstance()->setHost(server.address());
+        CCommonConfig::sharedCommonConfig()->setString("getIP", "http://" + server.address() + "/ip");
+        CMessageReceive::sharedMessageReceive()->setObserver(
+            [this](const CMessage& m) { replies.push_back(m.getCmdId()); });
+        CMessageSend::sharedMessageSend()->setObserver(
+            [this](const CMessage& m) { requests.push_back(m.getCmdId()); });
+        driver = std::make_unique<engine::test::HeadlessDriver>();
+        GameSetting::getInstance()->getUserIPAndNationInfo();
+        CState::startState();
+    }
+
+    // Frames with real time between them.
+    template <class Pred>
+    bool waitFor(Pred pred, double seconds = 15) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+        while (std::chrono::steady_clock::now() < until) {
+            if (pred()) return true;
+            driver->stepFrames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return pred();
+    }
+
+    void tapGuest() {
+        CStateLogin* login = CStateLogin::sharedStateLogin();
+        ASSERT_TRUE(waitFor([&] { return login->isRunning() && !CPlayer::sharedPlayer()->getAccount().empty(); }));
+        engine::ui::Widget* guest = engine::ui::Helper::seekWidgetByName(login->getRootPanel(), "Button_5");
+        ASSERT_NE(guest, nullptr);
+        driver->tapAndStep(engine::ui::Helper::worldCenter(guest));
+    }
+
+    static bool inPlay() {
+        return CStatePlay::isOnScreen() && CPlayer::sharedPlayer()->getId() != 0 &&
+               !CMachineManager::sharedMachineManager()->getMachineList().empty();
+    }
+
+    int count(const std::vector<short>& ids, short id) const {
+        int n = 0;
+        for (short i : ids) n += i == id;
+        return n;
+    }
+
+    std::string dir;
+    ServerProcess server;
+    std::unique_ptr<platform::DesktopJavaLayer> java;
+    std::unique_ptr<engine::test::HeadlessDriver> driver;
+    std::vector<short> replies;
+    std::vector<short> requests;
+};
+
+TEST_F(LoginE2E, GuestLoginReachesPlayWithTheRecordAndTheCatalogueFromTheServer) {
+    startServer();
+    startClient();
+    ASSERT_TRUE(waitFor([] { return CState::getCurrentStateId() == STATE_LOGIN; }));
+    EXPECT_TRUE(GameSetting::getInstance()->isServerOpen());
+    EXPECT_EQ(GameSetting::getInstance()->getServer(), "http://" + server.address() + "/game");
+    tapGuest();
+    ASSERT_TRUE(waitFor(inPlay)) << "did not reach the play state";
+
+    CPlayer* p = CPlayer::sharedPlayer();
+    EXPECT_GT(p->getId(), 0);
+    EXPECT_EQ(p->getGold(), 50000);
+    EXPECT_EQ(p->getGem(), 10);
+    EXPECT_EQ(p->getLevel(), 1);
+    EXPECT_EQ(p->getTotalExp(), 1000);
+    EXPECT_FALSE(p->getTotalBet().empty());
+    EXPECT_EQ(p->getClassicTotalBet().size(), p->getTotalBet().size());
+    EXPECT_EQ(p->getAutoSpin().size(), 5u);
+    EXPECT_EQ(p->getAccount().size(), 32u);
+    CMachineManager* mm = CMachineManager::sharedMachineManager();
+    EXPECT_GE(mm->getMachineList().size(), 4u);
+    EXPECT_TRUE(mm->getIsMachineUnlockByTypeAndIndex(MACHINE_VIDEO, 0));
+    EXPECT_FALSE(mm->getIsMachineUnlockByTypeAndIndex(MACHINE_VIDEO, 1));
+    EXPECT_NE(mm->getClassicByIndex(3), nullptr);
+    EXPECT_EQ(CHttpManager::sharedHttpManager()->getTimeout(), 30);
+    EXPECT_EQ(engine::UserDefault::getInstance().getIntegerForKey(CStateLogin::kLoginTypeKey, -1), 0);
+    // The address answer travelled with the login.
+    EXPECT_NE(GameSetting::getInstance()->getPersonalInfo().find("\"ip\""), std::string::npos);
+    std::vector<short> firstReplies(replies.begin(), replies.begin() + 2);
+    EXPECT_EQ(firstReplies, (std::vector<short>{101, 102}));
+}
+
+// tidemarrow-play as a child process; returns its exit status and output.
+int runPlay(const std::vector<std::string>& args, std::string& out) {
+    std::string cmd = TM_BINARY_DIR "/bin/tidemarrow-play";
+    for (const auto& a : args) cmd += " '" + a + "'";
+    cmd += " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    int status = pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(LoginE2E, AccountSignUpThenAFreshStartLogsInByItself) {
+    startServer();
+    std::string device = dir + "/player";
+    std::string first;
+    ASSERT_EQ(runPlay({"--directory", server.address(), "--writable", device, "--seconds", "20", "--bot",
+                       "account", "dee@example.org", "pw-e2e-123"},
+                      first),
+              0)
+        << first;
+    EXPECT_NE(first.find("send 606 account sign-up"), std::string::npos) << first;
+    EXPECT_NE(first.find("recv 606 account result=0"), std::string::npos) << first;
+    EXPECT_EQ(first.find("pw-e2e-123"), std::string::npos) << "the transcript shows the password";
+
+    // A new process on the same device: no taps, the saved way logs in.
+    std::string second;
+    ASSERT_EQ(runPlay({"--directory", server.address(), "--writable", device, "--frames", "60"}, second), 0)
+        << second;
+    EXPECT_NE(second.find("send 101 login type=account"), std::string::npos) << second;
+    EXPECT_NE(second.find("recv 102 machine list"), std::string::npos) << second;
+    EXPECT_NE(second.find("state play"), std::string::npos) << second;
+    EXPECT_EQ(second.find("bot taps"), std::string::npos) << second;
+    // Same player both times.
+    auto playerOf = [](const std::string& t) {
+        auto at = t.find("recv 101 player id=");
+        return at == std::string::npos ? std::string() : t.substr(at, t.find(' ', at + 19) - at);
+    };
+    EXPECT_FALSE(playerOf(first).empty());
+    EXPECT_EQ(playerOf(first), playerOf(second));
+}
+
+TEST_F(LoginE2E, Reply105SendsTheClientThroughTheStartStateToAFreshLogin) {
+    startServer({"--session-idle", "1"});
+    startClient();
+    tapGuest();
+    ASSERT_TRUE(waitFor(inPlay));
+    int id = CPlayer::sharedPlayer()->getId();
+    int asks = GameSetting::getInstance()->getServerUrlRequests();
+    // The session idles out (well past its 1 s, whole seconds or not)
+    // before the first heartbeat, which gets 105.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    ASSERT_TRUE(waitFor([&] { return count(replies, 105) > 0; }, 12));
+    ASSERT_TRUE(waitFor([] { return CState::getCurrentStateId() == STATE_LOGIN; }));
+    EXPECT_EQ(GameSetting::getInstance()->getServerUrlRequests(), asks + 1);
+    EXPECT_EQ(count(requests, 100), 1);
+    tapGuest();
+    ASSERT_TRUE(waitFor([&] { return inPlay() && count(replies, 101) == 2; }));
+    EXPECT_EQ(CPlayer::sharedPlayer()->getId(), id);
+}
+
+TEST_F(LoginE2E, ForgedPlayerIdIsRefusedAndTheClientLogsInAgain) {
+    startServer();
+    startClient();
+    tapGuest();
+    ASSERT_TRUE(waitFor(inPlay));
+    int id = CPlayer::sharedPlayer()->getId();
+    CPlayer::sharedPlayer()->setId(id + 1000);
+    CMessage activity;
+    activity.setCmdId(113);
+    ASSERT_TRUE(CMessageSend::sharedMessageSend()->sendMsg(activity));
+    ASSERT_TRUE(waitFor([&] { return count(replies, 105) > 0; }));
+    EXPECT_EQ(count(replies, 113), 0);
+    ASSERT_TRUE(waitFor([] { return CState::getCurrentStateId() == STATE_LOGIN; }));
+    tapGuest();
+    ASSERT_TRUE(waitFor([&] { return inPlay() && CPlayer::sharedPlayer()->getId() == id; }));
+    // With the right id the same request is served again.
+    replies.clear();
+    ASSERT_TRUE(CMessageSend::sharedMessageSend()->sendMsg(activity));
+    ASSERT_TRUE(waitFor([&] { return count(replies, 113) > 0; }));
+    EXPECT_EQ(count(replies, 105), 0);
+}
+
+TEST_F(LoginE2E, TransportFailureShowsTheAlertOfCommand400) {
+    startServer();
+    startClient();
+    tapGuest();
+    ASSERT_TRUE(waitFor(inPlay));
+    server.stop(SIGKILL);
+    CMessage activity;
+    activity.setCmdId(113);
+    ASSERT_TRUE(CMessageSend::sharedMessageSend()->sendMsg(activity));
+    ASSERT_TRUE(waitFor([&] { return count(replies, 400) > 0; }));
+    CWinAlertPanel* alert = CWinAlertPanel::getSharedPtr();
+    ASSERT_TRUE(waitFor([&] { return alert->isRunning(); }, 2));
+    EXPECT_EQ(alert->getParent(), CStatePlay::sharedStatePlay());
+    EXPECT_EQ(alert->getType(), ALERT_CONNECT);
+    EXPECT_EQ(alert->getString().rfind("error code=", 0), 0u) << alert->getString();
+    EXPECT_NE(alert->getString().find(" cmdId=113"), std::string::npos) << alert->getString();
+    EXPECT_NE(alert->getString(), "error code=0 cmdId=113");
+    // Its button goes back through the start state.
+    engine::ui::Widget* ok = engine::ui::Helper::seekWidgetByName(alert->getTouchGroup()->getRootWidget(),
+                                                                  CWinAlertPanel::kButtonName);
+    ASSERT_NE(ok, nullptr);
+    driver->tapAndStep(engine::ui::Helper::worldCenter(ok));
+    driver->stepFrames(2);
+    EXPECT_EQ(CState::getCurrentStateId(), STATE_START);
+}
+
+}  // namespace
