@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include "server/Crypto.h"
 #include "server/Log.h"
 #include "server/Rules.h"
+#include "server/slot/Slot.h"
+#include "server/slot/SpinReplies.h"
+#include "server/slot/SpinStore.h"
 
 namespace gameserver {
 
@@ -92,6 +96,18 @@ struct Retry {};
 GameService::GameService(const Config& config, Database& db, Metrics& metrics)
     : config_(config), db_(db), metrics_(metrics), maintenance_(config.maintenance) {
   initCrypto();
+  random_ = std::make_unique<slot::SodiumRandom>();
+  auto c = db_.acquire();
+  slot::ensureSpinSchema(*c);
+}
+
+void GameService::setRandom(std::unique_ptr<slot::Random> random) {
+  std::lock_guard<std::mutex> g(randomMutex_);
+  random_ = std::move(random);
+}
+
+void GameService::classicUnlocked(const PlayerData& p, bool out[4]) {
+  for (int i = 0; i < 4; ++i) out[i] = p.level >= classicUnlockLevel(i);
 }
 
 void GameService::setMaintenance(bool on) {
@@ -300,7 +316,8 @@ GameAnswer GameService::handleLogin(const Request& req, const std::string& peer)
     if (!p) throw std::runtime_error("player vanished during login");
     store.createSession(hashToken(token), playerId, kind, appendix, now);
     PlayerRecord rec = recordFor(*p);
-    const bool classic[4] = {false, false, false, false};
+    bool classic[4];
+    classicUnlocked(*p, classic);
     std::vector<Bytes> first{buildPlayerRecord(rec, static_cast<int16_t>(config_.httpTimeoutSeconds)),
                              buildMachineList(machinesFor(store, *p), classic)};
     return deliver(store, playerId, first, {}, now);
@@ -417,8 +434,9 @@ GameAnswer GameService::handleInSession(const Request& req, const std::string& t
       return {};
     }
     if (s->lastSeen != now) store.touchSession(tokenHash, now);
-    std::vector<Bytes> fresh = dispatch(store, req, playerId, now);
-    return deliver(store, playerId, {}, fresh, now);
+    std::vector<Bytes> first;
+    std::vector<Bytes> fresh = dispatch(store, req, playerId, now, first);
+    return deliver(store, playerId, first, fresh, now);
   });
   if (verdict == NoSession) return refuse(&req, cmd::ForceRelogin, "", peer, "session does not belong to the player");
   if (verdict == Expired) {
@@ -430,7 +448,8 @@ GameAnswer GameService::handleInSession(const Request& req, const std::string& t
   return a;
 }
 
-std::vector<Bytes> GameService::dispatch(Store& store, const Request& req, int64_t playerId, int64_t now) {
+std::vector<Bytes> GameService::dispatch(Store& store, const Request& req, int64_t playerId, int64_t now,
+                                         std::vector<Bytes>& first) {
   Reader r(req.payload);
   std::vector<Bytes> out;
   switch (req.command) {
@@ -446,6 +465,20 @@ std::vector<Bytes> GameService::dispatch(Store& store, const Request& req, int64
     case cmd::ActivityList:
       out.push_back(buildActivityList({}));
       break;
+    case cmd::VideoSpin:
+    case cmd::ClassicSpin:
+      out = spin(store, req, playerId, now, first);
+      break;
+    case cmd::OpenVideo:
+    case cmd::OpenClassic:
+      out = openMachine(store, req, playerId);
+      break;
+    case cmd::TakeWin: {
+      // Wins are in the balance as soon as the spin is answered: nothing is left to collect.
+      auto p = store.loadPlayer(playerId);
+      out.push_back(buildCoins(static_cast<int32_t>(p->coins)));
+      break;
+    }
     case cmd::FeatureBalance: {
       auto p = store.loadPlayer(playerId);
       out.push_back(buildCoins(static_cast<int32_t>(p->coins)));
@@ -513,6 +546,161 @@ std::vector<Bytes> GameService::devGrant(Store& store, Reader& r, int64_t player
     } else {
       out.push_back(buildLevelExp(static_cast<int16_t>(ch.after.level), static_cast<int32_t>(ch.after.exp),
                                   expNeeded(ch.after.level), std::nullopt));
+    }
+    if (ch.ladderGrew) out.push_back(buildBetLadder(videoLadder(ch.after.ladder)));
+  }
+  return out;
+}
+
+// ---- machines and spins ----------------------------------------------------
+
+std::vector<Bytes> GameService::openMachine(Store& store, const Request& req, int64_t playerId) {
+  Reader r(req.payload);
+  uint8_t index = r.getChar();
+  if (!r.ok() || index > 3) throw Refuse{cmd::Refusal, "bad request: machine index"};
+  auto p = store.loadPlayer(playerId);
+  slot::SpinStore spins(store.connection());
+  bool classicList = req.command == cmd::OpenClassic;
+  bool open = false;
+  if (classicList) {
+    bool classic[4];
+    classicUnlocked(*p, classic);
+    open = classic[index];
+  } else {
+    open = machinesFor(store, *p)[index].unlocked;
+  }
+  if (!open) {
+    GS_LOG_INFO("player %lld: %s machine %d is locked", static_cast<long long>(playerId), classicList ? "classic" : "video",
+                index);
+    return {buildUnlockOffer(classicList ? 1 : 0, index, unlockGemPrice(classicList ? 1 : 0, index))};
+  }
+  if (classicList) spins.setOpenClassic(playerId, index);
+  else spins.setOpenVideo(playerId, index);
+  return {buildOpenMachine(req.command, index)};
+}
+
+std::vector<Bytes> GameService::spin(Store& store, const Request& req, int64_t playerId, int64_t now,
+                                     std::vector<Bytes>& first) {
+  Reader r(req.payload);
+  int32_t bet = r.getInt();
+  uint8_t boost = r.getChar();
+  const bool classicList = req.command == cmd::ClassicSpin;
+  slot::SpinStore spins(store.connection());
+  auto p = store.loadPlayer(playerId);
+  if (!p) throw std::runtime_error("player vanished during a spin");
+  slot::PlayerSpinState st = spins.state(playerId);
+  const slot::MachineDef* m = classicList ? slot::classicMachine(st.classic) : slot::machineByIndex(st.video);
+
+  // A spin that is not played still gets a spin result, or the client's reels
+  // never stop: a losing one, with nothing charged, and the reason.
+  auto notPlayed = [&](int16_t command, const std::string& text, const std::string& why) {
+    GS_LOG_WARN("spin of player %lld not played: %s", static_cast<long long>(playerId), why.c_str());
+    metrics_.recordError("spin_refused");
+    if (m) first.push_back(slot::buildSpin(*m, slot::losingOutcome(*m), slot::SpinView{}));
+    return std::vector<Bytes>{buildText(command, text)};
+  };
+  if (!m) return notPlayed(cmd::Tip, "Please open a machine first", "no machine of that list is open");
+  if (!r.ok()) return notPlayed(cmd::Refusal, "bad request: spin fields", "payload too short");
+
+  slot::FreeSeries series = spins.series(playerId, m->index);
+  const bool freeSpin = series.left > 0;
+  int64_t stake = 0, gemCost = 0;
+  int boostLevel = 0;
+  if (freeSpin) {
+    bet = static_cast<int32_t>(series.bet);  // free spins play the bet that started them
+  } else {
+    std::vector<int32_t> ladder = slot::ladderFor(*m, videoLadder(std::max(p->ladder, ladderLength(p->level))),
+                                                  kClassicDivisor, kFourRowDivisor);
+    if (std::find(ladder.begin(), ladder.end(), bet) == ladder.end())
+      return notPlayed(cmd::Tip, "This bet is not available", "bet " + std::to_string(bet) + " is not on the ladder");
+    if (!validBoost(boost)) return notPlayed(cmd::Refusal, "bad request: boost level", "boost " + std::to_string(boost));
+    boostLevel = boost;
+    if (boostLevel && st.boostUsed) gemCost = boostGemPrice(boostLevel);
+    if (p->coins < bet) return notPlayed(cmd::Tip, "Not enough coins", "bet above the balance");
+    if (p->gems < gemCost) return notPlayed(cmd::Tip, "Not enough gems", "boost above the gem balance");
+    stake = bet;
+  }
+
+  slot::Outcome o;
+  {
+    std::lock_guard<std::mutex> g(randomMutex_);
+    o = slot::play(*m, bet, freeSpin, *random_);
+  }
+  if (boostLevel) {
+    int mult = boostMultiplier(boostLevel);
+    o.win *= mult;
+    for (slot::CascadeStep& s : o.steps) s.amount *= mult;
+  }
+  // Balances stop at 2^31 - 1 on the client; a win past that is cut, and said so.
+  const int64_t room = std::numeric_limits<int32_t>::max() - (p->coins - stake);
+  if (o.win > room) {
+    GS_LOG_WARN("player %lld: win %lld cut to %lld at the balance limit", static_cast<long long>(playerId),
+                static_cast<long long>(o.win), static_cast<long long>(room));
+    o.win = room;
+    for (slot::CascadeStep& s : o.steps) s.amount = std::min(s.amount, room);
+  }
+
+  const std::string where = " on machine " + std::to_string(m->index);
+  int64_t coins = p->coins, gems = p->gems;
+  if (stake) coins = store.changeBalance(playerId, Currency::Coins, -stake, "spin bet" + where, now);
+  if (gemCost) gems = store.changeBalance(playerId, Currency::Gems, -gemCost, "spin boost" + where, now);
+  if (o.win) coins = store.changeBalance(playerId, Currency::Coins, o.win, (freeSpin ? "free spin win" : "spin win") + where, now);
+  if (boostLevel && !st.boostUsed) spins.setBoostUsed(playerId);
+
+  slot::SpinView view;
+  view.bonusCount = o.bonusCount;
+  if (freeSpin) {
+    series.left -= 1;
+    series.total = std::min<int64_t>(series.total + o.win, std::numeric_limits<int32_t>::max());
+    // The last free spin still says pending and running, with none left.
+    view.pending = view.running = true;
+    view.feature = 4;
+    view.left = series.left;
+    view.featureTotal = series.total;
+    view.bonusCount = 0;  // a start-spin count mid-series would replay the transition
+    spins.saveSeries(playerId, m->index, series);
+  } else if (o.freeSpinsAwarded > 0 && m->classicList) {
+    series = slot::FreeSeries{o.freeSpinsAwarded, bet, 0};
+    view.pending = view.running = true;
+    view.feature = 4;
+    view.left = series.left;
+    spins.saveSeries(playerId, m->index, series);
+  }
+  if (m->pumpkins) {
+    st.pumpkins = std::min<int64_t>(st.pumpkins + o.pumpkins, std::numeric_limits<int32_t>::max());
+    if (o.pumpkins) spins.setPumpkins(playerId, st.pumpkins);
+    view.pumpkinTotal = st.pumpkins;
+  }
+
+  Bytes reply = slot::buildSpin(*m, o, view);
+  slot::Round round;
+  round.playerId = playerId;
+  round.machine = m->index;
+  round.bet = bet;
+  round.staked = stake;
+  round.gemsSpent = gemCost;
+  round.boost = boostLevel;
+  round.freeSpin = freeSpin;
+  round.win = o.win;
+  round.reply = reply;
+  round.now = now;
+  spins.addRound(round);
+  first.push_back(std::move(reply));
+
+  std::vector<Bytes> out;
+  out.push_back(buildCoins(static_cast<int32_t>(coins)));
+  if (gemCost) out.push_back(buildGems(static_cast<int32_t>(gems)));
+  if (stake) {
+    Progress before{p->level, p->exp, p->ladder};
+    ProgressChange ch = addExperience(before, spinExperience(stake));
+    store.setProgress(playerId, ch.after.level, ch.after.exp, ch.after.ladder);
+    std::optional<int32_t> reward;
+    if (ch.levelRose) reward = static_cast<int32_t>(ch.reward);
+    out.push_back(buildLevelExp(static_cast<int16_t>(ch.after.level), static_cast<int32_t>(ch.after.exp),
+                                expNeeded(ch.after.level), reward));
+    if (ch.levelRose && ch.reward) {
+      coins = store.changeBalance(playerId, Currency::Coins, ch.reward, "level-up reward", now);
+      out.push_back(buildCoins(static_cast<int32_t>(coins)));
     }
     if (ch.ladderGrew) out.push_back(buildBetLadder(videoLadder(ch.after.ladder)));
   }

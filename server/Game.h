@@ -16,6 +16,7 @@
 #include "server/Replies.h"
 #include "server/Store.h"
 #include "server/Wire.h"
+#include "server/slot/Random.h"
 
 namespace gameserver {
 
@@ -79,6 +80,11 @@ class GameService {
   // The machine list a player gets at login.
   std::vector<MachineEntry> machinesFor(Store& store, const PlayerData& p);
   PlayerRecord recordFor(const PlayerData& p) const;
+  // Which classic-list entries are open to a player.
+  static void classicUnlocked(const PlayerData& p, bool out[4]);
+
+  // Outcomes come from libsodium; tests and tools may put a seeded source in.
+  void setRandom(std::unique_ptr<slot::Random> random);
 
  private:
   struct Refuse {
@@ -95,7 +101,11 @@ class GameService {
   GameAnswer handleLogin(const Request& req, const std::string& peer);
   GameAnswer handleAccount(const Request& req, const std::string& peer);
   GameAnswer handleInSession(const Request& req, const std::string& token, const std::string& peer);
-  std::vector<Bytes> dispatch(Store& store, const Request& req, int64_t playerId, int64_t now);
+  // `first` receives replies that must lead the answer (a spin result).
+  std::vector<Bytes> dispatch(Store& store, const Request& req, int64_t playerId, int64_t now,
+                              std::vector<Bytes>& first);
+  std::vector<Bytes> spin(Store& store, const Request& req, int64_t playerId, int64_t now, std::vector<Bytes>& first);
+  std::vector<Bytes> openMachine(Store& store, const Request& req, int64_t playerId);
   std::vector<Bytes> devGrant(Store& store, Reader& r, int64_t playerId, int64_t now);
   // Packs `first` (always taken), then the queued news, then `fresh`; what
   // does not fit is queued behind the news already waiting.
@@ -107,6 +117,8 @@ class GameService {
   Metrics& metrics_;
   PlayerLocks locks_;
   std::atomic<bool> maintenance_{false};
+  std::mutex randomMutex_;
+  std::unique_ptr<slot::Random> random_;
 };
 
 }  // namespace gameserver

@@ -132,6 +132,16 @@ Bytes buildMachineList(const std::vector<MachineEntry>& machines, const bool cla
   return w.finish();
 }
 
+Bytes buildOpenMachine(int16_t command, uint8_t index) {
+  if (index > 3) throw std::invalid_argument("machine index outside 0..3");
+  return ReplyWriter(command).putChar(index).finish();
+}
+
+Bytes buildUnlockOffer(uint8_t list, uint8_t index, int16_t gemPrice) {
+  if (list > 1 || index > 3) throw std::invalid_argument("unlock offer outside the machine lists");
+  return ReplyWriter(cmd::UnlockOffer).putChar(list).putChar(index).putShort(gemPrice).finish();
+}
+
 Bytes buildCoins(int32_t coins) { return ReplyWriter(cmd::Coins).putInt(coins).finish(); }
 Bytes buildGems(int32_t gems) { return ReplyWriter(cmd::Gems).putInt(gems).finish(); }
 

@@ -12,6 +12,11 @@ namespace gameserver {
 
 namespace cmd {
 // Requests
+constexpr int16_t OpenVideo = 11;
+constexpr int16_t VideoSpin = 12;
+constexpr int16_t TakeWin = 302;
+constexpr int16_t OpenClassic = 1001;
+constexpr int16_t ClassicSpin = 1002;
 constexpr int16_t Heartbeat = 100;
 constexpr int16_t Login = 101;
 constexpr int16_t ActivityList = 113;
@@ -28,6 +33,7 @@ constexpr int16_t DevHold = 9002;   // test-only: keeps the request in flight fo
 // Replies
 constexpr int16_t PlayerRecord = 101;
 constexpr int16_t MachineList = 102;
+constexpr int16_t UnlockOffer = 103;
 constexpr int16_t ForceRelogin = 105;
 constexpr int16_t Coins = 201;
 constexpr int16_t Gems = 202;
@@ -87,6 +93,9 @@ Bytes buildMachineList(const std::vector<MachineEntry>& machines, const bool cla
 Bytes encodeResume(const MachineEntry& m);
 // Reads a stored resume block for `feature` into m; false unless it is exactly one well-formed block.
 bool decodeResume(uint8_t feature, const Bytes& data, MachineEntry& m);
+// 11 / 1001: the machine opens; 103: it is locked, with the unlock offer.
+Bytes buildOpenMachine(int16_t command, uint8_t index);
+Bytes buildUnlockOffer(uint8_t list, uint8_t index, int16_t gemPrice);
 Bytes buildCoins(int32_t coins);
 Bytes buildGems(int32_t gems);
 // 203; the reward is written only when the level rose.

@@ -27,6 +27,19 @@ const std::vector<uint8_t>& autoSpinUnlockLevels() {
   return levels;
 }
 
+int classicUnlockLevel(int classicIndex) {
+  static const int levels[4] = {3, 8, 15, 25};
+  return classicIndex >= 0 && classicIndex < 4 ? levels[classicIndex] : kMaxLevel + 1;
+}
+
+int16_t unlockGemPrice(int list, int index) { return static_cast<int16_t>(list == 0 ? 40 * index : 20 * (index + 1)); }
+
+bool validBoost(int level) { return level == 0 || (level >= 2 && level <= 5); }
+int boostGemPrice(int level) { return level; }
+int boostMultiplier(int level) { return level >= 2 ? level : 1; }
+
+int64_t spinExperience(int64_t staked) { return std::max<int64_t>(1, staked / 50); }
+
 int32_t expNeeded(int level) { return 1000 * std::max(1, level); }
 
 int64_t levelUpReward(int newLevel) { return static_cast<int64_t>(newLevel - 1) * 2500; }

@@ -37,6 +37,20 @@ struct ProgressChange {
   int64_t reward = 0;  // sum of the rewards of every level gained
 };
 
+// Level at which each classic-list entry opens.
+int classicUnlockLevel(int classicIndex);
+// Gems the unlock offer asks for a locked machine (list 0 video, 1 classic).
+int16_t unlockGemPrice(int list, int index);
+
+// Boost levels the bottom menu offers: 0 for none, else 2-5. A boosted spin
+// costs `level` gems (the first one is free) and multiplies its win by `level`.
+bool validBoost(int level);
+int boostGemPrice(int level);
+int boostMultiplier(int level);
+
+// Experience a paid spin earns: one point per 50 coins staked, at least one.
+int64_t spinExperience(int64_t staked);
+
 // Adds experience: levels only go up, stop at kMaxLevel, the ladder only grows.
 ProgressChange addExperience(const Progress& before, int64_t exp);
 

@@ -55,6 +55,7 @@ struct BalanceError : std::runtime_error {
 class Store {
  public:
   explicit Store(Connection& c) : c_(c) {}
+  Connection& connection() { return c_; }
 
   std::optional<int64_t> findIdentity(IdentityKind kind, const std::string& ident);
   // Binds ident to player unless already bound; returns the bound player.

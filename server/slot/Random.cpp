@@ -1,0 +1,54 @@
+#include "server/slot/Random.h"
+
+#include <sodium.h>
+
+#include <stdexcept>
+
+namespace gameserver::slot {
+
+SodiumRandom::SodiumRandom() {
+  if (sodium_init() < 0) throw std::runtime_error("libsodium could not start");
+}
+
+uint32_t SodiumRandom::below(uint32_t bound) {
+  if (bound == 0) throw std::invalid_argument("empty random range");
+  return randombytes_uniform(bound);
+}
+
+namespace {
+uint64_t splitmix(uint64_t& x) {
+  uint64_t z = (x += 0x9e3779b97f4a7c15ULL);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+}  // namespace
+
+SeededRandom::SeededRandom(uint64_t seed) {
+  for (auto& s : s_) s = splitmix(seed);
+}
+
+uint64_t SeededRandom::next() {
+  uint64_t result = rotl(s_[1] * 5, 7) * 9;
+  uint64_t t = s_[1] << 17;
+  s_[2] ^= s_[0];
+  s_[3] ^= s_[1];
+  s_[1] ^= s_[2];
+  s_[0] ^= s_[3];
+  s_[2] ^= t;
+  s_[3] = rotl(s_[3], 45);
+  return result;
+}
+
+uint32_t SeededRandom::below(uint32_t bound) {
+  if (bound == 0) throw std::invalid_argument("empty random range");
+  // Rejection keeps every value equally likely, as the live source does.
+  uint32_t limit = static_cast<uint32_t>(-bound) % bound;  // 2^32 mod bound
+  for (;;) {
+    uint32_t v = static_cast<uint32_t>(next() >> 32);
+    if (v >= limit) return v % bound;
+  }
+}
+
+}  // namespace gameserver::slot

@@ -1,0 +1,33 @@
+// Sources of outcome randomness. Live play uses the operating system's CSPRNG
+// through libsodium; the seeded generator exists for tests and the simulator.
+#pragma once
+
+#include <cstdint>
+
+namespace gameserver::slot {
+
+class Random {
+ public:
+  virtual ~Random() = default;
+  // Uniform in [0, bound) without modulo bias; bound must be at least 1.
+  virtual uint32_t below(uint32_t bound) = 0;
+};
+
+class SodiumRandom : public Random {
+ public:
+  SodiumRandom();
+  uint32_t below(uint32_t bound) override;
+};
+
+// xoshiro256** seeded through splitmix64; reproducible for a given seed.
+class SeededRandom : public Random {
+ public:
+  explicit SeededRandom(uint64_t seed);
+  uint64_t next();
+  uint32_t below(uint32_t bound) override;
+
+ private:
+  uint64_t s_[4];
+};
+
+}  // namespace gameserver::slot

@@ -1,0 +1,104 @@
+// Slot math: machine definitions (reel strips, pay tables, paylines), line
+// evaluation and the drawing of one spin. Pure computation: no storage.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "server/slot/Paylines.h"
+#include "server/slot/Random.h"
+
+namespace gameserver::slot {
+
+constexpr uint8_t kBonusIcon = 12;
+constexpr int kIconCount = 14;    // ids 0-13 are drawn on every machine
+constexpr int kMaxCascadeSteps = 12;  // keeps reply 12 of the cascade machine inside one batch
+
+using Cells = std::array<uint8_t, 20>;
+using PayRow = std::array<int32_t, 6>;  // by run length 0-5
+
+struct MachineDef {
+  int index = 0;           // MACHINE_INDEX: 0-3 video, 5-8 classic list
+  const char* name = "";
+  bool classicList = false;  // spun with 1002
+  int classicIndex = -1;     // position in the classic list
+  std::array<uint8_t, 5> rowsPerColumn{};
+  size_t matrixCells = 15;   // cells sent in the matrix (15 or 20)
+  std::vector<LineCells> lines;
+  std::vector<LineCells> reverseLines;  // right-to-left lines of the four-row free spins (egypt)
+  std::vector<std::vector<uint8_t>> reels;
+  std::array<PayRow, kIconCount> pays{};  // in line bets; a line bet is the total bet / line count
+  std::vector<uint8_t> wilds;             // substitute for every paying icon on lines
+  std::vector<uint8_t> freeSpinWilds;     // wilds during free spins
+  PayRow scatterPays{};                   // in total bets, by bonus-icon count
+  std::array<uint8_t, 6> freeSpinsFor{};  // free spins started by a bonus-icon count (0 = none)
+  bool cascade = false;          // winning cells drop out and the reels refill (video 2)
+  bool wildReward = false;       // random cells turn wild after the stop (video 0)
+  bool bloodMoon = false;        // icon 13 on the last reel shows 3 as 1 and 4 as 2 (classic 0)
+  bool columnMultiplier = false; // a wild on a winning line multiplies it by its column + 1 (classic 1)
+  bool pumpkins = false;         // icon 13 is a collectible (egypt)
+  bool ninjaLists = false;       // free-spin replies carry the three ninja lists
+  std::vector<uint8_t> blockers; // icons that pay nothing and end a line
+
+  bool cellUsed(size_t cell) const { return cell < 20 && cell / 5 < rowsPerColumn[cell % 5]; }
+  int rowsOf(int column) const { return rowsPerColumn[static_cast<size_t>(column)]; }
+};
+
+// MACHINE_INDEX -> definition; nullptr for 4 and anything outside 0-8.
+const MachineDef* machineByIndex(int index);
+// The classic-list entry 0-3 -> definition.
+const MachineDef* classicMachine(int classicIndex);
+const std::vector<const MachineDef*>& allMachines();
+
+struct LineResult {
+  std::vector<uint8_t> wins;   // per line, 1 when it pays
+  std::vector<uint8_t> masks;  // per line, bit i = cells[i] of the line takes part
+  int64_t pay = 0;             // in line bets
+};
+
+// Evaluates `lines` on a matrix: a line pays the longest run from its first
+// cell of one icon, wilds standing in; a run of wilds alone pays as icon 0
+// when that pays more. The bonus icon and blockers end a run.
+LineResult evaluateLines(const MachineDef& m, const Cells& cells, const std::vector<LineCells>& lines, bool freeSpin);
+// Bonus icons among the cells the machine shows.
+int countBonus(const MachineDef& m, const Cells& cells);
+
+struct CascadeStep {
+  Cells cells{};
+  std::vector<uint8_t> masks;  // non-zero where the line wins in this step
+  int64_t amount = 0;          // running total of the spin's coins up to this step
+};
+
+struct Outcome {
+  int machine = 0;
+  bool freeSpin = false;
+  Cells cells{};  // the matrix sent (final icons)
+  LineResult lines;
+  std::vector<CascadeStep> steps;  // cascade machine: at least one
+  LineResult reverse;              // egypt free spins: the right-to-left lines
+  std::vector<std::pair<uint8_t, uint8_t>> wildReward;  // (cell, icon shown before it turned wild)
+  int bonusCount = 0;
+  int freeSpinsAwarded = 0;
+  int pumpkins = 0;
+  int64_t linePay = 0;     // line bets won over every step and direction
+  int64_t scatterPay = 0;  // total bets won by bonus icons
+  int64_t win = 0;         // coins for the bet
+};
+
+// Stops every reel at a uniformly drawn position and reads the columns.
+Cells drawCells(const MachineDef& m, Random& rng, std::array<uint32_t, 5>* stops = nullptr);
+// Everything the grid pays for `bet`, cascades and features included.
+Outcome play(const MachineDef& m, int64_t bet, bool freeSpin, Random& rng);
+// A matrix of the machine that pays nothing and shows no bonus icon.
+Cells losingCells(const MachineDef& m);
+// Coins for a line-bet and total-bet amount at `bet` (integer, rounded down).
+int64_t coinsFor(const MachineDef& m, int64_t bet, int64_t linePay, int64_t scatterPay);
+
+// The bets a machine accepts, derived from the player's video ladder.
+std::vector<int32_t> ladderFor(const MachineDef& m, const std::vector<int32_t>& videoLadder, int classicDivisor,
+                               int fourRowDivisor);
+
+}  // namespace gameserver::slot

@@ -1,0 +1,135 @@
+#include "server/slot/SpinReplies.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace gameserver::slot {
+
+namespace {
+
+int32_t coins(int64_t v) {
+  if (v < 0 || v > std::numeric_limits<int32_t>::max()) throw std::invalid_argument("coin amount outside 0..2^31-1");
+  return static_cast<int32_t>(v);
+}
+
+void putList(ReplyWriter& w, const uint8_t* v, size_t n) {
+  if (n > 255) throw std::invalid_argument("list longer than 255");
+  w.putChar(static_cast<uint8_t>(n));
+  for (size_t i = 0; i < n; ++i) w.putChar(v[i]);
+}
+void putList(ReplyWriter& w, const std::vector<uint8_t>& v) { putList(w, v.data(), v.size()); }
+
+// Line lists always have one entry per line of the machine's table.
+std::vector<uint8_t> perLine(const std::vector<uint8_t>& v, size_t lines) {
+  std::vector<uint8_t> out(lines, 0);
+  for (size_t i = 0; i < lines && i < v.size(); ++i) out[i] = v[i];
+  return out;
+}
+
+uint8_t spinsLeft(int left) {
+  if (left < 0 || left > 255) throw std::invalid_argument("free spins left outside 0..255");
+  return static_cast<uint8_t>(left);
+}
+
+}  // namespace
+
+Bytes buildVideoSpin(const MachineDef& m, const Outcome& o, const SpinView& v) {
+  if (m.classicList) throw std::invalid_argument("reply 12 is for the video machines");
+  ReplyWriter w(kVideoSpin);
+  const size_t lines = m.lines.size();
+  if (m.cascade) {
+    if (o.steps.empty() || o.steps.size() > kMaxCascadeSteps) throw std::invalid_argument("cascade needs 1 to 12 steps");
+    w.putChar(static_cast<uint8_t>(o.steps.size()));
+    for (const CascadeStep& s : o.steps) {
+      putList(w, s.cells.data(), 15);
+      putList(w, std::vector<uint8_t>{});  // the second list is not used by the client
+      putList(w, perLine(s.masks, lines));
+      w.putInt(coins(s.amount));
+    }
+  } else {
+    putList(w, o.cells.data(), 15);
+    putList(w, perLine(o.lines.wins, lines));
+    putList(w, perLine(o.lines.masks, lines));
+  }
+  w.putInt(coins(o.win));
+  w.putBool(v.pending);
+  w.putChar(v.feature);
+  if (v.pending && v.feature == 0)
+    for (uint8_t c : v.choices) w.putChar(c);
+  w.putBool(v.running);
+  w.putInt(coins(v.featureTotal));
+  w.putChar(spinsLeft(v.left));
+  w.putChar(0);  // gamble history: a spin starts a new one
+  if (m.index == 1 && v.running) {
+    w.putChar(5);
+    for (int c = 0; c < 5; ++c) w.putBool(false);
+  }
+  if (m.index == 0) {
+    w.putBool(!o.wildReward.empty());
+    if (!o.wildReward.empty()) {
+      if (o.wildReward.size() > 15) throw std::invalid_argument("more wild-reward cells than the matrix holds");
+      w.putChar(static_cast<uint8_t>(o.wildReward.size()));
+      for (const auto& [cell, icon] : o.wildReward) {
+        if (cell > 14) throw std::invalid_argument("wild-reward cell outside 0..14");
+        w.putChar(cell).putChar(icon);
+      }
+    }
+  }
+  return w.finish();
+}
+
+Bytes buildClassicSpin(const MachineDef& m, const Outcome& o, const SpinView& v) {
+  if (!m.classicList) throw std::invalid_argument("reply 1002 is for the classic list");
+  ReplyWriter w(kClassicSpin);
+  const size_t lines = m.lines.size();
+  putList(w, o.cells.data(), m.matrixCells);
+  putList(w, perLine(o.lines.wins, lines));
+  putList(w, perLine(o.lines.masks, lines));
+  w.putInt(coins(o.win));
+  w.putBool(v.pending);
+  w.putBool(v.running);
+  w.putInt(coins(v.featureTotal));
+  w.putChar(spinsLeft(v.left));
+  if (v.bonusCount < 0 || v.bonusCount > 255) throw std::invalid_argument("bonus count outside 0..255");
+  w.putChar(static_cast<uint8_t>(v.bonusCount));
+  w.putBool(false);  // no vampire reels
+  w.putInt(0);       // no jackpot
+  if (m.ninjaLists && v.running) {
+    // No clones yet: every flag off.
+    w.putChar(20);
+    for (int i = 0; i < 60; ++i) w.putChar(0);
+  }
+  if (m.pumpkins) {
+    if (o.pumpkins < 0 || o.pumpkins > 20) throw std::invalid_argument("pumpkins of one spin outside 0..20");
+    w.putShort(static_cast<int16_t>(o.pumpkins));
+    w.putInt(coins(v.pumpkinTotal));
+    if (v.running) {
+      const size_t n = m.reverseLines.size();
+      w.putChar(static_cast<uint8_t>(n));
+      for (uint8_t b : perLine(o.reverse.wins, n)) w.putChar(b);
+      for (uint8_t b : perLine(o.reverse.masks, n)) w.putChar(b);
+    }
+  }
+  return w.finish();
+}
+
+Bytes buildSpin(const MachineDef& m, const Outcome& o, const SpinView& v) {
+  return m.classicList ? buildClassicSpin(m, o, v) : buildVideoSpin(m, o, v);
+}
+
+Outcome losingOutcome(const MachineDef& m) {
+  Outcome o;
+  o.machine = m.index;
+  o.cells = losingCells(m);
+  o.lines.wins.assign(m.lines.size(), 0);
+  o.lines.masks.assign(m.lines.size(), 0);
+  if (m.cascade) {
+    CascadeStep s;
+    s.cells = o.cells;
+    s.masks.assign(m.lines.size(), 0);
+    o.steps.push_back(s);
+  }
+  return o;
+}
+
+}  // namespace gameserver::slot

@@ -1,0 +1,37 @@
+// Spin results as the client reads them: reply 12 for the video machines,
+// reply 1002 for the classic list.
+#pragma once
+
+#include <cstdint>
+
+#include "server/Wire.h"
+#include "server/slot/Slot.h"
+
+namespace gameserver::slot {
+
+constexpr int16_t kVideoSpin = 12;
+constexpr int16_t kClassicSpin = 1002;
+constexpr uint8_t kNoFeature = 7;  // the feature number meaning "none", as in the machine list
+
+// The feature state that travels with a spin.
+struct SpinView {
+  bool pending = false;
+  uint8_t feature = kNoFeature;
+  std::array<uint8_t, 4> choices{};  // sent when pending with feature 0
+  bool running = false;              // free spins running
+  int64_t featureTotal = 0;
+  int left = 0;
+  int bonusCount = 0;                // reply 1002 only
+  int64_t pumpkinTotal = 0;          // egypt only
+};
+
+// Throws std::invalid_argument for a value the client cannot take (a count or
+// amount out of range, the wrong machine family).
+Bytes buildVideoSpin(const MachineDef& m, const Outcome& o, const SpinView& v);
+Bytes buildClassicSpin(const MachineDef& m, const Outcome& o, const SpinView& v);
+Bytes buildSpin(const MachineDef& m, const Outcome& o, const SpinView& v);
+
+// The answer to a spin that is not played: nothing wins, nothing changes.
+Outcome losingOutcome(const MachineDef& m);
+
+}  // namespace gameserver::slot

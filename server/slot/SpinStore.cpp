@@ -1,0 +1,125 @@
+#include "server/slot/SpinStore.h"
+
+namespace gameserver::slot {
+
+void ensureSpinSchema(Connection& c) {
+  const bool pg = c.dialect() == Dialect::Postgres;
+  const std::string id = pg ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT";
+  const std::string big = pg ? "BIGINT" : "INTEGER";
+  inTransaction(c, [&] {
+    if (pg) c.query("SELECT pg_advisory_xact_lock(?)", {int64_t{7302}});
+    c.execScript(
+        "CREATE TABLE IF NOT EXISTS spin_players (\n"
+        "  player_id " + big + " PRIMARY KEY REFERENCES players(id),\n"
+        "  video INTEGER NOT NULL DEFAULT -1,\n"
+        "  classic INTEGER NOT NULL DEFAULT -1,\n"
+        "  pumpkins " + big + " NOT NULL DEFAULT 0,\n"
+        "  boost_used INTEGER NOT NULL DEFAULT 0\n"
+        ");\n"
+        "CREATE TABLE IF NOT EXISTS spin_series (\n"
+        "  player_id " + big + " NOT NULL REFERENCES players(id),\n"
+        "  machine INTEGER NOT NULL,\n"
+        "  spins_left INTEGER NOT NULL,\n"
+        "  bet " + big + " NOT NULL,\n"
+        "  total " + big + " NOT NULL,\n"
+        "  PRIMARY KEY (player_id, machine)\n"
+        ");\n"
+        "CREATE TABLE IF NOT EXISTS spin_rounds (\n"
+        "  id " + id + ",\n"
+        "  player_id " + big + " NOT NULL REFERENCES players(id),\n"
+        "  machine INTEGER NOT NULL,\n"
+        "  bet " + big + " NOT NULL,\n"
+        "  staked " + big + " NOT NULL,\n"
+        "  boost INTEGER NOT NULL,\n"
+        "  gems_spent " + big + " NOT NULL,\n"
+        "  free_spin INTEGER NOT NULL,\n"
+        "  win " + big + " NOT NULL,\n"
+        "  reply TEXT NOT NULL,\n"
+        "  created_at " + big + " NOT NULL\n"
+        ");\n"
+        "CREATE INDEX IF NOT EXISTS spin_rounds_player ON spin_rounds(player_id, id);\n");
+  });
+}
+
+void SpinStore::ensureRow(int64_t playerId) {
+  c_.exec("INSERT INTO spin_players (player_id) VALUES (?) ON CONFLICT DO NOTHING", {playerId});
+}
+
+PlayerSpinState SpinStore::state(int64_t playerId) {
+  PlayerSpinState s;
+  Rows r = c_.query("SELECT video, classic, pumpkins, boost_used FROM spin_players WHERE player_id = ?", {playerId});
+  if (r.empty()) return s;
+  s.video = static_cast<int>(r[0].getInt(0));
+  s.classic = static_cast<int>(r[0].getInt(1));
+  s.pumpkins = r[0].getInt(2);
+  s.boostUsed = r[0].getInt(3) != 0;
+  return s;
+}
+
+void SpinStore::setOpenVideo(int64_t playerId, int machine) {
+  ensureRow(playerId);
+  c_.exec("UPDATE spin_players SET video = ? WHERE player_id = ?", {machine, playerId});
+}
+
+void SpinStore::setOpenClassic(int64_t playerId, int classicIndex) {
+  ensureRow(playerId);
+  c_.exec("UPDATE spin_players SET classic = ? WHERE player_id = ?", {classicIndex, playerId});
+}
+
+void SpinStore::setPumpkins(int64_t playerId, int64_t total) {
+  ensureRow(playerId);
+  c_.exec("UPDATE spin_players SET pumpkins = ? WHERE player_id = ?", {total, playerId});
+}
+
+void SpinStore::setBoostUsed(int64_t playerId) {
+  ensureRow(playerId);
+  c_.exec("UPDATE spin_players SET boost_used = 1 WHERE player_id = ?", {playerId});
+}
+
+FreeSeries SpinStore::series(int64_t playerId, int machine) {
+  FreeSeries s;
+  Rows r = c_.query("SELECT spins_left, bet, total FROM spin_series WHERE player_id = ? AND machine = ?",
+                    {playerId, machine});
+  if (r.empty()) return s;
+  s.left = static_cast<int>(r[0].getInt(0));
+  s.bet = r[0].getInt(1);
+  s.total = r[0].getInt(2);
+  return s;
+}
+
+void SpinStore::saveSeries(int64_t playerId, int machine, const FreeSeries& s) {
+  if (s.left <= 0) {
+    c_.exec("DELETE FROM spin_series WHERE player_id = ? AND machine = ?", {playerId, machine});
+    return;
+  }
+  c_.exec(
+      "INSERT INTO spin_series (player_id, machine, spins_left, bet, total) VALUES (?, ?, ?, ?, ?) "
+      "ON CONFLICT (player_id, machine) DO UPDATE SET spins_left = excluded.spins_left, bet = excluded.bet, "
+      "total = excluded.total",
+      {playerId, machine, s.left, s.bet, s.total});
+}
+
+int64_t SpinStore::addRound(const Round& r) {
+  return c_
+      .query(
+          "INSERT INTO spin_rounds (player_id, machine, bet, staked, boost, gems_spent, free_spin, win, reply, "
+          "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+          {r.playerId, r.machine, r.bet, r.staked, r.boost, r.gemsSpent, r.freeSpin ? 1 : 0, r.win, toHex(r.reply),
+           r.now})
+      .at(0)
+      .getInt(0);
+}
+
+int64_t SpinStore::roundCount(int64_t playerId) {
+  return c_.query("SELECT COUNT(*) FROM spin_rounds WHERE player_id = ?", {playerId}).at(0).getInt(0);
+}
+
+std::optional<Bytes> SpinStore::lastReply(int64_t playerId) {
+  Rows r = c_.query("SELECT reply FROM spin_rounds WHERE player_id = ? ORDER BY id DESC LIMIT 1", {playerId});
+  if (r.empty()) return std::nullopt;
+  Bytes b;
+  if (!fromHex(r[0].getText(0), b)) return std::nullopt;
+  return b;
+}
+
+}  // namespace gameserver::slot

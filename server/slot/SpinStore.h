@@ -1,0 +1,63 @@
+// Storage of spins: the machine a player has open, running free-spin series,
+// collectibles and every round as it was answered. Callers own the transaction.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "server/Db.h"
+#include "server/Wire.h"
+
+namespace gameserver::slot {
+
+// Creates the spin tables when missing; safe to run from several servers at once.
+void ensureSpinSchema(Connection& c);
+
+struct PlayerSpinState {
+  int video = -1;    // MACHINE_INDEX of the video machine last opened, -1 none
+  int classic = -1;  // classic-list entry last opened, -1 none
+  int64_t pumpkins = 0;
+  bool boostUsed = false;  // the first boosted spin is free
+};
+
+struct FreeSeries {
+  int left = 0;
+  int64_t bet = 0;
+  int64_t total = 0;
+};
+
+struct Round {
+  int64_t playerId = 0;
+  int machine = 0;
+  int64_t bet = 0, staked = 0, gemsSpent = 0, win = 0;
+  int boost = 0;
+  bool freeSpin = false;
+  Bytes reply;  // the spin reply exactly as sent
+  int64_t now = 0;
+};
+
+class SpinStore {
+ public:
+  explicit SpinStore(Connection& c) : c_(c) {}
+
+  PlayerSpinState state(int64_t playerId);
+  void setOpenVideo(int64_t playerId, int machine);
+  void setOpenClassic(int64_t playerId, int classicIndex);
+  void setPumpkins(int64_t playerId, int64_t total);
+  void setBoostUsed(int64_t playerId);
+
+  FreeSeries series(int64_t playerId, int machine);
+  void saveSeries(int64_t playerId, int machine, const FreeSeries& s);
+
+  int64_t addRound(const Round& r);
+  int64_t roundCount(int64_t playerId);
+  // The reply of the player's latest round, if any.
+  std::optional<Bytes> lastReply(int64_t playerId);
+
+ private:
+  void ensureRow(int64_t playerId);
+  Connection& c_;
+};
+
+}  // namespace gameserver::slot
