@@ -2,6 +2,7 @@
 
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/ui/CWinDesktop.h"
 
 namespace {
 CStatePlay* s_instance = nullptr;
@@ -17,6 +18,8 @@ bool CStatePlay::isOnScreen() {
 }
 
 void CStatePlay::enter() {
+    // The desktop holds the lobby, the machines and every panel.
+    CWinDesktop::attachToScene(this);
     scheduleUpdate();
 }
 

@@ -2,13 +2,13 @@
 
 #include "Classes/app/CState.h"
 #include "Classes/app/CStateLogin.h"
-#include "Classes/app/CStatePlay.h"
 #include "Classes/data/CPlayer.h"
 #include "Classes/machine/CMachineManager.h"
 #include "Classes/net/CHttpManager.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/platform/JavaBridges.h"
 #include "Classes/ui/CWinAlertPanel.h"
+#include "Classes/ui/CWinDesktop.h"
 #include "engine/base/EventBus.h"
 #include "engine/base/Log.h"
 
@@ -36,11 +36,12 @@ void CMessageReceive::showAlert(int type, const char* text, bool loginFirst) {
     alert->setType(static_cast<ALERT_TYPE>(type));
     CStateLogin* login = CStateLogin::sharedStateLogin();
     bool loginRunning = login->isRunning();
-    bool playRunning = CStatePlay::isOnScreen();
+    CWinDesktop* desktop = CWinDesktop::sharedWinDesktop();
+    bool desktopRunning = desktop->isRunning() && desktop->getTipsLayer();
     if (loginFirst && loginRunning) {
         placeAlert(login);
-    } else if (playRunning) {
-        placeAlert(CStatePlay::sharedStatePlay());
+    } else if (desktopRunning) {
+        desktop->addTipsChild(alert);
     } else if (loginRunning) {
         placeAlert(login);
     } else {

@@ -23,8 +23,9 @@ public:
     void setObserver(Observer observer) { m_observer = std::move(observer); }
 
     // The alert of 307, 308 and 400: detached first so a second one
-    // replaces the first; shown over the play state when it runs, else over
-    // the login state (the login state first when loginFirst), else not at all.
+    // replaces the first; shown in the desktop's tips layer while the desktop
+    // runs, else over the login state (the login state first when
+    // loginFirst), else not at all.
     static void showAlert(int type, const char* text, bool loginFirst);
 
 private:

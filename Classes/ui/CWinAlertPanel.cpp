@@ -68,8 +68,7 @@ std::string CWinAlertPanel::textPicture(int type) {
     return it == pictureTable().end() ? std::string() : it->second.text;
 }
 
-void CWinAlertPanel::onEnter() {
-    engine::Layer::onEnter();
+void CWinAlertPanel::enter() {
     using namespace engine::ui;
     m_touchGroup = UILayer::create();
     m_touchGroup->setTouchPriority(kTouchPriority);
@@ -150,8 +149,7 @@ void CWinAlertPanel::onEnter() {
     frame->addChild(button);
 }
 
-void CWinAlertPanel::onExit() {
-    engine::Layer::onExit();
+void CWinAlertPanel::exit() {
     removeAllChildren();
     m_touchGroup = nullptr;
     m_background = nullptr;

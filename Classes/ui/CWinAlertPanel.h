@@ -2,7 +2,7 @@
 // The one message box of the play and login states, drawn from pictures by
 // its type. Callers set the type (and text), then add the panel to the
 // desktop's tips layer or the login scene; each showing rebuilds it.
-#include "engine/scene/Layer.h"
+#include "Classes/ui/CWinNode.h"
 
 #include <functional>
 #include <string>
@@ -33,7 +33,7 @@ enum ALERT_TYPE {
     ALERT_TIPS = 16,
 };
 
-class CWinAlertPanel : public engine::Layer {
+class CWinAlertPanel : public CWinNode {
 public:
     static constexpr int kTouchPriority = -128;
     static constexpr const char* kButtonName = "Button_alert";
@@ -53,8 +53,8 @@ public:
     // The invitation bonus button's action (the invitation window sets it).
     void setInviteAction(std::function<void()> action) { m_inviteAction = std::move(action); }
 
-    void onEnter() override;
-    void onExit() override;
+    void enter() override;
+    void exit() override;
 
     engine::ui::UILayer* getTouchGroup() const { return m_touchGroup; }
 

@@ -8,8 +8,7 @@ CWinLoadingPanel* CWinLoadingPanel::getSharedPtr() {
     return instance;
 }
 
-void CWinLoadingPanel::onEnter() {
-    engine::Layer::onEnter();
+void CWinLoadingPanel::enter() {
     engine::TouchDispatcher::getInstance().addTargetedDelegate(this, kTouchPriority, true);
     auto* anim = engine::SkeletonAnimation::createWithFile(kAnimation);
     if (anim) {
@@ -20,8 +19,7 @@ void CWinLoadingPanel::onEnter() {
     }
 }
 
-void CWinLoadingPanel::onExit() {
+void CWinLoadingPanel::exit() {
     engine::TouchDispatcher::getInstance().removeDelegate(this);
-    engine::Layer::onExit();
     removeAllChildren();
 }

@@ -2,9 +2,9 @@
 // The full-screen waiting veil: takes every touch below the alerts and
 // shows the looping loading animation.
 #include "engine/input/TouchDispatcher.h"
-#include "engine/scene/Layer.h"
+#include "Classes/ui/CWinNode.h"
 
-class CWinLoadingPanel : public engine::Layer, public engine::TouchDelegate {
+class CWinLoadingPanel : public CWinNode, public engine::TouchDelegate {
 public:
     // Just behind the alert, like the tutorial mask it stands for.
     static constexpr int kTouchPriority = -127;
@@ -12,8 +12,8 @@ public:
 
     static CWinLoadingPanel* getSharedPtr();
 
-    void onEnter() override;
-    void onExit() override;
+    void enter() override;
+    void exit() override;
     bool onTouchBegan(engine::Touch*) override { return true; }
 
 private:

@@ -15,6 +15,7 @@
 #include "Classes/net/CMessageSend.h"
 #include "Classes/platform/DesktopJavaLayer.h"
 #include "Classes/ui/CWinAlertPanel.h"
+#include "Classes/ui/CWinDesktop.h"
 #include "engine/base/CredentialStore.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
@@ -312,7 +313,7 @@ TEST_F(LoginE2E, TransportFailureShowsTheAlertOfCommand400) {
     ASSERT_TRUE(waitFor([&] { return count(replies, 400) > 0; }));
     CWinAlertPanel* alert = CWinAlertPanel::getSharedPtr();
     ASSERT_TRUE(waitFor([&] { return alert->isRunning(); }, 2));
-    EXPECT_EQ(alert->getParent(), CStatePlay::sharedStatePlay());
+    EXPECT_EQ(alert->getParent(), CWinDesktop::sharedWinDesktop()->getTipsLayer());
     EXPECT_EQ(alert->getType(), ALERT_CONNECT);
     EXPECT_EQ(alert->getString().rfind("error code=", 0), 0u) << alert->getString();
     EXPECT_NE(alert->getString().find(" cmdId=113"), std::string::npos) << alert->getString();

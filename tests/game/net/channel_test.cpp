@@ -238,8 +238,6 @@ TEST_F(Channel, TimeOutSettingAppliesToLaterRequests) {
     EXPECT_EQ(http.getTimeout(), 10);
 
     http.setTimeout(1);
-    // The friends request that follows every login reply.
-    peer.answerBody(tmtest::batchOf({}));
     PeerAnswer slow;
     slow.delayMs = 1500;
     slow.body = markerBatch();
@@ -266,6 +264,8 @@ TEST_F(Channel, LoginReplyTimeOutGovernsLaterRequests) {
                                          m.setShort(1);
                                      }),
                                      tmtest::replyBytes(kMarker, nullptr)}));
+    // The friends request that follows every login reply.
+    peer.answerBody(tmtest::batchOf({}));
     PeerAnswer slow;
     slow.delayMs = 1500;
     slow.body = markerBatch();
