@@ -128,6 +128,14 @@ void GameSetting::onHttpRequestPersonalInfoCompleted(engine::network::HttpClient
         engine::log("error buffer: %s", response ? response->getErrorBuffer() : "");
         return;
     }
-    m_personalInfo = response->getResponseDataString();
+    std::string body = response->getResponseDataString();
+    // It travels inside every login request, which must stay within one
+    // record: a body that would crowd it out is treated as no answer.
+    if (body.size() > kMaxPersonalInfo) {
+        engine::log("response failed");
+        engine::log("error buffer: answer of %zu bytes is over %zu", body.size(), kMaxPersonalInfo);
+        return;
+    }
+    m_personalInfo = body;
     engine::log("getUserinfo %s", m_personalInfo.c_str());
 }

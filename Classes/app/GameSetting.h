@@ -19,6 +19,8 @@ class GameSetting : public engine::Node {
 public:
     static constexpr const char* kConfigFile = "game_config.xml";
     static constexpr int kPlatform = 2;
+    // Longest address-and-country answer kept (it rides in every login).
+    static constexpr size_t kMaxPersonalInfo = 512;
 
     static GameSetting* getInstance();
 

@@ -143,6 +143,9 @@ public:
             ipContentType = req.get_header_value("Content-Type");
             res.set_content("{\"ip\":\"127.0.0.1\" , \"country\":\"ZZ\"}\n", "application/json");
         });
+        server.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(GameSetting::kMaxPersonalInfo + 1, 'x'), "text/plain");
+        });
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -197,6 +200,16 @@ TEST_F(Settings, FailedRequestsChangeNothing) {
     EXPECT_EQ(s->getServer(), "");
     EXPECT_NE(CState::getCurrentStateId(), STATE_LOGIN);
     EXPECT_TRUE(driver.logContains("error buffer: "));
+}
+
+TEST_F(Settings, OversizedAddressAnswerIsNotKeptSoTheLoginStillFits) {
+    Services services;
+    engine::test::HeadlessDriver driver;
+    GameSetting* s = GameSetting::getInstance();
+    CCommonConfig::sharedCommonConfig()->setString("getIP", "http://" + services.host() + "/big");
+    s->getUserIPAndNationInfo();
+    ASSERT_TRUE(waitFor(driver, [&] { return driver.logContains("error buffer: answer of 513 bytes"); }));
+    EXPECT_EQ(s->getPersonalInfo(), "");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageReceive.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/platform/DesktopJavaLayer.h"
 #include "Classes/platform/JavaBridges.h"
 #include "Classes/ui/CWinAlertPanel.h"
 #include "Classes/ui/CWinLoadingPanel.h"
@@ -421,6 +422,52 @@ TEST_F(LoginFlow, VersionAlertOpensOnlyWebAddresses) {
         EXPECT_EQ(opened, std::string(address).rfind("https://", 0) == 0) << address;
         EXPECT_EQ(alert->getParent(), login());  // the version alert stays
     }
+}
+
+TEST_F(LoginFlow, SocialButtonSignsInThroughTheBridgeAndTheWayIsRepeated) {
+    platform::DesktopSettings settings;
+    settings.socialId = "fb-1001";
+    settings.socialName = "Dee";
+    settings.socialEmail = "dee@example.org";
+    settings.socialPicture = "http://pic.example/1.jpg";
+    platform::DesktopJavaLayer java(settings);
+    java.install();
+    enterLogin();
+    EXPECT_TRUE(sent.empty());
+    tap(button("Button_3"));
+    ASSERT_EQ(sentIds(), (std::vector<short>{101}));
+    CMessage& m = sent[0].body;
+    EXPECT_EQ(m.getChar(), 1);
+    EXPECT_EQ(m.getString(), java.deviceId());
+    EXPECT_EQ(m.getString(), "fb-1001");
+    EXPECT_EQ(m.getString(), "http://pic.example/1.jpg");
+    EXPECT_EQ(m.getString(), "Dee");
+    EXPECT_EQ(m.getString(), "dee@example.org");
+    EXPECT_TRUE(login()->isWaitingForLogin());
+    CMessage record = reply(101, [](CMessage& w) {
+        tmtest::writeLoginRecord(w);
+        w.setShort(20);
+    });
+    CMessageReceive::sharedMessageReceive()->handleRev(&record);
+    EXPECT_EQ(engine::UserDefault::getInstance().getIntegerForKey(CStateLogin::kLoginTypeKey), 1);
+
+    // Next entry: still signed in, so the user data is asked for and the
+    // social login goes out without a tap.
+    driver.reset();
+    sent.clear();
+    enterLogin();
+    ASSERT_EQ(sentIds(), (std::vector<short>{101}));
+    EXPECT_EQ(sent[0].body.getChar(), 1);
+}
+
+TEST_F(LoginFlow, SocialButtonWithoutSocialSignInSendsNothing) {
+    platform::DesktopJavaLayer java;
+    java.install();
+    enterLogin();
+    tap(button("Button_3"));
+    EXPECT_TRUE(sent.empty());
+    EXPECT_FALSE(login()->isWaitingForLogin());
+    EXPECT_TRUE(driver->logContains("social sign-in is not available"));
 }
 
 }  // namespace
