@@ -1,10 +1,14 @@
 #include "fuzz/ReplyBatchEntry.h"
 
+#include "Classes/machine/CMachineManager.h"
 #include "Classes/net/CHttpManager.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageReceive.h"
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -56,9 +60,52 @@ void readAll(CMessage& m, const uint8_t* plan, size_t planSize) {
     }
 }
 
+// The login row saves the login type: keep such writes out of the home folder.
+void sandbox() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    engine::setLogEcho(false);
+    char tmpl[] = "/tmp/tm-fuzz-XXXXXX";
+    if (mkdtemp(tmpl)) {
+        static std::string dir = tmpl;
+        engine::FileUtils::getInstance().setWritablePath(dir);
+        std::atexit([] {
+            std::string cmd = "rm -rf '" + dir + "'";
+            (void)std::system(cmd.c_str());
+        });
+    }
+}
+
+bool dataOnlyRow(short cmd) {
+    switch (cmd) {
+    case 101: case 104: case 201: case 202: case 203: case 204: case 205:
+    case 400: case 411: case 1003: case 1004:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The machine list's own parser (its row also switches the game state).
+void machineListAndSelection(const CMessage& reply) {
+    CMachineManager* mm = CMachineManager::sharedMachineManager();
+    CMessage list = reply;
+    mm->parseMachineList(&list);
+    checkCursor(list);
+    require(mm->getMachineList().size() <= 255);
+    for (int i = -1; i < 10; ++i) {
+        CMachine* m = mm->getMachineByIndex(i);
+        require(m == nullptr || i == 5 || static_cast<size_t>(i) < mm->getMachineList().size());
+        (void)mm->getCurrentMachine();
+        for (int k = -1; k < 12; ++k) (void)mm->getJackpotByClassicAndIndex(i, k);
+    }
+}
+
 } // namespace
 
 int tmFuzzReplyBatch(const uint8_t* data, size_t size) {
+    sandbox();
     auto replies = CHttpManager::splitBatch(data, size);
     size_t consumed = 2;
     for (auto& r : replies) {
@@ -69,11 +116,12 @@ int tmFuzzReplyBatch(const uint8_t* data, size_t size) {
         require(consumed <= size);
         // Rows that only touch data, fed whatever the bytes say.
         short cmd = r->getCmdId();
-        if (cmd == 101 || cmd == 201 || cmd == 202 || cmd == 400 || cmd == 411) {
+        if (dataOnlyRow(cmd)) {
             CMessage copy = *r;
             CMessageReceive::sharedMessageReceive()->handleRev(&copy);
             checkCursor(copy);
         }
+        if (cmd == 102) machineListAndSelection(*r);
         readAll(*r, data, size > 16 ? 16 : size);
     }
 
