@@ -117,6 +117,103 @@ Bytes buildSpin(const MachineDef& m, const Outcome& o, const SpinView& v) {
   return m.classicList ? buildClassicSpin(m, o, v) : buildVideoSpin(m, o, v);
 }
 
+namespace {
+
+std::vector<uint8_t> readList(Reader& r) {
+  std::vector<uint8_t> v(r.getChar());
+  for (auto& x : v) x = r.getChar();
+  return v;
+}
+
+bool header(const Bytes& reply, int16_t command, Reader& r) {
+  if (reply.size() < kReplyHeader || replyCommand(reply) != command) return false;
+  if (((reply[0] << 8) | reply[1]) != static_cast<int>(reply.size())) return false;
+  r = Reader(reply.data() + kReplyHeader, reply.size() - kReplyHeader);
+  return true;
+}
+
+}  // namespace
+
+bool readVideoSpin(int index, const Bytes& reply, ReadSpin& o) {
+  Reader r(nullptr, 0);
+  if (!header(reply, kVideoSpin, r)) return false;
+  o = ReadSpin{};
+  if (index == 2) {
+    o.steps.resize(r.getChar());
+    for (ReadStep& s : o.steps) {
+      s.matrix = readList(r);
+      s.second = readList(r);
+      s.masks = readList(r);
+      s.amount = r.getInt();
+    }
+  } else {
+    o.matrix = readList(r);
+    o.lineWins = readList(r);
+    o.lineMasks = readList(r);
+  }
+  o.win = r.getInt();
+  o.pending = r.getBool();
+  o.feature = r.getChar();
+  if (o.pending && o.feature == 0)
+    for (int i = 0; i < 4; ++i) o.choices.push_back(r.getChar());
+  o.running = r.getBool();
+  o.featureTotal = r.getInt();
+  o.left = r.getChar();
+  o.history = readList(r);
+  if (index == 1 && o.running) o.bigWild = readList(r);
+  if (index == 0) {
+    o.wildReward = r.getBool();
+    if (o.wildReward) {
+      int n = r.getChar();
+      for (int i = 0; i < n; ++i) {
+        uint8_t cell = r.getChar(), icon = r.getChar();
+        if (cell >= o.matrix.size()) return false;
+        o.changedCells.push_back(cell);
+        o.changedIcons.push_back(icon);
+        o.recorded.push_back(o.matrix[cell]);
+        o.matrix[cell] = icon;
+      }
+    }
+  }
+  return r.ok() && r.remaining() == 0;
+}
+
+bool readClassicSpin(int classicIndex, const Bytes& reply, ReadSpin& o) {
+  Reader r(nullptr, 0);
+  if (!header(reply, kClassicSpin, r)) return false;
+  o = ReadSpin{};
+  o.matrix = readList(r);
+  o.lineWins = readList(r);
+  o.lineMasks = readList(r);
+  o.win = r.getInt();
+  o.pending = r.getBool();
+  o.running = r.getBool();
+  o.featureTotal = r.getInt();
+  o.left = r.getChar();
+  o.bonusCount = r.getChar();
+  o.reelFeature = r.getBool();
+  o.jackpot = r.getInt();
+  if (classicIndex == 2 && o.running) {
+    size_t n = r.getChar();
+    for (auto* list : {&o.special, &o.ninja, &o.shadow}) {
+      list->resize(n);
+      for (auto& x : *list) x = r.getChar();
+    }
+  }
+  if (classicIndex == 3) {
+    o.pumpkins = r.getShort();
+    o.pumpkinTotal = r.getInt();
+    if (o.running) {
+      size_t n = r.getChar();
+      o.freeWins.resize(n);
+      for (auto& x : o.freeWins) x = r.getChar();
+      o.freeMasks.resize(n);
+      for (auto& x : o.freeMasks) x = r.getChar();
+    }
+  }
+  return r.ok() && r.remaining() == 0;
+}
+
 Outcome losingOutcome(const MachineDef& m) {
   Outcome o;
   o.machine = m.index;

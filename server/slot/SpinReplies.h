@@ -31,6 +31,38 @@ Bytes buildVideoSpin(const MachineDef& m, const Outcome& o, const SpinView& v);
 Bytes buildClassicSpin(const MachineDef& m, const Outcome& o, const SpinView& v);
 Bytes buildSpin(const MachineDef& m, const Outcome& o, const SpinView& v);
 
+// A spin reply read back field by field in the client's order (tools and
+// tests check answers with it).
+struct ReadStep {
+  std::vector<uint8_t> matrix, second, masks;
+  int32_t amount = 0;
+};
+struct ReadSpin {
+  std::vector<uint8_t> matrix, lineWins, lineMasks;
+  std::vector<ReadStep> steps;
+  int32_t win = 0;
+  bool pending = false;
+  uint8_t feature = 0;
+  std::vector<uint8_t> choices;
+  bool running = false;
+  int32_t featureTotal = 0;
+  uint8_t left = 0;
+  std::vector<uint8_t> history;
+  std::vector<uint8_t> bigWild;
+  bool wildReward = false;
+  std::vector<uint8_t> changedCells, changedIcons, recorded;  // after the client's matrix rewrite
+  uint8_t bonusCount = 0;
+  bool reelFeature = false;
+  int32_t jackpot = 0;
+  std::vector<uint8_t> special, ninja, shadow;
+  int16_t pumpkins = 0;
+  int32_t pumpkinTotal = 0;
+  std::vector<uint8_t> freeWins, freeMasks;
+};
+// False unless the reply is a 12 (1002) that reads to its last byte.
+bool readVideoSpin(int machineIndex, const Bytes& reply, ReadSpin& out);
+bool readClassicSpin(int classicIndex, const Bytes& reply, ReadSpin& out);
+
 // The answer to a spin that is not played: nothing wins, nothing changes.
 Outcome losingOutcome(const MachineDef& m);
 
