@@ -1,6 +1,7 @@
 #include "Classes/app/CStateLogin.h"
 
 #include "Classes/app/GameSetting.h"
+#include "Classes/audio/CAudioManager.h"
 #include "Classes/common/CGameCamera.h"
 #include "Classes/data/CPlayer.h"
 #include "Classes/net/CMessageSend.h"
@@ -126,6 +127,8 @@ void CStateLogin::enter() {
     } else {
         engine::log("CStateLogin: ui/loginAccountPanel.csb has no Panel_0");
     }
+
+    CAudioManager::sharedPtr()->setAudioScreenType(1);  // login music
 
     AnroidCheckUDID::getUDID();
     AnroidCheckUDID::getAPPID();
