@@ -378,6 +378,27 @@ int main(int argc, char** argv) {
     line("directory " + GameSetting::directoryUrl(GameSetting::getInstance()->getHost(),
                                                   GameSetting::getInstance()->getChannel()));
 
+    // The client's own account of what went wrong reaches the transcript
+    // even without --verbose.
+    engine::LogCapture clientLog;
+    size_t logSeen = 0;
+    auto relayLog = [&] {
+        auto lines = clientLog.lines();
+        for (; logSeen < lines.size(); ++logSeen) {
+            const std::string& l = lines[logSeen];
+            if (l.rfind("GameSetting: server directory did not answer", 0) == 0 ||
+                l.rfind("GameSetting: server directory answer", 0) == 0 ||
+                l.rfind("GameSetting: game server address", 0) == 0 || l.rfind("Http ERROR", 0) == 0 ||
+                l.rfind("Send msg", 0) == 0 || l.rfind("Alert ", 0) == 0) {
+                line("client log: " + l);
+            }
+        }
+        if (logSeen > 4096) {
+            clientLog.clear();
+            logSeen = 0;
+        }
+    };
+
     int sent = 0;
     int received = 0;
     Bot bot(o);
@@ -408,6 +429,7 @@ int main(int argc, char** argv) {
         if (maxFrames < 0 && std::chrono::steady_clock::now() >= deadline) break;
         director->step(kDt);
         ++g_frame;
+        relayLog();
         engine::Scene* scene = director->getRunningScene();
         if (scene != lastScene) {
             lastScene = scene;
@@ -431,7 +453,8 @@ int main(int argc, char** argv) {
 
     CPlayer* player = CPlayer::sharedPlayer();
     bool ok = o.bot.empty() || bot.reachedGoal();
-    std::string summary = std::string("summary: ") + (ok ? "goal reached" : "goal not reached") +
+    std::string summary = std::string("summary: ") +
+                          (o.bot.empty() ? "no bot" : ok ? "goal reached" : "goal not reached") +
                           (bot.why().empty() ? "" : " (" + bot.why() + ")") + ", state " +
                           stateName(director->getRunningScene()) + ", player " +
                           std::to_string(player->getId()) + ", coins " +
