@@ -93,6 +93,9 @@ public:
             m_out = -1;
         }
     }
+    void signal(int sig) {
+        if (m_pid > 0) kill(m_pid, sig);
+    }
     ~ServerProcess() { stop(); }
     const std::string& address() const { return m_address; }
 
@@ -325,6 +328,33 @@ TEST_F(LoginE2E, TransportFailureShowsTheAlertOfCommand400) {
     driver->tapAndStep(engine::ui::Helper::worldCenter(ok));
     driver->stepFrames(2);
     EXPECT_EQ(CState::getCurrentStateId(), STATE_START);
+}
+
+TEST_F(LoginE2E, ClosedServerShowsItsAlertAndTheButtonsAskTheDirectoryAgain) {
+    startServer({"--maintenance"});
+    startClient();
+    CStateLogin* login = CStateLogin::sharedStateLogin();
+    CWinAlertPanel* alert = CWinAlertPanel::getSharedPtr();
+    ASSERT_TRUE(waitFor([&] { return login->isRunning() && alert->isRunning(); }));
+    EXPECT_EQ(alert->getType(), ALERT_SERVER_CLOSED);
+    EXPECT_FALSE(GameSetting::getInstance()->isServerOpen());
+    EXPECT_EQ(count(requests, 101), 0);
+    driver->tapAndStep(engine::ui::Helper::worldCenter(engine::ui::Helper::seekWidgetByName(
+        alert->getTouchGroup()->getRootWidget(), CWinAlertPanel::kButtonName)));
+    EXPECT_FALSE(alert->isRunning());
+
+    // Maintenance over: the next tap asks the directory, which now says open.
+    server.signal(SIGUSR2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int asks = GameSetting::getInstance()->getServerUrlRequests();
+    tapGuest();
+    EXPECT_EQ(GameSetting::getInstance()->getServerUrlRequests(), asks + 1);
+    EXPECT_EQ(count(requests, 101), 0);
+    ASSERT_TRUE(waitFor([] { return GameSetting::getInstance()->isServerOpen(); }));
+    ASSERT_TRUE(waitFor([&] { return login->isRunning(); }));
+    EXPECT_FALSE(alert->isRunning());
+    tapGuest();
+    ASSERT_TRUE(waitFor(inPlay));
 }
 
 }  // namespace
