@@ -50,6 +50,7 @@ struct Options {
     std::string bot;
     std::string email;
     std::string password;
+    std::string socialId;
     long frames = 0;
     double seconds = 30.0;
     bool fast = false;
@@ -67,6 +68,8 @@ void usage(FILE* out) {
                  "  --bot guest            log in as a guest and reach the play state\n"
                  "  --bot account EMAIL PASSWORD\n"
                  "                         sign up if needed, then log in with the account\n"
+                 "  --bot social           log in with the test social identity of --social-id\n"
+                 "  --social-id ID         a test social identity (social sign-in is unavailable without)\n"
                  "  --frames N             stop after N frames\n"
                  "  --seconds S            stop after S seconds (default 30; ignored with --frames)\n"
                  "  --fast                 run frames back to back instead of 30 a second\n"
@@ -111,8 +114,8 @@ bool parseArgs(int argc, char** argv, Options& o) {
                 }
                 o.email = argv[++i];
                 o.password = argv[++i];
-            } else if (o.bot != "guest") {
-                std::fprintf(stderr, "tidemarrow-play: unknown bot \"%s\" (guest, account)\n", v);
+            } else if (o.bot != "guest" && o.bot != "social") {
+                std::fprintf(stderr, "tidemarrow-play: unknown bot \"%s\" (guest, account, social)\n", v);
                 return false;
             }
         } else if (a == "--frames") {
@@ -131,6 +134,9 @@ bool parseArgs(int argc, char** argv, Options& o) {
                 std::fprintf(stderr, "tidemarrow-play: --seconds wants a positive number\n");
                 return false;
             }
+        } else if (a == "--social-id") {
+            if (!(v = need(i, "--social-id"))) return false;
+            o.socialId = v;
         } else if (a == "--fast") {
             o.fast = true;
         } else if (a == "--verbose") {
@@ -139,6 +145,10 @@ bool parseArgs(int argc, char** argv, Options& o) {
             std::fprintf(stderr, "tidemarrow-play: unknown option \"%s\" (try --help)\n", a.c_str());
             return false;
         }
+    }
+    if (o.bot == "social" && o.socialId.empty()) {
+        std::fprintf(stderr, "tidemarrow-play: --bot social needs --social-id\n");
+        return false;
     }
     if (!o.res.empty() && o.res.back() != '/') o.res += '/';
     return true;
@@ -267,6 +277,12 @@ public:
         }
         CStateLogin* login = CStateLogin::sharedStateLogin();
         if (!login->isRunning() || login->isWaitingForLogin()) return;
+        if (m_o.bot == "social") {
+            if (player->getAccount().empty()) return;
+            tap(engine::ui::Helper::seekWidgetByName(login->getRootPanel(), "Button_3"), "Button_3 (social)");
+            m_cooldown = 30;
+            return;
+        }
         if (m_o.bot == "guest") {
             if (player->getAccount().empty()) return;
             tap(engine::ui::Helper::seekWidgetByName(login->getRootPanel(), "Button_5"), "Button_5 (guest)");
@@ -369,7 +385,12 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    platform::DesktopJavaLayer java;
+    platform::DesktopSettings desktop;
+    if (!o.socialId.empty()) {
+        desktop.socialId = o.socialId;
+        desktop.socialName = "Test Player";
+    }
+    platform::DesktopJavaLayer java(desktop);
     java.install();
     if (!o.directory.empty()) {
         GameSetting::getInstance()->setHost(o.directory);
