@@ -1,8 +1,10 @@
+#include "Classes/audio/CAudioManager.h"
 #include "Classes/resource/CGameResourceManager.h"
 #include "Classes/resource/CResourceData.h"
 #include "Classes/resource/ImageDownloader.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/UserDefault.h"
+#include "engine/media/AudioEngine.h"
 #include "engine/media/Texture.h"
 #include "engine/net/HttpClient.h"
 #include "tests/support/HeadlessDriver.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -214,6 +217,19 @@ TEST_F(LanguageTest, DefaultLanguageLoadsAsRequested) {
     EXPECT_EQ(resolved("ui/images/title.png"), "ui/images/title.png");
     rm()->setLanguage("indonesia");
     EXPECT_EQ(resolved("ui/images/title.png"), "indonesia/images/title.png");
+}
+
+TEST_F(ResourceTest, InitRunsEveryStartUpStep) {
+    engine::test::HeadlessDriver driver;
+    engine::UserDefault::getInstance().setBoolForKey("sound_effect", false);
+    rm()->init();
+    for (int i = 0; i <= 12; ++i)
+        EXPECT_TRUE(engine::TextureCache::getInstance().hasTexture("icon/icon_0/icon_" + std::to_string(i) + ".png")) << i;
+    EXPECT_FALSE(CAudioManager::sharedPtr()->getEffectOn());   // the audio switches were read
+    EXPECT_TRUE(engine::AudioEngine::getInstance().isEffectPreloaded("sounds/effect/bonus.mp3"));
+    EXPECT_EQ(rm()->getLineVec().size(), 30u);
+    auto paths = engine::FileUtils::getInstance().getSearchPaths();
+    EXPECT_NE(std::find(paths.begin(), paths.end(), engine::FileUtils::getInstance().getWritablePath()), paths.end());
 }
 
 TEST_F(ResourceTest, InitAddsTheWritablePathToTheSearchPaths) {
