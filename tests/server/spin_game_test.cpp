@@ -1,0 +1,307 @@
+// Spins through the game service on both backends: opening machines, bets,
+// boosts, free-spin series, the ledger and the stored rounds.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "server/Game.h"
+#include "server/Rules.h"
+#include "server/slot/SpinReplies.h"
+#include "server/slot/SpinStore.h"
+#include "tests/server/ServerTestSupport.h"
+
+using namespace gameserver;
+using gstest::commands;
+using gstest::payloadOf;
+using gstest::replies;
+
+namespace {
+
+struct Player {
+  int32_t id = 0;
+  std::string token;
+};
+
+}  // namespace
+
+class SpinGameTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    GS_SKIP_WITHOUT_BACKEND(GetParam());
+    tmp_ = std::make_unique<gstest::TempDb>(GetParam());
+    db_ = Database::open(tmp_->url(), 4);
+    config_.dev = true;
+    config_.startCoins = 50000;
+    config_.startGems = 10;
+    game_ = std::make_unique<GameService>(config_, *db_, metrics_);
+    game_->setRandom(std::make_unique<slot::SeededRandom>(1234));
+  }
+
+  std::vector<Bytes> call(const Player& p, int16_t command, const Bytes& payload = {}) {
+    Bytes req = encodeRequest(p.id, command, payload);
+    GameAnswer a = game_->handle(req.data(), req.size(), p.token, "127.0.0.1");
+    EXPECT_LE(a.body.size(), 1024u);
+    return replies(a.body);
+  }
+  Player login(const std::string& device) {
+    Bytes req = gstest::guestLogin(device);
+    GameAnswer a = game_->handle(req.data(), req.size(), "", "127.0.0.1");
+    Player p;
+    p.token = a.newSessionToken;
+    p.id = payloadOf(replies(a.body).at(0)).getInt();
+    return p;
+  }
+  void grant(const Player& p, int32_t coins, int32_t gems, int32_t exp) {
+    PayloadWriter w;
+    w.putInt(coins).putInt(gems).putInt(exp);
+    call(p, cmd::DevGrant, w.bytes());
+  }
+  std::vector<Bytes> open(const Player& p, int16_t command, uint8_t index) {
+    PayloadWriter w;
+    w.putChar(index);
+    return call(p, command, w.bytes());
+  }
+  std::vector<Bytes> spin(const Player& p, int16_t command, int32_t bet, uint8_t boost = 0) {
+    PayloadWriter w;
+    w.putInt(bet).putChar(boost);
+    return call(p, command, w.bytes());
+  }
+  int64_t scalar(const std::string& sql, const Params& params = {}) {
+    auto c = db_->acquire();
+    return c->query(sql, params).at(0).getInt(0);
+  }
+  std::vector<int64_t> snapshot(const Player& p) {
+    return {scalar("SELECT coins FROM players WHERE id = ?", {p.id}), scalar("SELECT gems FROM players WHERE id = ?", {p.id}),
+            scalar("SELECT exp FROM players WHERE id = ?", {p.id}), scalar("SELECT COUNT(*) FROM ledger"),
+            scalar("SELECT COUNT(*) FROM spin_rounds"), scalar("SELECT COUNT(*) FROM spin_series")};
+  }
+
+  Config config_;
+  Metrics metrics_;
+  std::unique_ptr<gstest::TempDb> tmp_;
+  std::unique_ptr<Database> db_;
+  std::unique_ptr<GameService> game_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, SpinGameTest, ::testing::ValuesIn(gstest::backends()),
+                         [](const auto& info) { return info.param; });
+
+TEST_P(SpinGameTest, MachinesOpenByLevelAndOfferTheUnlockOtherwise) {
+  Player p = login("spin-open");
+  EXPECT_EQ(commands(open(p, cmd::OpenVideo, 0)), (std::vector<int>{11}));
+  auto locked = open(p, cmd::OpenVideo, 2);
+  ASSERT_EQ(commands(locked), (std::vector<int>{103}));
+  Reader offer = payloadOf(locked[0]);
+  EXPECT_EQ(offer.getChar(), 0);
+  EXPECT_EQ(offer.getChar(), 2);
+  EXPECT_GT(offer.getShort(), 0);
+  auto classic = open(p, cmd::OpenClassic, 0);
+  ASSERT_EQ(commands(classic), (std::vector<int>{103}));
+  EXPECT_EQ(payloadOf(classic[0]).getChar(), 1);
+  EXPECT_EQ(commands(open(p, cmd::OpenVideo, 4)), (std::vector<int>{308}));
+
+  grant(p, 0, 0, 1000 + 2000);  // level 3
+  auto opened = open(p, cmd::OpenClassic, 0);
+  ASSERT_EQ(commands(opened), (std::vector<int>{1001}));
+  EXPECT_EQ(payloadOf(opened[0]).getChar(), 0);
+  // The login's machine list now shows classic entry 0 open and the others locked.
+  Bytes req = gstest::guestLogin("spin-open");
+  auto rs = replies(game_->handle(req.data(), req.size(), "", "127.0.0.1").body);
+  ASSERT_EQ(replyCommand(rs.at(1)), 102);
+  Bytes list = rs[1];
+  EXPECT_EQ(Bytes(list.end() - 4, list.end()), (Bytes{1, 0, 0, 0}));
+}
+
+TEST_P(SpinGameTest, SpinsNotPlayedStillAnswerAndChangeNothing) {
+  Player p = login("spin-refused");
+  // No machine open: there is no shape to answer with, only the reason.
+  auto before = snapshot(p);
+  EXPECT_EQ(commands(spin(p, cmd::VideoSpin, 500)), (std::vector<int>{307}));
+  EXPECT_EQ(commands(spin(p, cmd::ClassicSpin, 2500)), (std::vector<int>{307}));
+  open(p, cmd::OpenVideo, 2);  // locked: stays closed
+  EXPECT_EQ(commands(spin(p, cmd::VideoSpin, 500)), (std::vector<int>{307}));
+  open(p, cmd::OpenVideo, 1);  // locked too at level 1
+  open(p, cmd::OpenVideo, 0);
+  grant(p, -49000, -10, 0);    // 1000 coins, no gems left
+  spin(p, cmd::VideoSpin, 500, 2);  // the first boosted spin is free
+  before = snapshot(p);
+  struct Case {
+    const char* what;
+    int32_t bet;
+    uint8_t boost;
+    int reason;
+  };
+  const Case cases[] = {
+      {"bet not on any ladder", 777, 0, 307},
+      {"bet on the full ladder but not yet the player's", 250000, 0, 307},
+      {"bet above the balance", 2500, 0, 307},
+      {"boost level the menu never offers", 500, 1, 308},
+      {"boost above the gem balance", 500, 3, 307},
+      {"zero bet", 0, 0, 307},
+      {"negative bet", -500, 0, 307},
+  };
+  for (const Case& c : cases) {
+    if (c.bet == 2500) {
+      // A bet on the ladder but above the 1000-ish coins left.
+      ASSERT_LT(snapshot(p)[0], 2500);
+    }
+    auto rs = spin(p, cmd::VideoSpin, c.bet, c.boost);
+    ASSERT_EQ(commands(rs), (std::vector<int>{12, c.reason})) << c.what;
+    slot::ReadSpin r;
+    ASSERT_TRUE(slot::readVideoSpin(0, rs[0], r)) << c.what;
+    EXPECT_EQ(r.win, 0) << c.what;
+    EXPECT_FALSE(r.pending) << c.what;
+    EXPECT_EQ(snapshot(p), before) << c.what;
+  }
+  // A spin too short to read is answered the same way.
+  auto rs = call(p, cmd::VideoSpin, Bytes{0, 0});
+  EXPECT_EQ(commands(rs), (std::vector<int>{12, 308}));
+  EXPECT_EQ(snapshot(p), before);
+}
+
+TEST_P(SpinGameTest, LedgerAndRoundsExplainTheBalanceAfterManySpins) {
+  Player p = login("spin-many");
+  grant(p, 5000000, 100, 0);
+  int64_t start = scalar("SELECT coins FROM players WHERE id = ?", {p.id});
+  // Levels 1 -> 25 open every classic entry; the rewards go through the ledger too.
+  grant(p, 0, 0, 400000);
+  open(p, cmd::OpenVideo, 2);
+  open(p, cmd::OpenClassic, 1);
+  const struct {
+    int16_t command;
+    int machine, classicIndex;
+    int32_t bet;
+  } plays[] = {{cmd::VideoSpin, 2, -1, 1000}, {cmd::ClassicSpin, 6, 1, 500}};
+  int spins = 0, features = 0;
+  for (const auto& play : plays) {
+    int expectLeft = -1;  // free spins the next reply must report, -1 outside a series
+    for (int s = 0; s < 250; ++s) {
+      auto rs = spin(p, play.command, play.bet);
+      ++spins;
+      ASSERT_GE(rs.size(), 2u) << gstest::asString(rs.at(0).size() > 6 ? Bytes(rs[0].begin() + 6, rs[0].end()) : Bytes{});
+      ASSERT_EQ(replyCommand(rs[0]), play.command) << "the spin result leads the answer";
+      ASSERT_EQ(replyCommand(rs[1]), 201);
+      int32_t lastCoins = -1;
+      for (const Bytes& x : rs)
+        if (replyCommand(x) == 201) lastCoins = payloadOf(x).getInt();
+      EXPECT_EQ(lastCoins, scalar("SELECT coins FROM players WHERE id = ?", {p.id})) << "201 carries the balance after";
+      slot::ReadSpin r;
+      const slot::MachineDef& m = *slot::machineByIndex(play.machine);
+      if (m.classicList) {
+        ASSERT_TRUE(slot::readClassicSpin(play.classicIndex, rs[0], r));
+      } else {
+        ASSERT_TRUE(slot::readVideoSpin(play.machine, rs[0], r));
+      }
+      // What the client cannot take: counts, icons, indexes.
+      if (m.cascade) {
+        ASSERT_GE(r.steps.size(), 1u);
+        ASSERT_LE(r.steps.size(), 12u);
+        for (const auto& st : r.steps) {
+          EXPECT_EQ(st.matrix.size(), 15u);
+          EXPECT_EQ(st.masks.size(), 30u);
+          EXPECT_LE(st.amount, r.win);
+        }
+      } else {
+        EXPECT_EQ(r.matrix.size(), m.matrixCells);
+        EXPECT_EQ(r.lineWins.size(), m.lines.size());
+        EXPECT_EQ(r.lineMasks.size(), m.lines.size());
+        for (uint8_t icon : r.matrix) EXPECT_LT(icon, 14);
+      }
+      EXPECT_GE(r.win, 0);
+      EXPECT_LE(r.history.size(), 5u);
+      // The free-spin sequence the client recognises.
+      if (expectLeft >= 0) {
+        EXPECT_TRUE(r.pending && r.running) << "every free spin, the last one included, is pending and running";
+        EXPECT_EQ(r.left, expectLeft);
+        EXPECT_EQ(r.bonusCount, 0) << "a start-spin count mid-series replays the transition";
+        expectLeft = r.left > 0 ? r.left - 1 : -1;
+      } else if (r.pending) {
+        ++features;
+        EXPECT_TRUE(r.running);
+        EXPECT_EQ(r.left, 8) << "classic entry 1 starts with 8";
+        EXPECT_GE(r.bonusCount, 3);
+        expectLeft = 7;
+      } else {
+        EXPECT_FALSE(r.running);
+      }
+    }
+  }
+  EXPECT_GT(features, 0) << "the seed should reach a free-spin series";
+
+  int64_t coins = scalar("SELECT coins FROM players WHERE id = ?", {p.id});
+  {
+    auto c = db_->acquire();
+    Store store(*c);
+    EXPECT_TRUE(store.ledgerMismatches(10).empty());
+    EXPECT_EQ(coins, store.ledgerSum(p.id, Currency::Coins));
+  }
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM spin_rounds WHERE player_id = ?", {p.id}), spins);
+  int64_t net = scalar("SELECT COALESCE(SUM(win - staked), 0) FROM spin_rounds WHERE player_id = ?", {p.id});
+  int64_t rewards = scalar("SELECT COALESCE(SUM(delta), 0) FROM ledger WHERE player_id = ? AND reason = 'level-up reward'", {p.id});
+  EXPECT_EQ(coins, start + net + rewards);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM spin_rounds WHERE free_spin = 1 AND staked <> 0"), 0) << "free spins cost nothing";
+  EXPECT_GT(scalar("SELECT COUNT(*) FROM spin_rounds WHERE free_spin = 1"), 0);
+}
+
+TEST_P(SpinGameTest, TheStoredRoundIsTheAnswerAndAFixedSeedRepeatsIt) {
+  Player a = login("spin-seed-a");
+  Player b = login("spin-seed-b");
+  open(a, cmd::OpenVideo, 0);
+  open(b, cmd::OpenVideo, 0);
+  std::vector<Bytes> first, second;
+  game_->setRandom(std::make_unique<slot::SeededRandom>(42));
+  for (int s = 0; s < 15; ++s) {
+    Bytes reply = spin(a, cmd::VideoSpin, 500).at(0);
+    auto c = db_->acquire();
+    EXPECT_EQ(slot::SpinStore(*c).lastReply(a.id), reply) << "stored exactly as answered";
+    first.push_back(reply);
+  }
+  game_->setRandom(std::make_unique<slot::SeededRandom>(42));
+  for (int s = 0; s < 15; ++s) second.push_back(spin(b, cmd::VideoSpin, 500).at(0));
+  EXPECT_EQ(first, second);
+  game_->setRandom(std::make_unique<slot::SeededRandom>(43));
+  EXPECT_NE(spin(b, cmd::VideoSpin, 500).at(0), first[0]);
+}
+
+TEST_P(SpinGameTest, BoostIsFreeOnceThenCostsItsLevelInGemsAndMultipliesTheWin) {
+  Player a = login("spin-boost-a");
+  Player b = login("spin-boost-b");
+  open(a, cmd::OpenVideo, 3);  // locked: 3 needs level 30
+  open(a, cmd::OpenVideo, 0);
+  open(b, cmd::OpenVideo, 0);
+  auto gemsOf = [&](const Player& p) { return scalar("SELECT gems FROM players WHERE id = ?", {p.id}); };
+  // Same seed for both: b's boosted spins see a's draws, their wins multiplied.
+  bool sawWin = false;
+  for (int s = 0; s < 40 && !sawWin; ++s) {
+    game_->setRandom(std::make_unique<slot::SeededRandom>(500 + s));
+    auto plain = spin(a, cmd::VideoSpin, 500);
+    game_->setRandom(std::make_unique<slot::SeededRandom>(500 + s));
+    int64_t gemsBefore = gemsOf(b);
+    auto boosted = spin(b, cmd::VideoSpin, 500, 3);
+    slot::ReadSpin ra, rb;
+    ASSERT_TRUE(slot::readVideoSpin(0, plain[0], ra));
+    ASSERT_TRUE(slot::readVideoSpin(0, boosted[0], rb));
+    EXPECT_EQ(rb.matrix, ra.matrix);
+    EXPECT_EQ(rb.win, 3 * ra.win);
+    sawWin = ra.win > 0;
+    std::vector<int> cmds = commands(boosted);
+    if (s == 0) {
+      EXPECT_EQ(gemsOf(b), gemsBefore) << "the first use is free";
+      EXPECT_EQ(std::count(cmds.begin(), cmds.end(), 202), 0);
+    } else {
+      EXPECT_EQ(gemsOf(b), gemsBefore - 3);
+      ASSERT_NE(std::find(cmds.begin(), cmds.end(), 202), cmds.end());
+    }
+    if (gemsOf(b) < 3) grant(b, 0, 10, 0);
+  }
+  EXPECT_TRUE(sawWin);
+  auto c = db_->acquire();
+  EXPECT_TRUE(Store(*c).ledgerMismatches(10).empty());
+}
+
+TEST_P(SpinGameTest, TakeWinAnswersTheBalance) {
+  Player p = login("spin-take");
+  auto rs = call(p, cmd::TakeWin);
+  ASSERT_EQ(commands(rs), (std::vector<int>{201}));
+  EXPECT_EQ(payloadOf(rs[0]).getInt(), 50000);
+}
