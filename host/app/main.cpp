@@ -1,6 +1,7 @@
 // Desktop host: starts the game the way the device does (renderer init with
 // a window size), then runs the director's frames headless.
 #include "Classes/app/AppDelegate.h"
+#include "Classes/platform/DesktopJavaLayer.h"
 #include "engine/platform/HostLoop.h"
 
 #include <atomic>
@@ -23,6 +24,9 @@ int main(int argc, char** argv) {
     }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    // No JVM on a desktop: the stand-in answers the device calls.
+    platform::DesktopJavaLayer java;
+    java.install();
     registerGameApplication();
     return engine::runHostLoop(options, &g_stop);
 }

@@ -17,6 +17,7 @@
 #include "Classes/net/CMessageSend.h"
 #include "Classes/platform/DesktopJavaLayer.h"
 #include "Classes/ui/CWinAlertPanel.h"
+#include "Classes/ui/CWinDesktop.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/input/TouchDispatcher.h"
@@ -364,6 +365,21 @@ private:
     Phase m_phase = Phase::Start;
 };
 
+// What the desktop's game layer holds: -1 while the desktop is not on screen.
+int desktopGameType() {
+    CWinDesktop* desktop = CWinDesktop::sharedWinDesktop();
+    return desktop->isRunning() ? desktop->getCurrentWinNodeType() : -1;
+}
+
+std::string gameTypeName(int type) {
+    switch (type) {
+    case CWinDesktop::NODE_NONE: return "none";
+    case CWinDesktop::NODE_LOBBY: return "lobby";
+    case CWinDesktop::NODE_MACHINE: return "machine";
+    default: return std::to_string(type);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -439,6 +455,7 @@ int main(int argc, char** argv) {
     }
     engine::Director* director = engine::Director::getInstance();
     engine::Scene* lastScene = nullptr;
+    int lastGameType = -1;
     // --frames counts frames; --seconds is wall-clock time (the same thing
     // at the normal pace, while --fast runs more frames in it).
     long maxFrames = o.frames > 0 ? o.frames : -1;
@@ -455,6 +472,11 @@ int main(int argc, char** argv) {
         if (scene != lastScene) {
             lastScene = scene;
             line(std::string("state ") + stateName(scene));
+        }
+        int gameType = desktopGameType();
+        if (gameType != lastGameType) {
+            lastGameType = gameType;
+            if (gameType >= 0) line("desktop shows " + gameTypeName(gameType));
         }
         bot.step();
         if (bot.failed()) break;
@@ -482,6 +504,7 @@ int main(int argc, char** argv) {
                           std::to_string(player->getGold()) + ", level " +
                           std::to_string(player->getLevel()) + ", machines " +
                           std::to_string(CMachineManager::sharedMachineManager()->getMachineList().size()) +
+                          ", desktop " + (desktopGameType() >= 0 ? gameTypeName(desktopGameType()) : "not shown") +
                           ", " + std::to_string(sent) + " requests, " + std::to_string(received) +
                           " replies, " + std::to_string(g_frame) + " frames";
     line(summary);

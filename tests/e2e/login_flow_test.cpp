@@ -233,6 +233,23 @@ int runPlay(const std::vector<std::string>& args, std::string& out) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+TEST_F(LoginE2E, GuestTranscriptEndsOnTheDesktopLobby) {
+    startServer();
+    std::string out;
+    ASSERT_EQ(runPlay({"--directory", server.address(), "--writable", dir + "/guest", "--seconds", "20", "--bot",
+                       "guest"},
+                      out),
+              0)
+        << out;
+    auto play = out.find("state play");
+    auto lobby = out.find("desktop shows lobby");
+    ASSERT_NE(play, std::string::npos) << out;
+    ASSERT_NE(lobby, std::string::npos) << out;
+    EXPECT_LT(play, lobby);
+    EXPECT_NE(out.find("summary: goal reached, state play"), std::string::npos) << out;
+    EXPECT_NE(out.find("desktop lobby"), std::string::npos) << out;
+}
+
 TEST_F(LoginE2E, AccountSignUpThenAFreshStartLogsInByItself) {
     startServer();
     std::string device = dir + "/player";
