@@ -225,9 +225,11 @@ GameAnswer GameService::handle(const uint8_t* body, size_t size, const std::stri
       answer = refuse(&req, r.command, r.text, peer, r.text);
     } catch (const BalanceError& e) {
       answer = refuse(&req, cmd::Tip, "Not possible", peer, e.what());
+      spinFallback(req, token, "Not possible", answer);
     } catch (const std::exception& e) {
       GS_LOG_ERROR("request from %s (player %d, command %d) failed: %s", peer.c_str(), req.playerId, req.command, e.what());
       answer = refuse(&req, cmd::Tip, "Server error, please try again", peer, "internal error");
+      spinFallback(req, token, "Server error, please try again", answer);
     }
   }
   double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -553,6 +555,29 @@ std::vector<Bytes> GameService::devGrant(Store& store, Reader& r, int64_t player
 }
 
 // ---- machines and spins ----------------------------------------------------
+
+void GameService::spinFallback(const Request& req, const std::string& token, const std::string& text,
+                               GameAnswer& answer) {
+  if (req.command != cmd::VideoSpin && req.command != cmd::ClassicSpin) return;
+  // The client has no spin time-out: a failed spin still gets a losing result
+  // of the open machine (nothing was charged: the transaction rolled back).
+  try {
+    auto c = db_.acquire();
+    Store store(*c);
+    auto session = store.findSession(hashToken(token));
+    if (token.empty() || !session || session->playerId != req.playerId) return;
+    slot::PlayerSpinState st = slot::SpinStore(*c).state(req.playerId);
+    const slot::MachineDef* m =
+        req.command == cmd::ClassicSpin ? slot::classicMachine(st.classic) : slot::machineByIndex(st.video);
+    if (!m) return;
+    std::vector<Bytes> both{slot::buildSpin(*m, slot::losingOutcome(*m), slot::SpinView{}), buildText(cmd::Tip, text)};
+    Bytes body;
+    packBatch(both, body);
+    answer.body = std::move(body);
+  } catch (const std::exception& e) {
+    GS_LOG_ERROR("player %d: no spin result could be sent after a failure: %s", req.playerId, e.what());
+  }
+}
 
 std::vector<Bytes> GameService::openMachine(Store& store, const Request& req, int64_t playerId) {
   Reader r(req.payload);

@@ -106,6 +106,7 @@ class GameService {
                               std::vector<Bytes>& first);
   std::vector<Bytes> spin(Store& store, const Request& req, int64_t playerId, int64_t now, std::vector<Bytes>& first);
   std::vector<Bytes> openMachine(Store& store, const Request& req, int64_t playerId);
+  void spinFallback(const Request& req, const std::string& token, const std::string& text, GameAnswer& answer);
   std::vector<Bytes> devGrant(Store& store, Reader& r, int64_t playerId, int64_t now);
   // Packs `first` (always taken), then the queued news, then `fresh`; what
   // does not fit is queued behind the news already waiting.

@@ -305,3 +305,30 @@ TEST_P(SpinGameTest, TakeWinAnswersTheBalance) {
   ASSERT_EQ(commands(rs), (std::vector<int>{201}));
   EXPECT_EQ(payloadOf(rs[0]).getInt(), 50000);
 }
+
+TEST_P(SpinGameTest, AFailedSpinRollsBackAndStillStopsTheReels) {
+  Player p = login("spin-fail");
+  open(p, cmd::OpenVideo, 0);
+  spin(p, cmd::VideoSpin, 500);
+  auto before = snapshot(p);
+  {
+    // The round can no longer be stored: the whole spin must roll back.
+    auto c = db_->acquire();
+    c->execScript("ALTER TABLE spin_rounds RENAME TO spin_rounds_gone");
+  }
+  auto rs = spin(p, cmd::VideoSpin, 500);
+  ASSERT_EQ(commands(rs), (std::vector<int>{12, 307}));
+  slot::ReadSpin r;
+  ASSERT_TRUE(slot::readVideoSpin(0, rs[0], r));
+  EXPECT_EQ(r.win, 0);
+  {
+    auto c = db_->acquire();
+    c->execScript("ALTER TABLE spin_rounds_gone RENAME TO spin_rounds");
+  }
+  EXPECT_EQ(snapshot(p), before) << "no bet taken, no win paid, no round stored";
+  // Someone else's session gets no hint of the player's machine.
+  Player other = login("spin-fail-other");
+  Bytes req = encodeRequest(p.id, cmd::VideoSpin, PayloadWriter().putInt(500).putChar(0).bytes());
+  EXPECT_EQ(commands(replies(game_->handle(req.data(), req.size(), other.token, "127.0.0.1").body)),
+            (std::vector<int>{105}));
+}
