@@ -1,0 +1,74 @@
+// tidemarrow-sim as a user runs it: help, bad options, repeatable figures, the band check.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+const char* kSim = TM_BINARY_DIR "/bin/tidemarrow-sim";
+
+struct SimRun {
+  int code = -1;
+  std::string out;
+};
+
+SimRun run(const std::string& args) {
+  SimRun r;
+  std::string cmd = std::string(kSim) + " " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+}  // namespace
+
+class SpinSimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(kSim)) GTEST_SKIP() << "build tidemarrow-sim first";
+  }
+};
+
+TEST_F(SpinSimTest, HelpAndBadOptions) {
+  SimRun help = run("--help");
+  EXPECT_EQ(help.code, 0);
+  for (const char* flag : {"--spins", "--seed", "--machine", "--bet", "--check"})
+    EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
+  struct Case {
+    const char* args;
+    const char* says;
+  };
+  const Case bad[] = {{"--spins 0", "--spins"},       {"--spins many", "--spins"},  {"--machine 4", "no machine 4"},
+                      {"--machine 9", "no machine 9"}, {"--bet 777", "777"},         {"--check 97:94", "--check"},
+                      {"--frobnicate", "unknown option"}, {"--seed", "needs a value"}};
+  for (const Case& c : bad) {
+    SimRun r = run(c.args);
+    EXPECT_EQ(r.code, 2) << c.args;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
+  }
+}
+
+TEST_F(SpinSimTest, SameSeedSameFiguresAndTheBandCheckFails) {
+  SimRun a = run("--spins 3000 --seed 9 --machine 5 --machine 2 --bet 500");
+  SimRun b = run("--spins 3000 --seed 9 --machine 5 --machine 2 --bet 500");
+  SimRun c = run("--spins 3000 --seed 10 --machine 5 --machine 2 --bet 500");
+  ASSERT_EQ(a.code, 0) << a.out;
+  EXPECT_EQ(a.out, b.out);
+  EXPECT_NE(a.out, c.out);
+  EXPECT_NE(a.out.find("classic 0"), std::string::npos);
+  EXPECT_NE(a.out.find("video 2"), std::string::npos);
+  EXPECT_NE(a.out.find("wins:"), std::string::npos);
+  SimRun outside = run("--spins 2000 --machine 0 --bet 500 --check 0:1");
+  EXPECT_EQ(outside.code, 1);
+  EXPECT_NE(outside.out.find("outside"), std::string::npos);
+}
