@@ -4,14 +4,6 @@
 
 namespace engine {
 
-namespace {
-template <class T>
-T* autoreleased(T* p) {
-    p->autorelease();
-    return p;
-}
-} // namespace
-
 CallFunc* CallFunc::create(std::function<void()> fn) {
     auto* a = new CallFunc();
     a->_fn = std::move(fn);

@@ -8,14 +8,6 @@
 
 namespace engine {
 
-namespace {
-template <class T>
-T* autoreleased(T* p) {
-    p->autorelease();
-    return p;
-}
-} // namespace
-
 // ---- MoveTo / MoveBy --------------------------------------------------------
 
 MoveTo* MoveTo::create(float duration, const Vec2& position) {

@@ -74,6 +74,14 @@ RefPtr<T> adoptRef(T* p) {
     return r;
 }
 
+// For create() functions: hands the creator's reference to the pool and
+// returns the object with its own type.
+template <class T>
+T* autoreleased(T* p) {
+    p->autorelease();
+    return p;
+}
+
 // The autorelease pool: drained by the director at the end of every frame.
 class AutoreleasePool {
 public:

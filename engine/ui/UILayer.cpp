@@ -157,20 +157,16 @@ void UILayer::onTouchMoved(Touch* touch) {
 }
 
 void UILayer::onTouchEnded(Touch* touch) {
-    if (!touch) return;
-    RefPtr<UILayer> keep(this);
-    RefPtr<Widget> w = _touched;
-    RefPtr<ScrollView> s = _scroller;
-    bool taken = _scrollTaken;
-    resetTouch();
-    if (taken) {
-        if (s) s->endDrag();
-        return;
-    }
-    if (w && owns(w.get())) w->onTouchEnded(*touch);
+    finishTouch(touch, false);
 }
 
 void UILayer::onTouchCancelled(Touch* touch) {
+    finishTouch(touch, true);
+}
+
+// A drag the scroll view took over ends there; otherwise the widget that
+// was hit hears the end (or cancel) of its own touch.
+void UILayer::finishTouch(Touch* touch, bool cancelled) {
     if (!touch) return;
     RefPtr<UILayer> keep(this);
     RefPtr<Widget> w = _touched;
@@ -181,7 +177,12 @@ void UILayer::onTouchCancelled(Touch* touch) {
         if (s) s->endDrag();
         return;
     }
-    if (w && owns(w.get())) w->onTouchCancelled(*touch);
+    if (!w || !owns(w.get())) return;
+    if (cancelled) {
+        w->onTouchCancelled(*touch);
+    } else {
+        w->onTouchEnded(*touch);
+    }
 }
 
 } // namespace ui

@@ -52,6 +52,7 @@ private:
     bool owns(const Node* node) const;
     ScrollView* scrollerFor(Widget* w) const;
     void resetTouch();
+    void finishTouch(Touch* touch, bool cancelled);
 
     int _priority = 0;
     bool _touchEnabled = true;
