@@ -332,3 +332,73 @@ TEST_P(SpinGameTest, AFailedSpinRollsBackAndStillStopsTheReels) {
   EXPECT_EQ(commands(replies(game_->handle(req.data(), req.size(), other.token, "127.0.0.1").body)),
             (std::vector<int>{105}));
 }
+
+TEST_P(SpinGameTest, EveryMachinesSpinRepliesFitTheClient) {
+  Player p = login("spin-limits");
+  grant(p, 20000000, 0, 600000);  // level 30 and above: every machine open
+  for (const slot::MachineDef* m : slot::allMachines()) {
+    SCOPED_TRACE(m->name);
+    int16_t command = m->classicList ? cmd::ClassicSpin : cmd::VideoSpin;
+    ASSERT_EQ(commands(open(p, m->classicList ? cmd::OpenClassic : cmd::OpenVideo,
+                            static_cast<uint8_t>(m->classicList ? m->classicIndex : m->index))),
+              (std::vector<int>{m->classicList ? 1001 : 11}));
+    int32_t bet = slot::ladderFor(*m, videoLadder(11), kClassicDivisor, kFourRowDivisor).front();
+    for (int s = 0; s < 120; ++s) {
+      auto rs = spin(p, command, bet);
+      ASSERT_EQ(replyCommand(rs.at(0)), command);
+      slot::ReadSpin r;
+      if (m->classicList) {
+        ASSERT_TRUE(slot::readClassicSpin(m->classicIndex, rs[0], r));
+      } else {
+        ASSERT_TRUE(slot::readVideoSpin(m->index, rs[0], r));
+      }
+      std::vector<std::vector<uint8_t>> matrices;
+      if (m->cascade) {
+        ASSERT_GE(r.steps.size(), 1u);
+        ASSERT_LE(r.steps.size(), 12u);
+        for (const auto& st : r.steps) {
+          matrices.push_back(st.matrix);
+          EXPECT_EQ(st.masks.size(), 30u);
+        }
+      } else {
+        matrices.push_back(r.matrix);
+        EXPECT_EQ(r.lineWins.size(), m->lines.size());
+        EXPECT_EQ(r.lineMasks.size(), m->lines.size());
+      }
+      for (const auto& mx : matrices) {
+        EXPECT_EQ(mx.size(), m->cascade ? 15u : m->matrixCells);
+        for (uint8_t icon : mx) EXPECT_LT(icon, m->index == 0 ? 17 : 14) << "an icon without a picture";
+      }
+      for (uint8_t cell : r.changedCells) EXPECT_LE(cell, 14);
+      if (!m->classicList && r.pending && r.feature == 0) {
+        EXPECT_EQ(r.choices.size(), 4u);
+      }
+      if (m->index == 1 && r.running) {
+        EXPECT_EQ(r.bigWild.size(), 5u);
+      }
+      if (m->classicIndex == 2 && r.running) {
+        EXPECT_EQ(r.special.size(), 20u);
+      }
+      if (m->classicIndex == 3 && r.running) {
+        EXPECT_EQ(r.freeWins.size(), 40u);
+      }
+      if (m->classicIndex == 0 && r.running && r.bonusCount) {
+        EXPECT_EQ(r.left, r.bonusCount * 2 - 1) << "start counts 3/4/5 with 5/7/9 left";
+      }
+      EXPECT_LE(r.history.size(), 5u);
+      EXPECT_EQ(r.jackpot, 0);
+      for (const Bytes& x : rs) {
+        Reader q = payloadOf(x);
+        if (replyCommand(x) == 203) {
+          EXPECT_LE(q.getShort(), 39);
+          q.getInt();
+          EXPECT_GT(q.getInt(), 0);
+        } else if (replyCommand(x) == 201 || replyCommand(x) == 202) {
+          EXPECT_GE(q.getInt(), 0);
+        }
+      }
+    }
+  }
+  auto c = db_->acquire();
+  EXPECT_TRUE(Store(*c).ledgerMismatches(10).empty());
+}
