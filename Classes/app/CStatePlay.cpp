@@ -3,6 +3,7 @@
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
 #include "Classes/ui/CWinDesktop.h"
+#include "Classes/ui/lobby/CWinGameMain.h"
 
 namespace {
 CStatePlay* s_instance = nullptr;
@@ -19,6 +20,7 @@ bool CStatePlay::isOnScreen() {
 
 void CStatePlay::enter() {
     // The desktop holds the lobby, the machines and every panel.
+    CWinGameMain::registerLobby();
     CWinDesktop::attachToScene(this);
     scheduleUpdate();
 }

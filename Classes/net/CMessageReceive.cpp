@@ -9,6 +9,7 @@
 #include "Classes/platform/JavaBridges.h"
 #include "Classes/ui/CWinAlertPanel.h"
 #include "Classes/ui/CWinDesktop.h"
+#include "Classes/ui/CWinLoadingPanel.h"
 #include "engine/base/EventBus.h"
 #include "engine/base/Log.h"
 
@@ -66,6 +67,8 @@ CMessageReceive::CMessageReceive() {
         int index = m->getChar();
         int cost = m->getShort();
         engine::log("Machine unlock offer: type %d index %d cost %d", type, index, cost);
+        // The selection is answered: the lobby's waiting veil goes.
+        CWinLoadingPanel::getSharedPtr()->removeFromParent();
     };
     m_rows[104] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseMachineUnlock(m); };
     // The server forces a fresh login: back through the directory.
