@@ -2,12 +2,13 @@
 // One machine of the catalogue: unlock and pending-feature state, the last
 // spin's result and the resume data of a pending bonus game. A new record
 // holds 0, false and empty lists everywhere.
+#include "Classes/net/CMessage.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-class CMessage;
 
 // One step of the third video machine's result.
 struct ResultStops {
@@ -85,6 +86,39 @@ public:
     // number and the resume fields that number carries (read whether or
     // not the feature is pending).
     void parseInit(CMessage* message);
+
+    // Spin answers, field by field in wire order: reply 12 on a video record,
+    // reply 1002 on a classic-list record. Counts are taken as sent; a cell
+    // index outside the icon matrix is logged and its pair skipped.
+    void parseMachine(CMessage* message);
+    void parseClassic(CMessage* message);
+
+    // Spin requests: command 12 (video) or 1002 (classic list), total bet and
+    // boost level (0 for none). Built unpacked; CMessageSend packs them.
+    static CMessage spinRequest(int totalBet, uint8_t boost);
+    static CMessage spinClassicRequest(int totalBet, uint8_t boost);
+    static constexpr short kSpinCmd = 12;
+    static constexpr short kSpinClassicCmd = 1002;
+
+    // Icon at row r, column c of the matrix; -1 outside it.
+    int getIconAt(int row, int column) const;
+    // The stop list of one reel, bottom row first (cells 5 x r + c for
+    // r = rows - 1 down to 0). Empty (logged) when the column or a cell of it
+    // is outside the matrix, so the reel keeps its pictures.
+    std::vector<uint8_t> getReelStops(int column, int rows) const;
+    // Cells taking part in the win, ascending, once each: for every line with
+    // a non-zero win, the cells of the columns set in its mask. Lines past
+    // the table or the mask list are ignored.
+    static std::vector<int> winningCells(const std::vector<uint8_t>& lineWins,
+                                         const std::vector<uint8_t>& lineMasks,
+                                         const std::vector<std::vector<int>>& table);
+    std::vector<int> getWinningCells(const std::vector<std::vector<int>>& table) const {
+        return winningCells(getLineWinVec(), getLineMaskVec(), table);
+    }
+    // A line whose five cells all hold the same icon; false for a line past
+    // the table or a cell outside the matrix.
+    static bool isFiveOfAKind(const std::vector<uint8_t>& matrix, int line,
+                              const std::vector<std::vector<int>>& table);
 };
 
 #undef TM_MACHINE_FIELD

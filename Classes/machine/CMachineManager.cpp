@@ -2,6 +2,7 @@
 
 #include "Classes/data/CPlayer.h"
 #include "Classes/net/CMessage.h"
+#include "Classes/net/CMessageSend.h"
 #include "engine/base/Log.h"
 
 CMachineManager* CMachineManager::sharedMachineManager() {
@@ -194,4 +195,56 @@ void CMachineManager::parseMachineUnlock(CMessage* m) {
         engine::log("CMachineManager: unlocked machine %d is not in the list", index);
     }
     if (m_listener.unlockMachineSuccess) m_listener.unlockMachineSuccess(type, index);
+}
+
+void CMachineManager::setSpinScreen(MACHINE_TYPE type, int index, SpinScreen screen) {
+    auto& screens = type == MACHINE_VIDEO ? m_videoScreens : m_classicScreens;
+    if (index < 0 || static_cast<size_t>(index) >= screens.size()) {
+        engine::log("CMachineManager: no screen slot %d for list %d", index, static_cast<int>(type));
+        return;
+    }
+    screens[static_cast<size_t>(index)] = std::move(screen);
+}
+
+void CMachineManager::clearSpinScreen(MACHINE_TYPE type, int index) {
+    setSpinScreen(type, index, SpinScreen());
+}
+
+void CMachineManager::startScreenReels(MACHINE_TYPE type, int index) {
+    auto& screens = type == MACHINE_VIDEO ? m_videoScreens : m_classicScreens;
+    if (index < 0 || static_cast<size_t>(index) >= screens.size()) return;
+    // A copy: starting the reels may replace the registration.
+    SpinScreen screen = screens[static_cast<size_t>(index)];
+    if (!screen.reelSpinStart || (screen.isOnStage && !screen.isOnStage())) {
+        engine::log("CMachineManager: spin result stored, no screen of machine %d on stage", index);
+        return;
+    }
+    screen.reelSpinStart();
+}
+
+void CMachineManager::parseSpinMessage(CMessage* m) {
+    int index = m_currentMachine;
+    if (index < 0 || index > 3 || static_cast<size_t>(index) >= m_machineCount) {
+        engine::log("CMachineManager: spin result while no video machine is current (%d), ignored", index);
+        return;
+    }
+    m_machines[static_cast<size_t>(index)]->parseMachine(m);
+    startScreenReels(MACHINE_VIDEO, index);
+}
+
+void CMachineManager::parseSpinClassicMessage(CMessage* m) {
+    if (m_currentClassic < 0 || m_currentClassic >= kClassicCount) return;
+    m_classics[static_cast<size_t>(m_currentClassic)]->parseClassic(m);
+    startScreenReels(MACHINE_CLASSIC, m_currentClassic);
+}
+
+bool CMachineManager::sendSpinRequest(int totalBet, uint8_t boost) {
+    if (m_currentMachine >= 0 && m_currentMachine <= 3) {
+        return CMessageSend::sharedMessageSend()->sendMsg(CMachine::spinRequest(totalBet, boost));
+    }
+    if (m_currentMachine >= kFirstClassicIndex && m_currentMachine < kFirstClassicIndex + kClassicCount) {
+        return CMessageSend::sharedMessageSend()->sendMsg(CMachine::spinClassicRequest(totalBet, boost));
+    }
+    engine::log("CMachineManager: no current machine to spin (%d)", m_currentMachine);
+    return false;
 }

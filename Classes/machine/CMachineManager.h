@@ -81,11 +81,32 @@ public:
 
     Listener& listener() { return m_listener; }
 
+    // Spin answers: reply 12 into the current video record (ignored while no
+    // video machine is current), reply 1002 into the current classic record;
+    // then the screen registered for that machine starts its reels, if it is
+    // on stage.
+    void parseSpinMessage(CMessage* message);
+    void parseSpinClassicMessage(CMessage* message);
+    // Sends the spin request of the current machine: 12 for a video machine,
+    // 1002 for the classic list. False (nothing sent) when no machine is
+    // current or the channel refused it.
+    bool sendSpinRequest(int totalBet, uint8_t boost);
+
+    // The slot screens register here while they exist; either function may
+    // be empty. A screen unregisters (clearSpinScreen) when it goes away.
+    struct SpinScreen {
+        std::function<bool()> isOnStage;
+        std::function<void()> reelSpinStart;
+    };
+    void setSpinScreen(MACHINE_TYPE type, int index, SpinScreen screen);
+    void clearSpinScreen(MACHINE_TYPE type, int index);
+
 private:
     CMachineManager();
     virtual ~CMachineManager() = default;
 
     int highestVideoBetColumn() const;
+    void startScreenReels(MACHINE_TYPE type, int index);
 
     // Records are reused across machine lists, so a screen holding one
     // never points at freed memory; positions past the current list are
@@ -99,4 +120,6 @@ private:
     std::array<bool, kClassicCount> m_classicUnlock{};
     Listener m_listener;
     PositionQuery m_positionQuery;
+    std::array<SpinScreen, 4> m_videoScreens{};
+    std::array<SpinScreen, kClassicCount> m_classicScreens{};
 };

@@ -136,6 +136,8 @@ CMessageReceive::CMessageReceive() {
     m_rows[1001] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSelectClassicMessage(m); };
     m_rows[1003] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseJackpotLobby(m); };
     m_rows[1004] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseJackpotClassic(m); };
+    m_rows[12] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSpinMessage(m); };
+    m_rows[1002] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSpinClassicMessage(m); };
 }
 
 void CMessageReceive::handleRev(CMessage* message) {
