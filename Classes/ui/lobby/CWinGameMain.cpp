@@ -178,7 +178,7 @@ void CWinGameMain::enter() {
     initMachine(offset);
     initClassic(offset);
     if (m_classicShown) {
-        if (Widget* v = seek("ScrollView_machine")) v->setPositionX(kVideoInnerExtra + m_activityWidth - offset);
+        if (Widget* v = seek("ScrollView_machine")) v->setPositionX(kVideoInnerExtra - offset);
     } else {
         if (Widget* c = seek("ScrollView_classic")) c->setPositionX(offset - kClassicSlide);
     }
