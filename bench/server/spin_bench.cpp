@@ -32,3 +32,51 @@ static void BM_SpinWithReply(benchmark::State& state) {
   state.SetLabel(m.name);
 }
 BENCHMARK(BM_SpinWithReply)->Arg(0)->Arg(8);
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "server/Game.h"
+#include "server/Metrics.h"
+
+// One whole spin request through the service on SQLite: session check, draw,
+// ledger rows, stored round, answer.
+static void BM_SpinRequestSqlite(benchmark::State& state) {
+  using namespace gameserver;
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("tm-spin-bench-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  {
+    auto db = Database::open("sqlite:" + (dir / "bench.db").string(), 1);
+    Config config;
+    config.dev = true;
+    Metrics metrics;
+    GameService game(config, *db, metrics);
+    PayloadWriter login;
+    login.putChar(0).putString("bench-device").putChar(2).putString("1.6.0").putString("").putString("");
+    Bytes loginReq = encodeRequest(0, cmd::Login, login.bytes());
+    GameAnswer a = game.handle(loginReq.data(), loginReq.size(), "", "127.0.0.1");
+    std::vector<Bytes> rs;
+    splitBatch(a.body.data(), a.body.size(), rs);
+    int32_t id = Reader(rs.at(0).data() + 4, rs[0].size() - 4).getInt();
+    auto send = [&](int16_t command, const Bytes& payload) {
+      Bytes req = encodeRequest(id, command, payload);
+      return game.handle(req.data(), req.size(), a.newSessionToken, "127.0.0.1");
+    };
+    send(cmd::DevGrant, PayloadWriter().putInt(1000000000).putInt(0).putInt(0).bytes());
+    send(cmd::OpenVideo, PayloadWriter().putChar(0).bytes());
+    const Bytes spin = PayloadWriter().putInt(500).putChar(0).bytes();
+    GameAnswer first = send(cmd::VideoSpin, spin);
+    std::vector<Bytes> check;
+    if (!splitBatch(first.body.data(), first.body.size(), check) || check.size() < 2 ||
+        replyCommand(check[0]) != cmd::VideoSpin) {
+      state.SkipWithError("the spin was not played");
+      return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(send(cmd::VideoSpin, spin).body.size());
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+BENCHMARK(BM_SpinRequestSqlite)->Unit(benchmark::kMicrosecond);
