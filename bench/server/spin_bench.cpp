@@ -72,9 +72,9 @@ static void BM_SpinRequestSqlite(benchmark::State& state) {
     if (!splitBatch(first.body.data(), first.body.size(), check) || check.size() < 2 ||
         replyCommand(check[0]) != cmd::VideoSpin) {
       state.SkipWithError("the spin was not played");
-      return;
+    } else {
+      for (auto _ : state) benchmark::DoNotOptimize(send(cmd::VideoSpin, spin).body.size());
     }
-    for (auto _ : state) benchmark::DoNotOptimize(send(cmd::VideoSpin, spin).body.size());
   }
   std::error_code ec;
   fs::remove_all(dir, ec);
