@@ -1,0 +1,258 @@
+#include "Classes/machine/reels/CSingleReel.h"
+
+#include "Classes/machine/reels/ReelCommon.h"
+#include "engine/base/EventBus.h"
+#include "engine/base/Log.h"
+#include "engine/media/Skeleton.h"
+#include "engine/media/Sprite.h"
+#include "engine/ui/Widget.h"
+
+namespace {
+
+constexpr const char* kBloodMoonEvent = "blood_moon_event";
+
+engine::SkeletonAnimation* makeAnim(const std::string& stem, bool loop) {
+    engine::SkeletonAnimation* anim = engine::SkeletonAnimation::createWithFile(stem + ".json", stem + ".atlas", 1.f);
+    anim->setAnimation(0, CSingleReel::kAnimationName, loop);
+    return anim;
+}
+
+}  // namespace
+
+CSingleReel::CSingleReel(std::vector<int> strip, std::string folder, std::vector<int> list)
+    : m_strip(std::move(strip)), m_folder(std::move(folder)), m_list(std::move(list)) {
+    reset();
+    engine::EventBus::getInstance().observe(this, kBloodMoonEvent, [this](engine::Ref* o) { setBooldMoon(o); });
+}
+
+CSingleReel::~CSingleReel() {
+    // Nothing may call back into a reel the screen has destroyed.
+    engine::EventBus::getInstance().unobserveAll(this);
+    removeBigWild();
+    for (auto& anim : m_moonAnims) anim->setCompleteListener(nullptr);
+    for (auto& view : m_views) view->removeFromParent();
+    if (m_overlayLayer) m_overlayLayer->removeFromParent();
+    if (m_effectLayer) m_effectLayer->removeFromParent();
+}
+
+void CSingleReel::init(engine::ui::Widget* parent, short n, short c, short w, short h, short xo, short yo,
+                       engine::ui::Widget* cover) {
+    m_parent = parent;
+    m_cover = cover;
+    m_n = n;
+    m_c = c;
+    m_w = w;
+    m_h = h;
+    m_xo = xo;
+    m_yo = yo;
+    for (auto& view : m_views) view->removeFromParent();
+    m_views.clear();
+    for (short k = 0; k < n; ++k) {
+        engine::Sprite* view = engine::Sprite::create();
+        view->setPosition(reels::restPosition(c, w, h, xo, yo, k));
+        showNextStripIcon(view);
+        if (parent) parent->addChild(view);
+        m_views.emplace_back(view);
+    }
+    m_overlayLayer = engine::ui::Widget::create();
+    m_effectLayer = engine::ui::Widget::create();
+    if (parent) {
+        parent->addChild(m_overlayLayer.get());
+        parent->addChild(m_effectLayer.get());
+    }
+}
+
+engine::Sprite* CSingleReel::getIconView(int k) const {
+    if (k < 0 || static_cast<size_t>(k) >= m_views.size()) return nullptr;
+    return m_views[static_cast<size_t>(k)].get();
+}
+
+void CSingleReel::showNextStripIcon(engine::Sprite* view) {
+    if (m_strip.empty()) return;
+    if (m_cursor >= m_strip.size()) m_cursor = 0;
+    view->setTexture(reels::iconFile(m_folder, m_strip[m_cursor]));
+    ++m_cursor;
+    if (m_cursor >= m_strip.size()) m_cursor = 0;
+}
+
+void CSingleReel::reset() {
+    m_firstStopFrame = true;
+    m_running = false;
+    m_stopping = false;
+    m_stepIndex = 0;
+}
+
+void CSingleReel::removeBigWild() {
+    if (!m_bigWildAnim) return;
+    m_bigWildAnim->setCompleteListener(nullptr);
+    m_bigWildAnim->removeFromParent();
+    m_bigWildAnim = nullptr;
+}
+
+void CSingleReel::startReel() {
+    reset();
+    m_running = true;
+    if (m_bigWildAnim) {
+        removeBigWild();
+        for (auto& view : m_views) view->setVisible(true);
+    }
+    for (auto& anim : m_moonAnims) anim->setCompleteListener(nullptr);
+    m_moonAnims.clear();
+    if (m_effectLayer) m_effectLayer->removeAllChildren();
+}
+
+void CSingleReel::stopReel(const std::vector<uint8_t>& finalIcons, bool bigWild, bool altArt, bool overlayIcon1) {
+    if (!m_running) {
+        engine::log("CSingleReel %d: stop before start, ignored", m_c);
+        return;
+    }
+    m_stopping = true;
+    m_final = finalIcons;
+    m_bigWild = bigWild;
+    m_altArt = altArt;
+    m_overlayIcon = overlayIcon1;
+}
+
+void CSingleReel::update(float) {
+    if (!m_running) return;
+    if (!m_stopping) {
+        const float jump = static_cast<float>(m_h * (m_n - 1) + m_yo) + kScrollStep;
+        for (auto& view : m_views) {
+            float y = view->getPositionY() - kScrollStep;
+            if (y < kWrapBelow) {
+                y += jump;
+                showNextStripIcon(view.get());
+            }
+            view->setPositionY(y);
+        }
+        return;
+    }
+    if (m_firstStopFrame) {
+        m_firstStopFrame = false;
+        landFirstFrame();
+    }
+    if (m_stepIndex < reels::kBounceSteps.size()) {
+        const float step = reels::kBounceSteps[m_stepIndex];
+        for (auto& view : m_views) view->setPositionY(view->getPositionY() - step);
+        ++m_stepIndex;
+    }
+    if (m_stepIndex >= reels::kBounceSteps.size()) finishLanding();
+}
+
+void CSingleReel::landFirstFrame() {
+    // Pictures from an earlier stop would sit on cells that changed.
+    if (m_overlayIcon && m_overlayLayer) m_overlayLayer->removeAllChildren();
+    for (size_t k = 0; k < m_views.size(); ++k) {
+        engine::Sprite* view = m_views[k].get();
+        engine::Vec2 rest = reels::restPosition(m_c, m_w, m_h, m_xo, m_yo, static_cast<int>(k));
+        view->setPosition(rest);
+        if (k >= m_final.size()) continue;
+        int icon = m_final[k];
+        int shown = (m_altArt && (icon == 1 || icon == 2)) ? icon + 100 : icon;
+        view->setTexture(reels::iconFile(m_folder, shown));
+        if (m_overlayIcon && icon == 1 && m_overlayLayer) {
+            engine::Sprite* pic = engine::Sprite::create(reels::iconFile(m_folder, 1));
+            pic->setPosition(rest);
+            m_overlayLayer->addChild(pic);
+        }
+    }
+    if (m_overlayIcon && m_overlayLayer) m_overlayLayer->setVisible(false);
+    engine::EventBus::getInstance().post("single_reel_down", this);
+}
+
+void CSingleReel::finishLanding() {
+    reset();
+    if (!m_bigWild) {
+        if (m_overlayLayer) {
+            if (m_overlayIcon) m_overlayLayer->setVisible(true);
+            else m_overlayLayer->removeAllChildren();
+        }
+        engine::EventBus::getInstance().post("single_reel_stop", this);
+        return;
+    }
+    removeBigWild();
+    m_bigWildReported = false;
+    engine::SkeletonAnimation* anim = makeAnim(kBigWildAnim, true);
+    anim->setPosition(static_cast<float>(m_c * m_w + m_xo + 10), static_cast<float>(m_yo + 300));
+    m_bigWildAnim = anim;
+    anim->setCompleteListener([this, anim](int, int) { bigWildPlayComplete(anim); });
+    if (m_parent) m_parent->addChild(anim);
+    for (auto& view : m_views) view->setVisible(false);
+}
+
+void CSingleReel::bigWildPlayComplete(engine::Node*) {
+    // The cover keeps looping; only its first cycle ends the stop.
+    if (m_bigWildReported) return;
+    m_bigWildReported = true;
+    engine::EventBus::getInstance().post("single_reel_stop", this);
+}
+
+void CSingleReel::setIcon(short view, short icon) {
+    engine::Sprite* v = getIconView(view);
+    if (!v) {
+        engine::log("CSingleReel %d: no icon view %d", m_c, view);
+        return;
+    }
+    v->setTexture(reels::iconFile(m_folder, icon));
+}
+
+void CSingleReel::setIconVisible(short row, bool visible) {
+    if (m_bigWild) return;
+    // Views count from the bottom; the top one of the n is outside the window.
+    int view = (m_n - 2) - row;
+    engine::Sprite* v = getIconView(view);
+    if (row < 0 || !v) {
+        engine::log("CSingleReel %d: no visible row %d", m_c, row);
+        return;
+    }
+    v->setVisible(visible);
+}
+
+void CSingleReel::startRedMoon() {
+    if (!m_effectLayer) return;
+    m_moonPosted = false;
+    for (size_t k = 0; k < m_views.size() && k < m_final.size(); ++k) {
+        if (m_final[k] != 13) continue;
+        engine::Sprite* pic = engine::Sprite::create(kRedMoonIcon);
+        pic->setPosition(0.f, 0.f);
+        m_effectLayer->addChild(pic, 1);
+        engine::SkeletonAnimation* anim = makeAnim(kRedMoonAnim, false);
+        anim->setPosition(0.f, 0.f);
+        anim->setCompleteListener([this, anim](int, int) { redMoonComplete(anim); });
+        m_effectLayer->addChild(anim, 2);
+        m_moonAnims.emplace_back(anim);
+        m_effectLayer->setPosition(m_views[k]->getPosition());
+    }
+}
+
+void CSingleReel::redMoonComplete(engine::Node* node) {
+    if (auto* anim = dynamic_cast<engine::SkeletonAnimation*>(node)) anim->setCompleteListener(nullptr);
+    if (m_effectLayer) {
+        engine::SkeletonAnimation* glow = makeAnim(kMoonGlowAnim, true);
+        glow->setPosition(0.f, 0.f);
+        m_effectLayer->addChild(glow);
+    }
+    // One moon per spin, however many of its cells rose.
+    if (m_moonPosted) return;
+    m_moonPosted = true;
+    engine::EventBus::getInstance().post(kBloodMoonEvent, this);
+}
+
+void CSingleReel::setBooldMoon(engine::Ref*) {
+    for (size_t k = 0; k < m_views.size() && k < m_final.size(); ++k) {
+        int icon = m_final[k];
+        if (icon != 3 && icon != 4) continue;
+        engine::Sprite* view = m_views[k].get();
+        view->setTexture(reels::iconFile(m_folder, icon == 3 ? 1 : 2));
+        if (!m_overlayLayer) continue;
+        engine::Vec2 rest = reels::restPosition(m_c, m_w, m_h, m_xo, m_yo, static_cast<int>(k));
+        if (m_overlayIcon && icon == 3) {
+            engine::Sprite* pic = engine::Sprite::create(reels::iconFile(m_folder, 1));
+            pic->setPosition(rest);
+            m_overlayLayer->addChild(pic);
+        }
+        engine::SkeletonAnimation* anim = makeAnim(kRedMoonAnim, false);
+        anim->setPosition(view->getPosition());
+        m_overlayLayer->addChild(anim);
+    }
+}
