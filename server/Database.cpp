@@ -127,6 +127,40 @@ CREATE TABLE machine_state (
   PRIMARY KEY (player_id, machine)
 );
 )SQL"},
+    // Spin state: the open machine per list, free-spin series, and every
+    // round as stored before it was answered. IF NOT EXISTS because servers
+    // before this migration created the same tables at start.
+    {2, R"SQL(
+CREATE TABLE IF NOT EXISTS spin_players (
+  player_id {BIGINT} PRIMARY KEY REFERENCES players(id),
+  video INTEGER NOT NULL DEFAULT -1,
+  classic INTEGER NOT NULL DEFAULT -1,
+  pumpkins {BIGINT} NOT NULL DEFAULT 0,
+  boost_used INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS spin_series (
+  player_id {BIGINT} NOT NULL REFERENCES players(id),
+  machine INTEGER NOT NULL,
+  spins_left INTEGER NOT NULL,
+  bet {BIGINT} NOT NULL,
+  total {BIGINT} NOT NULL,
+  PRIMARY KEY (player_id, machine)
+);
+CREATE TABLE IF NOT EXISTS spin_rounds (
+  id {ID},
+  player_id {BIGINT} NOT NULL REFERENCES players(id),
+  machine INTEGER NOT NULL,
+  bet {BIGINT} NOT NULL,
+  staked {BIGINT} NOT NULL,
+  boost INTEGER NOT NULL,
+  gems_spent {BIGINT} NOT NULL,
+  free_spin INTEGER NOT NULL,
+  win {BIGINT} NOT NULL,
+  reply TEXT NOT NULL,
+  created_at {BIGINT} NOT NULL
+);
+CREATE INDEX IF NOT EXISTS spin_rounds_player ON spin_rounds(player_id, id);
+)SQL"},
 };
 
 std::string expand(const std::string& sql, Dialect d) {

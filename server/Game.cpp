@@ -97,8 +97,6 @@ GameService::GameService(const Config& config, Database& db, Metrics& metrics)
     : config_(config), db_(db), metrics_(metrics), maintenance_(config.maintenance) {
   initCrypto();
   random_ = std::make_unique<slot::SodiumRandom>();
-  auto c = db_.acquire();
-  slot::ensureSpinSchema(*c);
 }
 
 void GameService::setRandom(std::unique_ptr<slot::Random> random) {

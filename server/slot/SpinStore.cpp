@@ -2,45 +2,6 @@
 
 namespace gameserver::slot {
 
-void ensureSpinSchema(Connection& c) {
-  const bool pg = c.dialect() == Dialect::Postgres;
-  const std::string id = pg ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT";
-  const std::string big = pg ? "BIGINT" : "INTEGER";
-  inTransaction(c, [&] {
-    if (pg) c.query("SELECT pg_advisory_xact_lock(?)", {int64_t{7302}});
-    c.execScript(
-        "CREATE TABLE IF NOT EXISTS spin_players (\n"
-        "  player_id " + big + " PRIMARY KEY REFERENCES players(id),\n"
-        "  video INTEGER NOT NULL DEFAULT -1,\n"
-        "  classic INTEGER NOT NULL DEFAULT -1,\n"
-        "  pumpkins " + big + " NOT NULL DEFAULT 0,\n"
-        "  boost_used INTEGER NOT NULL DEFAULT 0\n"
-        ");\n"
-        "CREATE TABLE IF NOT EXISTS spin_series (\n"
-        "  player_id " + big + " NOT NULL REFERENCES players(id),\n"
-        "  machine INTEGER NOT NULL,\n"
-        "  spins_left INTEGER NOT NULL,\n"
-        "  bet " + big + " NOT NULL,\n"
-        "  total " + big + " NOT NULL,\n"
-        "  PRIMARY KEY (player_id, machine)\n"
-        ");\n"
-        "CREATE TABLE IF NOT EXISTS spin_rounds (\n"
-        "  id " + id + ",\n"
-        "  player_id " + big + " NOT NULL REFERENCES players(id),\n"
-        "  machine INTEGER NOT NULL,\n"
-        "  bet " + big + " NOT NULL,\n"
-        "  staked " + big + " NOT NULL,\n"
-        "  boost INTEGER NOT NULL,\n"
-        "  gems_spent " + big + " NOT NULL,\n"
-        "  free_spin INTEGER NOT NULL,\n"
-        "  win " + big + " NOT NULL,\n"
-        "  reply TEXT NOT NULL,\n"
-        "  created_at " + big + " NOT NULL\n"
-        ");\n"
-        "CREATE INDEX IF NOT EXISTS spin_rounds_player ON spin_rounds(player_id, id);\n");
-  });
-}
-
 void SpinStore::ensureRow(int64_t playerId) {
   c_.exec("INSERT INTO spin_players (player_id) VALUES (?) ON CONFLICT DO NOTHING", {playerId});
 }

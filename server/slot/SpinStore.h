@@ -11,9 +11,6 @@
 
 namespace gameserver::slot {
 
-// Creates the spin tables when missing; safe to run from several servers at once.
-void ensureSpinSchema(Connection& c);
-
 struct PlayerSpinState {
   int video = -1;    // MACHINE_INDEX of the video machine last opened, -1 none
   int classic = -1;  // classic-list entry last opened, -1 none
