@@ -389,6 +389,30 @@ TEST_F(LobbyTest, ChestFollowsTheCollectCountAndTheTimeLeft) {
     }
 }
 
+TEST_F(LobbyTest, EveryPartOfAVideoCardAsksForItsMachineBehindTheVeil) {
+    player()->setLevel(15);
+    start();
+    struct Case {
+        int card;
+        const char* part;
+    } cases[] = {{0, "firstMachine"}, {1, "startBtn"}, {2, "disable"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.part);
+        sent.clear();
+        Widget* part = w("machine" + std::to_string(c.card))->seekByName(c.part);
+        ASSERT_NE(part, nullptr);
+        ASSERT_TRUE(driver->tapNode(part));
+        ASSERT_EQ(sentCmds(), std::vector<short>{11});
+        EXPECT_EQ(sent[0].body.getChar(), c.card);
+        EXPECT_TRUE(loadingShown());
+        // While the veil is up a second tap reaches nothing.
+        ASSERT_TRUE(driver->tapNode(part));
+        EXPECT_EQ(sent.size(), 1u);
+        lobby()->setLoadingPanel(false);
+        EXPECT_EQ(CWinLoadingPanel::getSharedPtr()->getParent(), nullptr);
+    }
+}
+
 TEST_F(LobbyTest, VideoSelectionDownloadsThePackageWithProgressThenOpensTheMachine) {
     start();
     Widget* card = w("machine1");
@@ -571,6 +595,27 @@ TEST_F(LobbyTest, JackpotPollAndCarouselRunOnTheirFrames) {
     driver->stepFrames(59);  // update 300
     EXPECT_EQ(count(1003), 2u);
     EXPECT_EQ(sent.back().body.getRemaining(), 0);
+}
+
+TEST_F(LobbyTest, ClassicJackpotLabelsShowTheLobbyJackpotsAtTheHighestBet) {
+    start();
+    deliver(204, [](CMessage& m) {
+        m.setChar(2);
+        m.setInt(1000);
+        m.setInt(5000);
+    });
+    deliver(1003, [](CMessage& m) {
+        m.setChar(4);
+        for (int v : {1111, 2222, 3333, 4444}) m.setInt(v);
+    });
+    driver->stepFrames(1);
+    const auto& labels = lobby()->getClassicJackpots();
+    ASSERT_EQ(labels.size(), 4u);
+    const char* expected[] = {"1111", "2222", "3333", "4444"};
+    for (size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_EQ(labels[i]->getString(), expected[i]) << i;
+        EXPECT_EQ(labels[i]->getParent(), w("classic" + std::to_string(i)));
+    }
 }
 
 TEST_F(LobbyTest, OnePageCarouselKeepsItsPageAndTheMarkerAtMinusOne) {
