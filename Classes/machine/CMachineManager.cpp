@@ -228,7 +228,11 @@ void CMachineManager::parseSpinMessage(CMessage* m) {
         engine::log("CMachineManager: spin result while no video machine is current (%d), ignored", index);
         return;
     }
-    m_machines[static_cast<size_t>(index)]->parseMachine(m);
+    CMachine* record = m_machines[static_cast<size_t>(index)].get();
+    // The answer's layout follows the machine; a newer machine list may
+    // have reset the record since it was selected.
+    record->setIndex(static_cast<uint8_t>(index));
+    record->parseMachine(m);
     startScreenReels(MACHINE_VIDEO, index);
 }
 

@@ -278,6 +278,25 @@ TEST(SpinVideo, CascadeMachineReadsItsSteps) {
     EXPECT_TRUE(r->getResultStopsVec().empty());
 }
 
+TEST(SpinVideo, LayoutFollowsTheCurrentMachineAfterANewMachineList) {
+    selectVideo(2);
+    // A fresh list resets the records; machine 2 is still the current one.
+    Wire list;
+    list.u8(4);
+    for (int i = 0; i < 4; ++i) list.u8(1).u8(0).u8(7);
+    list.i16(0).u8(0).u8(0).u8(0).u8(0);
+    CMessage l = replyOf(102, list.b);
+    mm()->parseMachineList(&l);
+    Wire w;
+    w.u8(1).list(seq(15)).list({}).list(filled(30, 0)).i32(5);
+    w.i32(5).u8(0).u8(2).u8(0).i32(0).u8(0).list({});
+    CMessage m = replyOf(12, w.b);
+    mm()->parseSpinMessage(&m);
+    EXPECT_EQ(m.getRemaining(), 0);
+    ASSERT_EQ(mm()->getMachineByIndex(2)->getResultStopsVec().size(), 1u);
+    EXPECT_EQ(mm()->getMachineByIndex(2)->getResultStopsVec()[0].score, 5);
+}
+
 TEST(SpinVideo, TruncatedAnswerNeverPadsTheLists) {
     selectVideo(1);
     CMachine* r = mm()->getMachineByIndex(1);
