@@ -288,12 +288,14 @@ TEST_F(LoginE2E, Reply105SendsTheClientThroughTheStartStateToAFreshLogin) {
     int id = CPlayer::sharedPlayer()->getId();
     int asks = GameSetting::getInstance()->getServerUrlRequests();
     // The session idles out (well past its 1 s, whole seconds or not)
-    // before the first heartbeat, which gets 105.
+    // before the play state's first polls (the lobby's jackpot poll on frame
+    // 150, the heartbeat on 152); the first of them gets 105.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     ASSERT_TRUE(waitFor([&] { return count(replies, 105) > 0; }, 12));
     ASSERT_TRUE(waitFor([] { return CState::getCurrentStateId() == STATE_LOGIN; }));
     EXPECT_EQ(GameSetting::getInstance()->getServerUrlRequests(), asks + 1);
-    EXPECT_EQ(count(requests, 100), 1);
+    EXPECT_GE(count(requests, 100) + count(requests, 1003), 1);
+    EXPECT_LE(count(requests, 100), 1) << "the heartbeat went on after 105";
     tapGuest();
     ASSERT_TRUE(waitFor([&] { return inPlay() && count(replies, 101) == 2; }));
     EXPECT_EQ(CPlayer::sharedPlayer()->getId(), id);
