@@ -54,6 +54,8 @@ void CSingleReel::init(engine::ui::Widget* parent, short n, short c, short w, sh
         if (parent) parent->addChild(view);
         m_views.emplace_back(view);
     }
+    if (m_overlayLayer) m_overlayLayer->removeFromParent();
+    if (m_effectLayer) m_effectLayer->removeFromParent();
     m_overlayLayer = engine::ui::Widget::create();
     m_effectLayer = engine::ui::Widget::create();
     if (parent) {
