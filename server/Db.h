@@ -50,13 +50,21 @@ class Connection {
  public:
   virtual ~Connection() = default;
   virtual Dialect dialect() const = 0;
-  virtual void exec(const std::string& sql, const Params& params = {}) = 0;
-  virtual Rows query(const std::string& sql, const Params& params = {}) = 0;
+  void exec(const std::string& sql, const Params& params = {}) { run(sql, params, nullptr); }
+  Rows query(const std::string& sql, const Params& params = {}) {
+    Rows rows;
+    run(sql, params, &rows);
+    return rows;
+  }
   // Runs a script of statements without parameters (migrations).
   virtual void execScript(const std::string& sql) = 0;
   virtual void begin() = 0;
   virtual void commit() = 0;
   virtual void rollback() = 0;
+
+ protected:
+  // One statement with bound parameters; rows collected when asked for.
+  virtual void run(const std::string& sql, const Params& params, Rows* rows) = 0;
 };
 
 std::unique_ptr<Connection> openSqlite(const std::string& path);

@@ -37,13 +37,6 @@ class PgConnection : public Connection {
 
   Dialect dialect() const override { return Dialect::Postgres; }
 
-  void exec(const std::string& sql, const Params& params) override { run(sql, params, nullptr); }
-  Rows query(const std::string& sql, const Params& params) override {
-    Rows rows;
-    run(sql, params, &rows);
-    return rows;
-  }
-
   void execScript(const std::string& sql) override {
     reconnectIfLost();
     PGresult* res = PQexec(conn_, sql.c_str());
@@ -82,7 +75,7 @@ class PgConnection : public Connection {
     PQclear(res);
   }
 
-  void run(const std::string& sql, const Params& params, Rows* rows) {
+  void run(const std::string& sql, const Params& params, Rows* rows) override {
     reconnectIfLost();
     std::string text = numberPlaceholders(sql);
     std::vector<std::string> storage(params.size());

@@ -28,14 +28,6 @@ class SqliteConnection : public Connection {
 
   Dialect dialect() const override { return Dialect::Sqlite; }
 
-  void exec(const std::string& sql, const Params& params) override { run(sql, params, nullptr); }
-
-  Rows query(const std::string& sql, const Params& params) override {
-    Rows rows;
-    run(sql, params, &rows);
-    return rows;
-  }
-
   void execScript(const std::string& sql) override {
     char* err = nullptr;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -64,7 +56,7 @@ class SqliteConnection : public Connection {
     return st;
   }
 
-  void run(const std::string& sql, const Params& params, Rows* rows) {
+  void run(const std::string& sql, const Params& params, Rows* rows) override {
     sqlite3_stmt* st = prepare(sql);
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
