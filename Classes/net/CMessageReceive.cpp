@@ -2,6 +2,7 @@
 
 #include "Classes/app/CState.h"
 #include "Classes/app/CStateLogin.h"
+#include "Classes/data/CMailManager.h"
 #include "Classes/data/CPlayer.h"
 #include "Classes/machine/CMachineManager.h"
 #include "Classes/net/CHttpManager.h"
@@ -138,6 +139,10 @@ CMessageReceive::CMessageReceive() {
     m_rows[1004] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseJackpotClassic(m); };
     m_rows[12] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSpinMessage(m); };
     m_rows[1002] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSpinClassicMessage(m); };
+    m_rows[620] = [](CMessage* m) { CMailManager::sharedPtr()->parseList(m); };
+    m_rows[621] = [](CMessage* m) { CMailManager::sharedPtr()->parseReceive(m); };
+    m_rows[622] = [](CMessage* m) { CMailManager::sharedPtr()->parseRead(m); };
+    m_rows[623] = [](CMessage* m) { CMailManager::sharedPtr()->parseMail(m); };
 }
 
 void CMessageReceive::handleRev(CMessage* message) {
