@@ -4,6 +4,7 @@
 #include "Classes/net/CMessageSend.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/lobby/CWinGameMain.h"
+#include "Classes/ui/panels/PanelRegistration.h"
 
 namespace {
 CStatePlay* s_instance = nullptr;
@@ -21,6 +22,7 @@ bool CStatePlay::isOnScreen() {
 void CStatePlay::enter() {
     // The desktop holds the lobby, the machines and every panel.
     CWinGameMain::registerLobby();
+    registerSmallPanels();
     CWinDesktop::attachToScene(this);
     scheduleUpdate();
 }

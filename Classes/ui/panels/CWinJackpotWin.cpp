@@ -1,0 +1,88 @@
+#include "Classes/ui/panels/CWinJackpotWin.h"
+
+#include "Classes/common/CGameCommon.h"
+#include "Classes/net/CMessage.h"
+#include "Classes/net/CMessageSend.h"
+#include "Classes/slots/CSpineAnimation.h"
+#include "Classes/ui/CWinDesktop.h"
+#include "engine/base/EventBus.h"
+#include "engine/base/Log.h"
+#include "engine/ui/LayoutLoader.h"
+#include "engine/ui/UILayer.h"
+
+using engine::ui::Helper;
+using engine::ui::Widget;
+
+CWinJackpotWin* CWinJackpotWin::getSharedPtr() {
+    static CWinJackpotWin* instance = new CWinJackpotWin();
+    return instance;
+}
+
+void CWinJackpotWin::enter() {
+    using namespace engine::ui;
+    m_touchGroup = UILayer::create();
+    m_touchGroup->setTouchPriority(kTouchPriority);
+    addChild(m_touchGroup);
+    Widget* layout = LayoutLoader::getInstance().widgetFromFile(kLayout);
+    if (!layout) {
+        engine::log("Jackpot win: layout %s missing", kLayout);
+        return;
+    }
+    m_touchGroup->addWidget(layout);
+    m_rootPanel = Helper::seekWidgetByName(layout, "Panel_10");
+    if (!m_rootPanel) m_rootPanel = layout;
+    m_rootPanel->setPositionX(
+        static_cast<float>(static_cast<int>((CWinDesktop::visibleWidth() - m_rootPanel->getContentSize().width) * 0.5f)));
+    for (engine::Node* child : m_rootPanel->getChildren()) child->setVisible(false);
+    for (const char* name : {"closeBtn", "collectBtn"}) {
+        Widget* b = m_rootPanel->seekByName(name);
+        if (!b) continue;
+        b->setLocalZOrder(1);
+        b->addTouchEventListener([this](engine::Ref* s, Widget::TouchEventType t) { onClick(s, t); });
+    }
+}
+
+void CWinJackpotWin::setNumber(int amount) {
+    if (!m_touchGroup) {
+        engine::log("Jackpot win: setNumber before the panel is shown");
+        return;
+    }
+    if (m_animation) m_animation->removeFromParent();
+    m_animation = CSpineAnimation::create(kAnimation, kAtlas, 1.f);
+    m_animation->setPosition(CWinDesktop::cameraOffsetX() + 700.f, 370.f);
+    m_animation->setName("Jackpot_anim");
+    // The amount rides on the frame of the animation's coin slot.
+    if (Widget* digits = CGameCommon::sharedGameCommon()->getGoldNumMoney(amount)) {
+        digits->setName(kAmountSlot);
+        digits->setPosition(-20.f, 0.f);
+        m_animation->addChild(digits);
+    }
+    m_animation->addCompleteCallFuncN([this](engine::Node*) { onAnimationComplete(); });
+    m_animation->setAnimation("animation", false);
+    addChild(m_animation, 2);
+}
+
+void CWinJackpotWin::onAnimationComplete() {
+    if (!m_rootPanel) return;
+    if (Widget* close = m_rootPanel->seekByName("closeBtn")) close->setVisible(true);
+}
+
+void CWinJackpotWin::onClick(engine::Ref* sender, Widget::TouchEventType type) {
+    if (type != Widget::TouchEventType::ENDED) return;
+    auto* w = dynamic_cast<Widget*>(sender);
+    if (!w) return;
+    if (w->getName() == "closeBtn") {
+        CMessage msg;
+        msg.setCmdId(kRefreshCoinsCmd);
+        CMessageSend::sharedMessageSend()->sendMsg(msg);
+    }
+    removeFromParent();
+}
+
+void CWinJackpotWin::exit() {
+    engine::EventBus::getInstance().post(kCompleteEvent);
+    removeAllChildren();
+    m_touchGroup = nullptr;
+    m_rootPanel = nullptr;
+    m_animation = nullptr;
+}
