@@ -161,6 +161,21 @@ CREATE TABLE IF NOT EXISTS spin_rounds (
 );
 CREATE INDEX IF NOT EXISTS spin_rounds_player ON spin_rounds(player_id, id);
 )SQL"},
+    // Player mail; a gift is paid once, when received turns 1.
+    {3, R"SQL(
+CREATE TABLE mail (
+  id {ID},
+  player_id {BIGINT} NOT NULL REFERENCES players(id),
+  sent_at {BIGINT} NOT NULL,
+  is_read INTEGER NOT NULL DEFAULT 0,
+  received INTEGER NOT NULL DEFAULT 0,
+  title TEXT NOT NULL,
+  content TEXT NOT NULL,
+  gold {BIGINT} NOT NULL DEFAULT 0,
+  gems {BIGINT} NOT NULL DEFAULT 0
+);
+CREATE INDEX mail_player ON mail(player_id, sent_at);
+)SQL"},
 };
 
 std::string expand(const std::string& sql, Dialect d) {

@@ -7,6 +7,7 @@
 
 #include "server/Crypto.h"
 #include "server/Log.h"
+#include "server/Mail.h"
 #include "server/Rules.h"
 #include "server/slot/Slot.h"
 #include "server/slot/SpinReplies.h"
@@ -119,6 +120,24 @@ int64_t GameService::purgeExpiredSessions() {
   return store.purgeSessions(nowSeconds() - config_.sessionIdleSeconds);
 }
 
+int64_t GameService::sendMail(int64_t playerId, const std::string& title, const std::string& content, int32_t gold,
+                              int32_t gems) {
+  auto guard = locks_.lock(playerId);
+  auto c = db_.acquire();
+  Store store(*c);
+  return inTransaction(*c, [&] {
+    if (!store.lockPlayer(playerId)) throw std::invalid_argument("no such player");
+    int64_t now = nowSeconds();
+    MailStore mail(store.connection());
+    int64_t id = mail.add(playerId, title, content, gold, gems, now * 1000);
+    // New mail reaches the client as news: one 623 with just this mail.
+    Bytes reply = buildNewMail(*mail.find(playerId, id));
+    store.enqueueNews(playerId, reply, now);
+    GS_LOG_INFO("mail %lld sent to player %lld", static_cast<long long>(id), static_cast<long long>(playerId));
+    return id;
+  });
+}
+
 void GameService::pushNews(int64_t playerId, const Bytes& reply) {
   auto guard = locks_.lock(playerId);
   auto c = db_.acquire();
@@ -212,7 +231,7 @@ GameAnswer GameService::handle(const uint8_t* body, size_t size, const std::stri
     answer = refuse(nullptr, cmd::Refusal, std::string("bad request: ") + decodeErrorText(de), peer,
                     decodeErrorText(de) + std::string(" (") + std::to_string(size) + " bytes)");
   } else if (!isClientRequest(req.command) &&
-             !(config_.dev && (req.command == cmd::DevGrant || req.command == cmd::DevHold))) {
+             !(config_.dev && (req.command == cmd::DevGrant || req.command == cmd::DevHold || req.command == cmd::DevMail))) {
     answer = refuse(&req, cmd::Refusal, "bad request: unknown command", peer, "unknown command id");
   } else {
     try {
@@ -320,7 +339,11 @@ GameAnswer GameService::handleLogin(const Request& req, const std::string& peer)
     classicUnlocked(*p, classic);
     std::vector<Bytes> first{buildPlayerRecord(rec, static_cast<int16_t>(config_.httpTimeoutSeconds)),
                              buildMachineList(machinesFor(store, *p), classic)};
-    return deliver(store, playerId, first, {}, now);
+    // The mailbox follows the login; what does not fit waits as news. An
+    // empty box sends nothing: the client starts every login with none.
+    std::vector<Bytes> mail;
+    if (MailStore(*c).count(playerId) > 0) mail = mailListReplies(store, playerId);
+    return deliver(store, playerId, first, mail, now);
   });
   a.newSessionToken = token;
   metrics_.playerSeen(playerId, now);
@@ -506,6 +529,29 @@ std::vector<Bytes> GameService::dispatch(Store& store, const Request& req, int64
       }
       if (!r.ok()) throw Refuse{cmd::Refusal, "bad request: friend list does not fit the body"};
       out.push_back(buildFriends(friends));
+      break;
+    }
+    case mailcmd::Read:
+    case mailcmd::Collect: {
+      int32_t mailId = r.getInt();
+      if (!r.ok()) throw Refuse{cmd::Refusal, "bad request: mail id"};
+      try {
+        out = req.command == mailcmd::Read ? readMail(store, playerId, mailId) : collectMail(store, playerId, mailId, now);
+      } catch (const MailRefusal& e) {
+        GS_LOG_WARN("player %lld asked for mail %d: %s", static_cast<long long>(playerId), mailId, e.what());
+        throw Refuse{cmd::Tip, e.what()};
+      }
+      break;
+    }
+    case cmd::DevMail: {
+      std::string title = r.getString(kMaxMailTitle), content = r.getString(kMaxMailContent);
+      int32_t gold = r.getInt(), gems = r.getInt();
+      if (!r.ok() || gold < 0 || gems < 0) throw Refuse{cmd::Refusal, "bad request: mail fields"};
+      MailStore mail(store.connection());
+      int64_t id = mail.add(playerId, title, content, gold, gems, now * 1000);
+      GS_LOG_INFO("dev: mail %lld put into the box of player %lld", static_cast<long long>(id),
+                  static_cast<long long>(playerId));
+      out.push_back(buildNewMail(*mail.find(playerId, id)));
       break;
     }
     case cmd::DevGrant:

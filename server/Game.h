@@ -76,6 +76,9 @@ class GameService {
 
   // Queues news for a player outside any request (other subsystems, tests).
   void pushNews(int64_t playerId, const Bytes& reply);
+  // Puts a mail into a player's box and queues it as news; returns its id.
+  // Throws std::invalid_argument for an unknown player or texts too long.
+  int64_t sendMail(int64_t playerId, const std::string& title, const std::string& content, int32_t gold, int32_t gems);
 
   // The machine list a player gets at login.
   std::vector<MachineEntry> machinesFor(Store& store, const PlayerData& p);

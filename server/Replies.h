@@ -30,6 +30,7 @@ constexpr int16_t LobbyJackpots = 1003;
 constexpr int16_t ClassicJackpots = 1004;
 constexpr int16_t DevGrant = 9001;  // test-only, needs --dev
 constexpr int16_t DevHold = 9002;   // test-only: keeps the request in flight for a while
+constexpr int16_t DevMail = 9003;   // test-only: puts a mail into the caller's own box
 // Replies
 constexpr int16_t PlayerRecord = 101;
 constexpr int16_t MachineList = 102;

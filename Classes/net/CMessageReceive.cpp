@@ -55,6 +55,7 @@ CMessageReceive::CMessageReceive() {
     // Login: the player record, then the channel's time-out in seconds, and
     // the way that succeeded becomes the saved one.
     m_rows[101] = [](CMessage* m) {
+        CMailManager::sharedPtr()->clear();   // the new login's list follows
         CPlayer::sharedPlayer()->parse(m);
         CHttpManager::sharedHttpManager()->setTimeout(m->getShort());
         CStateLogin::sharedStateLogin()->saveLoginType();
