@@ -4,6 +4,7 @@
 #include "Classes/net/CMessageSend.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/lobby/CWinGameMain.h"
+#include "Classes/ui/mail/CWinMailPanel.h"
 #include "Classes/ui/panels/PanelRegistration.h"
 
 namespace {
@@ -23,6 +24,7 @@ void CStatePlay::enter() {
     // The desktop holds the lobby, the machines and every panel.
     CWinGameMain::registerLobby();
     registerSmallPanels();
+    registerMail();
     CWinDesktop::attachToScene(this);
     scheduleUpdate();
 }
