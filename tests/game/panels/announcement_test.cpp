@@ -2,6 +2,7 @@
 // run against a loopback bulletin service, the board and the lobby's news
 // page after the check, wrapped long texts, and the accordion.
 #include "Classes/app/GameSetting.h"
+#include "Classes/ui/panels/CWinAdPanel.h"
 #include "Classes/ui/panels/CWinAnnouncementPanel.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/Layout.h"
@@ -163,8 +164,19 @@ TEST_F(AnnouncementTest, OneFormPostPerRunAndTheBoardShowsWithTheLobbysNewsPage)
     EXPECT_EQ(peer.hits(), 1);
     EXPECT_EQ(board()->getParent(), nullptr);
 
+    // The lobby's news page opens the board again; the free-coins button its panel.
+    Widget* newsPage = Helper::seekWidgetByName(CWinGameMain::sharedWinGameMain()->getRootPanel(), "actionBtn1");
+    ASSERT_NE(newsPage, nullptr);
+    CWinGameMain::sharedWinGameMain()->onClick(newsPage, Widget::TouchEventType::ENDED);
+    EXPECT_EQ(board()->getParent(), desk()->getTipsLayer());
+    Widget* freeCoins = Helper::seekWidgetByName(CWinGameMain::sharedWinGameMain()->getRootPanel(), "getCoinFree");
+    ASSERT_NE(freeCoins, nullptr);
+    CWinGameMain::sharedWinGameMain()->onClick(freeCoins, Widget::TouchEventType::ENDED);
+    EXPECT_EQ(CWinAdPanel::getSharedPtr()->getParent(), desk()->getTipsLayer());
+    CWinAdPanel::getSharedPtr()->removeFromParent();
+
     // The close button takes the board away.
-    desk()->addTipsChild(board());
+    if (!board()->getParent()) desk()->addTipsChild(board());
     driver->stepSeconds(0.6f);   // past the pop-in
     Widget* close = Helper::seekWidgetByName(board()->getTouchGroup()->getRootWidget(), "Button_close");
     ASSERT_NE(close, nullptr);
