@@ -7,6 +7,7 @@
 #include "Classes/ui/CWinDesktop.h"
 #include "engine/base/EventBus.h"
 #include "engine/base/Log.h"
+#include "engine/media/Skeleton.h"
 #include "engine/ui/LayoutLoader.h"
 #include "engine/ui/UILayer.h"
 
@@ -53,9 +54,13 @@ void CWinJackpotWin::setNumber(int amount) {
     m_animation->setName("Jackpot_anim");
     // The amount rides on the frame of the animation's coin slot.
     if (Widget* digits = CGameCommon::sharedGameCommon()->getGoldNumMoney(amount)) {
-        digits->setName(kAmountSlot);
+        digits->setName("Jackpot_amount");
         digits->setPosition(-20.f, 0.f);
-        m_animation->addChild(digits);
+        engine::SkeletonAnimation* skeleton = m_animation->getSkeleton();
+        if (!skeleton || !skeleton->addChildToSlot(kAmountSlot, digits)) {
+            engine::log("Jackpot win: no slot %s, the amount sits on the animation", kAmountSlot);
+            m_animation->addChild(digits);
+        }
     }
     m_animation->addCompleteCallFuncN([this](engine::Node*) { onAnimationComplete(); });
     m_animation->setAnimation("animation", false);

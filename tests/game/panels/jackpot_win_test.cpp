@@ -3,6 +3,7 @@
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/ui/panels/CWinJackpotWin.h"
 #include "engine/base/EventBus.h"
+#include "engine/media/Skeleton.h"
 #include "tests/game/panels/PanelsFixture.h"
 
 namespace {
@@ -46,8 +47,13 @@ TEST_F(JackpotWinTest, ChildrenHiddenUntilTheAnimationHasPlayed) {
     EXPECT_EQ(anim->getLocalZOrder(), 2);
     EXPECT_FLOAT_EQ(anim->getPositionX(), CWinDesktop::cameraOffsetX() + 700.f);
     EXPECT_FLOAT_EQ(anim->getPositionY(), 370.f);
-    engine::Node* amount = anim->getChildByName(CWinJackpotWin::kAmountSlot);
+    ASSERT_NE(anim->getSkeleton(), nullptr);
+    engine::Node* slot = anim->getSkeleton()->getSlotNode(CWinJackpotWin::kAmountSlot);
+    ASSERT_NE(slot, nullptr);
+    engine::Node* amount = slot->getChildByName("Jackpot_amount");
     ASSERT_NE(amount, nullptr);
+    // 125,000 as coin digits: six digits and one separator at least.
+    EXPECT_GE(amount->getChildrenCount(), 7u);
     EXPECT_EQ(amount->getPosition(), engine::Vec2(-20.f, 0.f));
 
     win()->onAnimationComplete();
