@@ -149,7 +149,8 @@ bool CWinMenuBottom::liveBet(int* bet) const {
 }
 
 bool CWinMenuBottom::inFreeSpins() const {
-    CMachine* m = CMachineManager::sharedMachineManager()->getCurrentMachine();
+    // The screen's own machine is the current one; before setMachine ask the catalogue.
+    CMachine* m = m_machine ? m_machine : CMachineManager::sharedMachineManager()->getCurrentMachine();
     return m && m->getIsFreeSpin() && m->getFreeSpinNum() > 0;
 }
 
@@ -855,7 +856,12 @@ engine::ui::Widget* CWinMenuBottom::getPanelBg() const {
 namespace {
 engine::Vec2 worldOf(const Widget* w) {
     if (!w) return engine::Vec2(0, 0);
-    return engine::Vec2(w->getPositionX() + CWinDesktop::cameraOffsetX(), w->getPositionY());
+    // Through the widget's own transform: the bar's panel is shifted to centre
+    // it, and picture parents place their children from their anchor.
+    const engine::Size& size = w->getContentSize();
+    const engine::Vec2 a = w->getAnchorPoint();
+    const engine::Vec2 p = w->convertToWorldSpace(engine::Vec2(a.x * size.width, a.y * size.height));
+    return engine::Vec2(p.x + CWinDesktop::cameraOffsetX(), p.y);
 }
 }  // namespace
 
