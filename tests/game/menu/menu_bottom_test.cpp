@@ -803,6 +803,48 @@ TEST_F(MenuBottomTest, SpinButtonKeepsItsDistanceFromTheRightEdge) {
     EXPECT_NEAR(bar->getSqueeze(), (1400.f - vw) / 360.f, 1e-5f);
 }
 
+TEST_F(MenuBottomTest, NarrowAndWideScreensPlaceTheSpinButtonAndItsFaces) {
+    struct Case {
+        engine::Size frame;
+        float spinFromRight;
+        float freeX, spinX, stopX;   // face x; 0 keeps the layout's
+        bool betTitle;               // the narrow bet title picture
+    } cases[] = {
+        {engine::Size(1920, 1080), 146, 0, 0, 0, false},
+        {engine::Size(1280, 960), 62, -10, -15, -20, true},
+        {engine::Size(2400, 1080), 146, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame.width);
+        bar = nullptr;
+        if (desk()->getParent()) desk()->removeFromParent();
+        screen->removeFromParent();
+        driver.reset();
+        driver = std::make_unique<engine::test::HeadlessDriver>(c.frame);
+        CWinDesktop::attachToScene(driver->scene());
+        driver->scene()->addChild(screen.get());
+        open();
+        const float vw = engine::Director::getInstance()->getVisibleSize().width;
+        EXPECT_NEAR(engine::test::HeadlessDriver::worldCenterOf(w("Button_spin")).x, vw - c.spinFromRight, 0.01f);
+        Widget* face = under("Button_spin", "Image_spin");
+        bar->setFreeSpin(3, true);
+        EXPECT_EQ(face->getPositionX(), c.freeX);
+        bar->setFreeSpin(0, false);
+        EXPECT_EQ(face->getPositionX(), c.spinX);
+        CPlayer::sharedPlayer()->setAutoSpinTimes(2);
+        bar->setFreeSpin(0, false);
+        EXPECT_EQ(face->getPositionX(), c.stopX);
+        EXPECT_EQ(faceFile(), "ui/menu_bottom/stop.png");
+        CPlayer::sharedPlayer()->setAutoSpinTimes(0);
+        auto* title = dynamic_cast<engine::ui::ImageView*>(under("Image_bet_bg", "Image_bet"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->getTextureFile() == "ui/menu_bottom/bet.png", c.betTitle);
+        const float s = bar->getSqueeze();
+        EXPECT_NEAR(w("Image_youwin_bg")->getContentSize().width, 308.f - 106.f * s, 0.01f);
+        EXPECT_NEAR(under("Image_youwin_bg", "Image_frame")->getContentSize().width, 316.f - 106.f * s, 0.01f);
+    }
+}
+
 // The bonus-game widgets.
 
 class MenuWidgetsTest : public ::testing::Test {
