@@ -407,6 +407,13 @@ void CWinMenuBottom::startSpin() {
     }
 }
 
+void CWinMenuBottom::stopAutoRun(bool faceOff) {
+    CPlayer::sharedPlayer()->setAutoSpinTimes(0);
+    setAutoTimes(0);
+    if (faceOff) setFreeSpin(0, false);
+    if (m_stopCallback) m_stopCallback();
+}
+
 void CWinMenuBottom::executeAutoSpin(bool skip) {
     if (getAutoSpin() <= 0 || skip || m_isBigWin) return;
     if (hooks().levelUpPanelShown && hooks().levelUpPanelShown()) return;
@@ -771,9 +778,7 @@ void CWinMenuBottom::onClick(engine::Ref* sender, Widget::TouchEventType type) {
         if (getAutoSpin() <= 0) {
             startSpin();
         } else {
-            player->setAutoSpinTimes(0);
-            setAutoTimes(0);
-            setFreeSpin(0, false);
+            stopAutoRun(true);
         }
     } else if (name == "Button_bet_down" || name == "Button_bet_up") {
         if (!inFreeSpins() && !liveBet(&live) && last >= 0) {
@@ -797,8 +802,7 @@ void CWinMenuBottom::onClick(engine::Ref* sender, Widget::TouchEventType type) {
                 setAutoButtonTouchEnabled(false, allowance);
             }
         } else {
-            player->setAutoSpinTimes(0);
-            setAutoTimes(0);
+            stopAutoRun(false);
         }
     } else if (isAutoOption(name, &option)) {
         if (autoOptionAllowed(option, player->getLevel(), player->getVipLevel(), allowance)) {

@@ -54,6 +54,12 @@ public:
         m_payTableCallback = method ? std::function<void()>([target, method] { (target->*method)(); })
                                     : std::function<void()>();
     }
+    // Optional: told when a tap ends an auto-spin run (spin or auto button).
+    template <class T>
+    void setStopCallFunc(T* target, void (T::*method)()) {
+        m_stopCallback = method ? std::function<void()>([target, method] { (target->*method)(); })
+                                : std::function<void()>();
+    }
     void setMachine(CMachine* machine) { m_machine = machine; }
     void setBetType(BET_TYPE type) { m_betType = type; }
     BET_TYPE getBetType() const { return m_betType; }
@@ -139,6 +145,7 @@ private:
     void addParticle(engine::ui::Widget* button);
     void wire(engine::ui::Widget* w);
     void startSpin();
+    void stopAutoRun(bool faceOff);
     static bool isAutoOption(const std::string& name, int* option);
 
     engine::RefPtr<engine::ui::UILayer> m_touchGroup;
@@ -149,6 +156,7 @@ private:
     engine::Node* m_target = nullptr;
     std::function<void()> m_spinCallback;
     std::function<void()> m_payTableCallback;
+    std::function<void()> m_stopCallback;
     CSpineAnimation* m_coinAnim = nullptr;
     engine::Node* m_bigWinPanel = nullptr;
     int m_lastTotalBet = 0;

@@ -79,7 +79,9 @@ public:
     }
     void spin() { ++spins; }
     void payTable() { ++payTables; }
+    void stopped() { ++stops; }
     int spins = 0;
+    int stops = 0;
     int payTables = 0;
 };
 
@@ -128,6 +130,7 @@ protected:
         bar = CWinMenuBottom::create();
         bar->setSpinCallFunc(screen.get(), &StubScreen::spin);
         bar->setPayTableCallFunc(screen.get(), &StubScreen::payTable);
+        bar->setStopCallFunc(screen.get(), &StubScreen::stopped);
         bar->setMachine(&machine);
         bar->setBetType(type);
         desk()->addMenuChild(bar.get());
@@ -423,11 +426,13 @@ TEST_F(MenuBottomTest, SpinTapSpinsOrStopsARun) {
     open();
     ASSERT_TRUE(tap("Button_spin"));
     EXPECT_EQ(screen->spins, 1);
+    EXPECT_EQ(screen->stops, 0);
     bar->startAutoTimes(10);
     EXPECT_EQ(screen->spins, 2);
     engine::EventBus::getInstance().post(CWinMenuBottom::kSpiningEvent, engine::Bool::create(false));
     ASSERT_TRUE(tap("Button_spin"));
     EXPECT_EQ(screen->spins, 2) << "a tap during a run stops it instead of spinning";
+    EXPECT_EQ(screen->stops, 1);
     EXPECT_EQ(bar->getAutoSpin(), 0);
     EXPECT_EQ(faceFile(), "ui/menu_bottom/spin.png");
     EXPECT_FALSE(under("Button_spin", "AtlasLabel_spin")->isVisible());
@@ -439,6 +444,7 @@ TEST_F(MenuBottomTest, AutoTapDuringARunStopsIt) {
     // The run keeps the auto button locked; the handler reached directly still stops it.
     bar->onClick(w("Button_auto"), Widget::TouchEventType::ENDED);
     EXPECT_EQ(bar->getAutoSpin(), 0);
+    EXPECT_EQ(screen->stops, 1);
     EXPECT_FALSE(w("Image_auto_bg")->isVisible());
     EXPECT_TRUE(under("Button_auto", "Image_auto")->isVisible());
 }
