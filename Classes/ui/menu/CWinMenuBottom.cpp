@@ -135,7 +135,7 @@ bool CWinMenuBottom::isAutoOption(const std::string& name, int* option) {
     return false;
 }
 
-const std::vector<int> CWinMenuBottom::betTable() const {
+std::vector<int> CWinMenuBottom::betTable() const {
     CPlayer* p = CPlayer::sharedPlayer();
     switch (m_betType) {
     case BET_CLASSIC: return p->getClassicTotalBet();

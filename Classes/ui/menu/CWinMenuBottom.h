@@ -132,7 +132,7 @@ public:
 
 private:
     CWinMenuBottom();
-    const std::vector<int> betTable() const;
+    std::vector<int> betTable() const;
     bool liveBet(int* bet) const;
     bool inFreeSpins() const;
     void layoutBar();

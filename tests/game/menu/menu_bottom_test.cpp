@@ -179,6 +179,30 @@ TEST_F(MenuBottomTest, UsesTouchPriorityOneAndTheLayoutNames) {
                              "Image_bet_bg", "Image_youwin_bg", "Button_auto", "Image_auto_left", "Image_auto_bg",
                              "Button_gamble", "Image_19"})
         EXPECT_NE(w(name), nullptr) << name;
+    // Every name the bar looks up below its parent widget.
+    const std::pair<const char*, std::vector<const char*>> nested[] = {
+        {"Button_spin", {"Image_spin", "AtlasLabel_spin", "Image_30"}},
+        {"Button_boost", {"boostarea", "boost2", "boost3", "boost4", "boost5"}},
+        {"Image_boost_bg", {"Image_boost"}},
+        {"Image_bet_bg", {"Button_bet_down", "Image_left", "Button_bet_up", "Image_right", "Image_bet",
+                          "BitmapLabel_bet", "Image_34"}},
+        {"Image_youwin_bg", {"Image_frame", "BitmapLabel_gold", "Image_youwin"}},
+        {"Image_19", {"Image_21"}},
+        {"Button_auto", {"AtlasLabel_auto", "Image_auto", "Image_frame", "Image_right"}},
+        {"Image_auto_bg", {"Button_5", "Button_10", "Button_25", "Button_50", "Button_100", "Button_200",
+                           "Image_requires5", "Image_requires10", "Image_requires25", "Image_requires50",
+                           "Image_requires100", "Image_requires200"}},
+    };
+    for (const auto& n : nested)
+        for (const char* child : n.second) EXPECT_NE(under(n.first, child), nullptr) << n.first << "/" << child;
+    EXPECT_NE(dynamic_cast<engine::ui::TextBMFont*>(under("Image_bet_bg", "BitmapLabel_bet")), nullptr);
+    EXPECT_NE(dynamic_cast<engine::ui::TextBMFont*>(under("Image_youwin_bg", "BitmapLabel_gold")), nullptr);
+    EXPECT_NE(dynamic_cast<engine::ui::TextAtlas*>(under("Button_auto", "AtlasLabel_auto")), nullptr);
+    EXPECT_NE(dynamic_cast<engine::ui::TextAtlas*>(under("Button_spin", "AtlasLabel_spin")), nullptr);
+    EXPECT_FALSE(w("Image_auto_bg")->isVisible());
+    EXPECT_FALSE(w("Button_gamble")->isVisible());
+    EXPECT_FALSE(w("Image_19")->isVisible());
+    EXPECT_EQ(winText(), "$0");
     EXPECT_EQ(bar->getPanelBg(), w("Panel_bg"));
 }
 
