@@ -62,8 +62,10 @@ TEST(BulletinParse, EntriesUpToTheFirstIncompleteElement) {
 // A bulletin service on loopback answering every POST with a set body.
 class BulletinPeer {
 public:
-    explicit BulletinPeer(std::string body, int status = 200) : body_(std::move(body)), status_(status) {
+    explicit BulletinPeer(std::string body, int status = 200, int delayMs = 0)
+        : body_(std::move(body)), status_(status), delayMs_(delayMs) {
         server_.Post("/bulletin", [this](const httplib::Request& req, httplib::Response& res) {
+            if (delayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 lastBody_ = req.body;
@@ -96,6 +98,7 @@ private:
     httplib::Server server_;
     std::string body_;
     int status_;
+    int delayMs_;
     int port_ = 0;
     std::thread thread_;
     std::atomic<int> hits_{0};
@@ -206,6 +209,22 @@ TEST_F(AnnouncementTest, NoEntriesShowNoBoardAndNoNewsPage) {
         EXPECT_EQ(board()->getParent(), nullptr);
         EXPECT_EQ(Helper::seekWidgetByName(CWinGameMain::sharedWinGameMain()->getRootPanel(), "actionBtn1"), nullptr);
     }
+}
+
+TEST_F(AnnouncementTest, TheCheckWaitsForALateAnswer) {
+    BulletinPeer peer(news(2), 200, 1500);
+    GameSetting::getInstance()->setBulletinBoardURL(peer.url());
+    startDesktop();
+    // Several checks go by before the answer: nothing shows, the check goes on.
+    driver->stepSeconds(3.2f);
+    ASSERT_FALSE(board()->getIsRequestComplete());
+    EXPECT_EQ(board()->getParent(), nullptr);
+    EXPECT_TRUE(engine::Director::getInstance()->getScheduler()->isScheduled("announcement_check", board()));
+    ASSERT_TRUE(stepUntilArrived([] { return board()->getIsRequestComplete(); }));
+    driver->stepSeconds(1.1f);
+    EXPECT_EQ(board()->getParent(), desk()->getTipsLayer());
+    EXPECT_FALSE(engine::Director::getInstance()->getScheduler()->isScheduled("announcement_check", board()));
+    EXPECT_EQ(peer.hits(), 1);
 }
 
 TEST_F(AnnouncementTest, NoAnswerAtAllEndsTheCheckQuietly) {
