@@ -2,6 +2,8 @@
 // the player's own mail; on both backends.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "server/Game.h"
 #include "server/Mail.h"
 #include "tests/server/ServerTestSupport.h"
@@ -202,6 +204,33 @@ TEST_P(MailTest, CollectingCreditsTheGiftOnceThroughTheLedger) {
   auto list = readMailList(answer.back());
   ASSERT_EQ(list.size(), 1u);
   EXPECT_TRUE(list[0].received);
+}
+
+TEST_P(MailTest, CollectsRacingFromTwoServersPayOnce) {
+  Player a = login("mail-race");
+  int64_t id = game_->sendMail(a.id, "Gift", "Race me", 1000, 0);
+  call(gstest::bare(a.id, cmd::Heartbeat), a.token);
+  // A second service on the same database stands for a second server process:
+  // only the database keeps them apart.
+  GameService other(config_, *db_, metrics_);
+  Bytes req = mailRequest(a.id, mailcmd::Collect, static_cast<int32_t>(id));
+  std::vector<Bytes> answers[2];
+  std::thread t1([&] { answers[0] = replies(game_->handle(req.data(), req.size(), a.token, "127.0.0.1").body); });
+  std::thread t2([&] { answers[1] = replies(other.handle(req.data(), req.size(), a.token, "127.0.0.1").body); });
+  t1.join();
+  t2.join();
+  int paid = 0;
+  for (auto& rs : answers) {
+    auto cmds = commands(rs);
+    ASSERT_FALSE(cmds.empty());
+    EXPECT_EQ(cmds[0], 621);
+    paid += cmds.size() > 1;
+  }
+  EXPECT_EQ(paid, 1);
+  auto c = db_->acquire();
+  Store s(*c);
+  EXPECT_EQ(s.loadPlayer(a.id)->coins, 51000);
+  EXPECT_EQ(s.ledgerSum(a.id, Currency::Coins), 51000);
 }
 
 TEST_P(MailTest, ReadingMarksOnlyThatMail) {
