@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -257,6 +258,12 @@ void Database::migrate() {
               {m.version, static_cast<int64_t>(std::time(nullptr))});
     }
   });
+}
+
+int Database::latestSchemaVersion() {
+  int latest = 0;
+  for (const Migration& m : kMigrations) latest = std::max(latest, m.version);
+  return latest;
 }
 
 int Database::schemaVersion() {

@@ -80,6 +80,8 @@ class Database {
 
   Dialect dialect() const { return dialect_; }
   int schemaVersion();
+  // The version the migrations built into this server bring a database to.
+  static int latestSchemaVersion();
 
   class Lease {
    public:

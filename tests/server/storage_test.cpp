@@ -22,7 +22,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::ValuesIn(gstest::back
                          [](const auto& info) { return info.param; });
 
 TEST_P(StorageTest, MigrationsApplyOnceAndReopenCleanly) {
-  EXPECT_EQ(db_->schemaVersion(), 2);
+  EXPECT_EQ(db_->schemaVersion(), Database::latestSchemaVersion());
   int64_t id;
   {
     auto c = db_->acquire();
@@ -31,12 +31,12 @@ TEST_P(StorageTest, MigrationsApplyOnceAndReopenCleanly) {
   }
   db_.reset();
   db_ = Database::open(tmp_->url(), 2);  // a second start finds the schema in place
-  EXPECT_EQ(db_->schemaVersion(), 2);
+  EXPECT_EQ(db_->schemaVersion(), Database::latestSchemaVersion());
   auto c = db_->acquire();
   auto p = Store(*c).loadPlayer(id);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->coins, 100);
-  EXPECT_EQ(c->query("SELECT COUNT(*) FROM schema_migrations").at(0).getInt(0), 2);
+  EXPECT_EQ(c->query("SELECT COUNT(*) FROM schema_migrations").at(0).getInt(0), Database::latestSchemaVersion());
 }
 
 TEST_P(StorageTest, BalanceChangesAlwaysCarryTheirLedgerRow) {
