@@ -3,9 +3,11 @@
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
 #include "Classes/ui/CWinDesktop.h"
+#include "Classes/ui/levelup/LevelUpPanels.h"
 #include "Classes/ui/lobby/CWinGameMain.h"
 #include "Classes/ui/mail/CWinMailPanel.h"
 #include "Classes/ui/panels/PanelRegistration.h"
+#include "Classes/ui/topmenu/CWinMenuTop.h"
 
 namespace {
 CStatePlay* s_instance = nullptr;
@@ -24,7 +26,9 @@ void CStatePlay::enter() {
     // The desktop holds the lobby, the machines and every panel.
     CWinGameMain::registerLobby();
     registerSmallPanels();
+    registerLevelUpPanels();
     registerMail();
+    CWinMenuTop::registerMenuTop();
     CWinDesktop::attachToScene(this);
     scheduleUpdate();
 }
