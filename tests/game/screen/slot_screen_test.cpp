@@ -357,19 +357,14 @@ TEST_F(SlotScreenTest, RefusedSpinsReturnToIdleAndStopAutoSpin) {
         login(100000, 10);
         machine.setTotalScore(c.pending);
         machine.setIsFreeGame(false);
+        machine.setIsFreeSpin(false);
+        machine.setFreeSpinNum(0);
         open();
         // Set after entering, which would start free spins by itself.
         machine.setIsFreeSpin(c.freeSpin);
         machine.setFreeSpinNum(c.freeSpin ? 3 : 0);
         CWinMenuBottom* bar = screen->getMenuBottom();
-        if (c.boost) {
-            bar->startBoost(c.boost);
-            // Choosing a boost spins once; let that spin finish.
-            if (screen->getSpinStatus() == SPIN_REQUESTED) {
-                ASSERT_TRUE(driver->stepUntil([this] { return runningReels() == 5; }, 60));
-                runToStop();
-            }
-        }
+        if (c.boost) bar->startBoost(c.boost);
         ASSERT_EQ(bar->getBoostNum(), c.boost);
         ASSERT_EQ(screen->getSpinStatus(), SPIN_IDLE);
         const int bet = bar->getTotalBet();
