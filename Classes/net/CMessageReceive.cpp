@@ -131,6 +131,8 @@ CMessageReceive::CMessageReceive() {
         int cmd = m->getInt();
         std::string text = "error code=" + std::to_string(code) + " cmdId=" + std::to_string(cmd);
         showAlert(ALERT_CONNECT, text.c_str(), false);
+        // A spin that failed gets no answer: the slot screen must stop waiting.
+        if (cmd == 12 || cmd == 1002) engine::EventBus::getInstance().post("spin_failed_event");
     };
     m_rows[606] = [](CMessage* m) { CStateLogin::sharedStateLogin()->parseZarqoSignUp(m); };
     m_rows[607] = [](CMessage* m) { CStateLogin::sharedStateLogin()->parseZarqoLogin(m); };

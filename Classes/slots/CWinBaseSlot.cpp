@@ -68,6 +68,7 @@ void CWinBaseSlot::enter() {
     bus.observe(this, kSendSpinEvent, [this](engine::Ref* o) { sendSpin(o); });
     bus.observe(this, kFreeSpinEvent, [this](engine::Ref* o) { startFreeGame(o); });
     bus.observe(this, kFreeGameBalanceEvent, [this](engine::Ref* o) { freeGameBalance(o); });
+    bus.observe(this, kSpinFailedEvent, [this](engine::Ref*) { spinFailed(); });
 
     const bool video = m_spinCmd == CMachine::kSpinCmd;
     const int slot = video || MACHINE_INDEX < CMachineManager::kFirstClassicIndex

@@ -39,6 +39,8 @@ public:
     static constexpr const char* kFreeGameBalanceEvent = "free_game_balance_event";
     static constexpr const char* kSingleReelStopEvent = "single_reel_stop";
     static constexpr const char* kSingleReelDownEvent = "single_reel_down";
+    // Posted by the dispatch when the server reports a spin request failed.
+    static constexpr const char* kSpinFailedEvent = "spin_failed_event";
 
     static SlotScreenHooks& hooks();
 

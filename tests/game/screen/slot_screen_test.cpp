@@ -5,6 +5,7 @@
 #include "Classes/machine/CMachine.h"
 #include "Classes/machine/reels/CMachineReel.h"
 #include "Classes/net/CMessage.h"
+#include "Classes/net/CMessageReceive.h"
 #include "Classes/net/CMessageSend.h"
 #include "Classes/slots/CWinBaseSlot.h"
 #include "Classes/ui/CWinDesktop.h"
@@ -566,6 +567,30 @@ TEST_F(SlotScreenTest, CoverLayerAndPaytablePages) {
     EXPECT_EQ(screen->getPayTablePage(), 1);
     screen->onPaytableClick(Helper::seekWidgetByName(pay, "Button_close"), Widget::TouchEventType::ENDED);
     EXPECT_EQ(pay->getParent(), nullptr);
+}
+
+TEST_F(SlotScreenTest, ServerFailureOfASpinRequestEndsTheWait) {
+    struct Case {
+        int failedCmd;
+        SPIN_STATUS after;
+    } cases[] = {{1002, SPIN_IDLE}, {12, SPIN_IDLE}, {620, SPIN_REQUESTED}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failedCmd);
+        open();
+        startSpin();
+        std::string raw = tmtest::replyBytes(400, [&](CMessage& m) {
+            m.setInt(3);
+            m.setInt(c.failedCmd);
+        });
+        CMessage reply;
+        reply.setBytes(raw.data(), raw.size());
+        reply.unpack();
+        CMessageReceive::sharedMessageReceive()->handleRev(&reply);
+        EXPECT_EQ(screen->getSpinStatus(), c.after);
+        EXPECT_EQ(runningReels(), c.after == SPIN_IDLE ? 0 : 5);
+        screen->removeFromParent();
+        driver->stepFrames(1);
+    }
 }
 
 }  // namespace
