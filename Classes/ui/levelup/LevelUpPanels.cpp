@@ -68,6 +68,25 @@ Widget* buildLayout(engine::Node* window, engine::ui::UILayer** group, const cha
     return root;
 }
 
+std::string atlasOf(const std::string& json) {
+    return json.substr(0, json.size() - 5) + ".atlas";
+}
+
+// An entry animation played once on the holder.
+CSpineAnimation* playOnce(engine::Node* holder, const char* json, float x, float y) {
+    CSpineAnimation* anim = CSpineAnimation::create(json, atlasOf(json), 1.f);
+    anim->setPosition(x, y);
+    anim->setAnimation("animation", false);
+    holder->addChild(anim);
+    return anim;
+}
+
+// Rides on the named slot, or on the animation itself when it has none.
+void onSlot(CSpineAnimation* anim, const char* slot, engine::Node* node) {
+    engine::SkeletonAnimation* skeleton = anim->getSkeleton();
+    if (!skeleton || !skeleton->addChildToSlot(slot, node)) anim->addChild(node);
+}
+
 bool lobbyShown() {
     return CWinDesktop::sharedWinDesktop()->getCurrentWinNodeType() == CWinDesktop::NODE_LOBBY;
 }
@@ -201,8 +220,13 @@ CWinLevelUpUnlockPanel* CWinLevelUpUnlockPanel::getSharedPtr() {
 void CWinLevelUpUnlockPanel::enter() {
     m_rootPanel = buildLayout(this, &m_touchGroup, kLayout, kTouchPriority, nullptr);
     if (!m_rootPanel) return;
-    if (auto* machine = dynamic_cast<engine::ui::ImageView*>(m_rootPanel->seekByName("Image_machine"))) {
-        machine->loadTexture("ui/level_up_unlock/machine" + std::to_string(m_machineIndex) + ".png");
+    if (Widget* holder = m_rootPanel->seekByName("Panel_anim")) {
+        CSpineAnimation* anim = playOnce(holder, kAnimation, 0.f, 10.f);
+        auto* machine =
+            engine::ui::ImageView::create("ui/level_up_unlock/machine" + std::to_string(m_machineIndex) + ".png");
+        machine->setName("Image_machine");
+        machine->setPosition(0.f, -10.f);
+        onSlot(anim, "touming", machine);
     }
     if (Widget* tip = m_rootPanel->seekByName("Image_tip")) tip->setVisible(false);
     if (Widget* back = m_rootPanel->seekByName("Button_back")) {
@@ -279,8 +303,13 @@ void CWinMachineUnlockPanel::receiveMsg(char kind, char index, short gems) {
 void CWinMachineUnlockPanel::enter() {
     m_rootPanel = buildLayout(this, &m_touchGroup, kLayout, kTouchPriority, nullptr);
     if (!m_rootPanel) return;
-    if (auto* price = dynamic_cast<engine::ui::TextBMFont*>(m_rootPanel->seekByName("BitmapLabel_price"))) {
+    CSpineAnimation* anim = playOnce(m_rootPanel, kAnimation, 662.f, 395.f);
+    onSlot(anim, "17", engine::ui::ImageView::create("ui/machine_unlock/use.png"));
+    if (engine::ui::TextAtlas* price = CGameCommon::sharedGameCommon()->createMachineUnlockLabelAtlas()) {
+        price->setName("Label_price");
         price->setString(std::to_string(m_gemPrice));
+        price->setPosition(90.f, 0.f);
+        onSlot(anim, "17", price);
     }
     for (const char* name : {"Button_close", "Button_unlock"}) {
         if (Widget* b = m_rootPanel->seekByName(name)) {

@@ -80,6 +80,7 @@ public:
     static constexpr int kTouchPriority = -126;
     static constexpr short kEnterMachineCmd = 11;
     static constexpr const char* kLayout = "ui/level_up_unlock.csb";
+    static constexpr const char* kAnimation = "anim/effect/jiesuo0727001/skeleton.json";
 
     static CWinLevelUpUnlockPanel* getSharedPtr();
 
@@ -105,6 +106,7 @@ public:
     static constexpr int kTouchPriority = -126;
     static constexpr short kUnlockCmd = 104;
     static constexpr const char* kLayout = "ui/machine_unlock.csb";
+    static constexpr const char* kAnimation = "anim/effect/jiesuotishi0728001/skeleton.json";
 
     static CWinMachineUnlockPanel* getSharedPtr();
 

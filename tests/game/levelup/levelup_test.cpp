@@ -480,4 +480,22 @@ TEST_F(LevelUpTest, NewMachineNoticeRequeuesOnNewDataAndClosesAfterThreeSeconds)
     EXPECT_EQ(newSlots()->getParent(), nullptr);
 }
 
+TEST_F(LevelUpTest, AnimationsCarryTheMachinePictureAndThePrice) {
+    opened()->receiveMsg(3);
+    desk()->addTipsChild(opened());
+    using engine::test::HeadlessDriver;
+    auto* machine = dynamic_cast<engine::ui::ImageView*>(HeadlessDriver::findByPath(opened(), "Image_machine"));
+    ASSERT_NE(machine, nullptr);
+    EXPECT_EQ(machine->getTextureFile(), "ui/level_up_unlock/machine3.png");
+    EXPECT_EQ(machine->getPosition(), engine::Vec2(0.f, -10.f));
+    opened()->removeFromParent();
+
+    offer()->receiveMsg(0, 2, 350);
+    desk()->addTipsChild(offer());
+    auto* price = dynamic_cast<engine::ui::TextAtlas*>(HeadlessDriver::findByPath(offer(), "Label_price"));
+    ASSERT_NE(price, nullptr);
+    EXPECT_EQ(price->getString(), "350");
+    EXPECT_EQ(price->getPosition(), engine::Vec2(90.f, 0.f));
+}
+
 }  // namespace
