@@ -88,6 +88,7 @@ public:
     bool isFreeSpinStart() override { return freeSpinStart; }
     void setStatusForTest(SPIN_STATUS s) { SPIN_STATUS_ = s; }
     void setBalanceType(int t) { BALANCE_TYPE = t; }
+    void allowGamble(bool on) { m_gambleAllowed = on; }
     bool freeSpinStart = false;
 };
 
@@ -275,6 +276,43 @@ TEST_F(SlotScreenTest, AnswerArmsTheStopOneSecondLaterAndReelsStopInColumnOrder)
     EXPECT_EQ(screen->getSpinStatus(), SPIN_IDLE);
     EXPECT_EQ(spining, (std::vector<bool>{true, false, false}));
     EXPECT_EQ(spins(), 1u);
+}
+
+TEST_F(SlotScreenTest, GambleButtonAfterAWinOnlyWhenAllowedAndNoAutoOrFreeSpins) {
+    struct Case {
+        const char* name;
+        bool allowed;
+        int win;
+        short autoLeft;
+        bool freeSpin;
+        bool shown;
+    } cases[] = {
+        {"win, allowed", true, 500, 0, false, true},     {"no win", true, 0, 0, false, false},
+        {"not allowed", false, 500, 0, false, false},    {"auto-spin on", true, 500, 3, false, false},
+        {"free spins running", true, 500, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        machine.setIsFreeSpin(false);
+        machine.setFreeSpinNum(0);
+        open();
+        holdPresentation();
+        screen->allowGamble(c.allowed);
+        Widget* gamble = screen->getMenuBottom()->seek("Button_gamble");
+        ASSERT_NE(gamble, nullptr);
+        startSpin();
+        EXPECT_FALSE(gamble->isVisible());
+        machine.setTotalScore(c.win);
+        machine.setIsFreeSpin(c.freeSpin);
+        CPlayer::sharedPlayer()->setAutoSpinTimes(static_cast<short>(c.autoLeft + 1));
+        runToStop();
+        ASSERT_EQ(screen->getSpinStatus(), SPIN_SHOWING);
+        EXPECT_EQ(gamble->isVisible(), c.shown);
+        EXPECT_EQ(lastAuto, c.autoLeft > 0);
+        EXPECT_EQ(lastBig, screen->getMenuBottom()->isBigWin(c.win));
+        screen->removeFromParent();
+        driver->stepFrames(1);
+    }
 }
 
 TEST_F(SlotScreenTest, ReelStopsFromOtherObjectsAreNotCounted) {
