@@ -384,9 +384,10 @@ void CWinNewSlots::enter() {
     veil->setBackGroundColorOpacity(220);
     veil->setTouchEnabled(true);
     group->addWidget(veil);
+    CSpineAnimation* anim = playOnce(veil, kAnimation, 700.f, 360.f);
     Widget* holder = Widget::create();
-    holder->setPosition(700.f, 360.f);
-    veil->addChild(holder);
+    holder->setName("Holder_cards");
+    onSlot(anim, "touming", holder);
     if (m_slotsType == 0) {
         if (m_classicIndex >= 0 && m_classicIndex < CMachineManager::kClassicCount) {
             m_card = makeCard(m_classicIndex, 0.f);

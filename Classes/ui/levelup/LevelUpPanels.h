@@ -133,6 +133,7 @@ private:
 class CWinNewSlots : public CWinNode {
 public:
     static constexpr float kShowSeconds = 3.f;
+    static constexpr const char* kAnimation = "anim/effect/jiesuo0727001/skeleton.json";
 
     static CWinNewSlots* getSharedPtr();
 

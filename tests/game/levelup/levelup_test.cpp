@@ -456,6 +456,8 @@ TEST_F(LevelUpTest, NewMachineNoticeRequeuesOnNewDataAndClosesAfterThreeSeconds)
     ASSERT_EQ(shownTip(), newSlots());
     ASSERT_NE(newSlots()->getCard(), nullptr);
     EXPECT_EQ(newSlots()->getCard()->getName(), "Card_1");
+    EXPECT_EQ(newSlots()->getCard()->getPosition(), engine::Vec2(0.f, -40.f));
+    EXPECT_EQ(newSlots()->getCard()->getParent()->getName(), "Holder_cards");
     driver->stepSeconds(2.f);
     EXPECT_EQ(shownTip(), newSlots());
 
@@ -478,6 +480,17 @@ TEST_F(LevelUpTest, NewMachineNoticeRequeuesOnNewDataAndClosesAfterThreeSeconds)
     ASSERT_EQ(shownTip(), newSlots());
     ASSERT_TRUE(driver->tapPath("Button_close"));
     EXPECT_EQ(newSlots()->getParent(), nullptr);
+
+    // Type 1 announces the classic machines 0 and 2 side by side.
+    newSlots()->setData(1, 0);
+    driver->stepFrames(1);
+    ASSERT_EQ(shownTip(), newSlots());
+    engine::Node* cards = newSlots()->getCard();
+    ASSERT_NE(cards, nullptr);
+    ASSERT_NE(cards->getChildByName("Card_0"), nullptr);
+    ASSERT_NE(cards->getChildByName("Card_2"), nullptr);
+    EXPECT_FLOAT_EQ(cards->getChildByName("Card_0")->getPositionX(), -72.f);
+    EXPECT_FLOAT_EQ(cards->getChildByName("Card_2")->getPositionX(), 72.f);
 }
 
 TEST_F(LevelUpTest, AnimationsCarryTheMachinePictureAndThePrice) {
