@@ -3,6 +3,7 @@
 // stop, the states and their events, refusals, auto-spin and free spins.
 #include "Classes/data/CPlayer.h"
 #include "Classes/machine/CMachine.h"
+#include "Classes/machine/CMachineManager.h"
 #include "Classes/machine/reels/CMachineReel.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageReceive.h"
@@ -629,6 +630,45 @@ TEST_F(SlotScreenTest, ServerFailureOfASpinRequestEndsTheWait) {
         screen->removeFromParent();
         driver->stepFrames(1);
     }
+}
+
+TEST_F(SlotScreenTest, DispatchedAnswerReachesTheRegisteredScreenWhileItIsOnStage) {
+    CMachine* record = CMachineManager::sharedMachineManager()->getClassicByIndex(0);
+    ASSERT_NE(record, nullptr);
+    auto answer = [] {
+        std::string raw = tmtest::replyBytes(CMachine::kSpinClassicCmd, [](CMessage& m) {
+            m.setChar(20);
+            for (int i = 0; i < 20; ++i) m.setChar(static_cast<char>(i % 9));
+            m.setChar(0);
+            m.setChar(0);
+            m.setInt(0);
+            m.setBool(false);
+            m.setBool(false);
+            m.setInt(0);
+            m.setChar(0);
+            m.setChar(0);
+            m.setBool(false);
+            m.setInt(0);
+        });
+        CMessage reply;
+        reply.setBytes(raw.data(), raw.size());
+        reply.unpack();
+        CMessageReceive::sharedMessageReceive()->handleRev(&reply);
+    };
+    screen = engine::adoptRef(new TestSlot(record));
+    driver->scene()->addChild(screen.get());
+    driver->stepFrames(1);
+    startSpin();
+    answer();
+    EXPECT_EQ(screen->getSpinStatus(), SPIN_SPINNING);
+    EXPECT_EQ(record->getStopsVec().size(), 20u);
+
+    // Gone from the stage: the answer is stored and nothing is called.
+    screen->removeFromParent();
+    driver->stepFrames(1);
+    answer();
+    EXPECT_EQ(screen->getSpinStatus(), SPIN_IDLE);
+    EXPECT_TRUE(driver->logContains("no screen of machine 0 on stage"));
 }
 
 }  // namespace
