@@ -87,6 +87,8 @@ public:
         }
     }
     bool isFreeSpinStart() override { return freeSpinStart; }
+    bool holdStop(short reel) override { return reel == holdReel; }
+    short holdReel = -1;
     void setStatusForTest(SPIN_STATUS s) { SPIN_STATUS_ = s; }
     void setBalanceType(int t) { BALANCE_TYPE = t; }
     void allowGamble(bool on) { m_gambleAllowed = on; }
@@ -314,6 +316,53 @@ TEST_F(SlotScreenTest, GambleButtonAfterAWinOnlyWhenAllowedAndNoAutoOrFreeSpins)
         screen->removeFromParent();
         driver->stepFrames(1);
     }
+}
+
+TEST_F(SlotScreenTest, HeldStopWaitsUntilTheSpinButtonReleasesIt) {
+    open();
+    holdPresentation();
+    screen->holdReel = 2;
+    startSpin();
+    screen->reelSpinStart();
+    driver->stepSeconds(1.0f);
+    ASSERT_EQ(screen->getSpinStatus(), SPIN_STOPPING);
+    driver->stepSeconds(2.0f);
+    const auto& reels = screen->getReels();
+    EXPECT_TRUE(reels[0]->isStopping() || !reels[0]->isRunning());
+    EXPECT_TRUE(reels[1]->isStopping() || !reels[1]->isRunning());
+    EXPECT_TRUE(reels[2]->isRunning());
+    EXPECT_FALSE(reels[2]->isStopping());
+    EXPECT_FALSE(reels[3]->isStopping());
+    screen->clickSpin();
+    EXPECT_TRUE(screen->isStopRequested());
+    ASSERT_TRUE(driver->stepUntil([this] { return screen->getSpinStatus() == SPIN_SHOWING; }, 120));
+    EXPECT_EQ(screen->getReelStopCount(), 5);
+}
+
+TEST_F(SlotScreenTest, FreeSpinWaitsForTheBigWinPanelToAskForIt) {
+    machine.setIsFreeGame(true);
+    machine.setIsFreeSpin(true);
+    machine.setFreeSpinNum(3);
+    engine::RefPtr<engine::Node> bigWin;
+    CWinMenuBottom::hooks().bigWinPanel = [&](int, int, CWinMenuBottom*) {
+        bigWin = engine::adoptRef(new engine::Node());
+        return bigWin.get();
+    };
+    open();
+    ASSERT_EQ(spins(), 1u);
+    ASSERT_TRUE(driver->stepUntil([this] { return runningReels() == 5; }, 60));
+    const int huge = 1000000000;
+    ASSERT_TRUE(screen->getMenuBottom()->isBigWin(huge));
+    machine.setTotalScore(huge);
+    machine.setFreeSpinNum(2);
+    runToStop();
+    ASSERT_TRUE(screen->getIsBigWin());
+    EXPECT_EQ(screen->getSpinStatus(), SPIN_SHOWN);
+    EXPECT_EQ(spins(), 1u);
+    // Closing the panel asks for the next spin.
+    engine::EventBus::getInstance().post(CWinMenuBottom::kSendSpinEvent);
+    EXPECT_EQ(spins(), 2u);
+    EXPECT_EQ(screen->getSpinStatus(), SPIN_REQUESTED);
 }
 
 TEST_F(SlotScreenTest, ReelStopsFromOtherObjectsAreNotCounted) {
