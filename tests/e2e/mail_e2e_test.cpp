@@ -22,6 +22,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Widget.h"
+#include "tests/e2e/ClientE2E.h"
 #include "tests/support/HeadlessDriver.h"
 
 #include <gtest/gtest.h>
@@ -40,131 +41,17 @@
 
 namespace {
 
-std::string makeTempDir() {
-    char tmpl[] = "/tmp/tm-e2e-XXXXXX";
-    if (!mkdtemp(tmpl)) return "";
-    return tmpl;
-}
-
-// A tidemarrow-server child process on 127.0.0.1 with its own database.
-class ServerProcess {
-public:
-    bool start(const std::string& dir, const std::vector<std::string>& extra = {}) {
-        int out[2];
-        if (pipe(out) != 0) return false;
-        std::vector<std::string> args = {TM_BINARY_DIR "/bin/tidemarrow-server", "--listen",
-                                         "127.0.0.1:0", "--db", "sqlite:" + dir + "/x.db"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
-            std::string log = dir + "/server.log";
-            FILE* err = std::freopen(log.c_str(), "w", stderr);
-            (void)err;
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        // The first line names the port: "listening on http://HOST:PORT".
-        std::string first;
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n') first += c;
-        m_out = out[0];
-        const std::string prefix = "listening on http://";
-        if (first.compare(0, prefix.size(), prefix) != 0) return false;
-        m_address = first.substr(prefix.size());
-        return true;
-    }
-    void stop(int sig = SIGTERM) {
-        if (m_pid > 0) {
-            kill(m_pid, sig);
-            int status = 0;
-            waitpid(m_pid, &status, 0);
-            m_pid = -1;
-        }
-        if (m_out >= 0) {
-            close(m_out);
-            m_out = -1;
-        }
-    }
-    void signal(int sig) {
-        if (m_pid > 0) kill(m_pid, sig);
-    }
-    ~ServerProcess() { stop(); }
-    const std::string& address() const { return m_address; }
-
-private:
-    pid_t m_pid = -1;
-    int m_out = -1;
-    std::string m_address;
-};
-
-class MailE2E : public ::testing::Test {
+class MailE2E : public e2e::ClientE2E {
 protected:
     void SetUp() override {
-        engine::setLogEcho(false);
-        dir = makeTempDir();
-        ASSERT_FALSE(dir.empty());
+        ClientE2E::SetUp();
         CMailManager::sharedPtr()->clear();
     }
     void TearDown() override {
-        CMessageReceive::sharedMessageReceive()->setObserver(nullptr);
-        CMessageSend::sharedMessageSend()->setObserver(nullptr);
-        CHttpManager::sharedHttpManager()->stop();
-        engine::network::HttpClient::destroyInstance();
-        driver.reset();
-        java.reset();
-        server.stop();
+        ClientE2E::TearDown();
         CMailManager::sharedPtr()->clear();
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
     }
-
-    void startClient() {
-        auto& files = engine::FileUtils::getInstance();
-        files.setDefaultResourceRootPath(TM_SOURCE_DIR "/res/");
-        files.setWritablePath(dir + "/device");
-        files.createDirectory(files.getWritablePath());
-        engine::UserDefault::getInstance().reload();
-        engine::CredentialStore::getInstance().reload();
-        java = std::make_unique<platform::DesktopJavaLayer>();
-        java->install();
-        GameSetting::getInstance()->setHost(server.address());
-        CCommonConfig::sharedCommonConfig()->setString("getIP", "http://" + server.address() + "/ip");
-        CMessageSend::sharedMessageSend()->setObserver(
-            [this](const CMessage& m) { requests.push_back(m.getCmdId()); });
-        driver = std::make_unique<engine::test::HeadlessDriver>();
-        GameSetting::getInstance()->getUserIPAndNationInfo();
-        CState::startState();
-    }
-
-    template <class Pred>
-    bool waitFor(Pred pred, double seconds = 15) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-        while (std::chrono::steady_clock::now() < until) {
-            if (pred()) return true;
-            driver->stepFrames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return pred();
-    }
-
-    bool sent(short id) const {
-        for (short r : requests)
-            if (r == id) return true;
-        return false;
-    }
-
-    std::string dir;
-    ServerProcess server;
-    std::unique_ptr<platform::DesktopJavaLayer> java;
-    std::unique_ptr<engine::test::HeadlessDriver> driver;
-    std::vector<short> requests;
+    bool sent(short id) const { return count(requests, id) > 0; }
 };
 
 TEST_F(MailE2E, AGiftMailFromTheServerIsListedOpenedAndCollected) {

@@ -6,6 +6,7 @@
 #include "engine/base/UserDefault.h"
 #include "engine/media/Texture.h"
 #include "engine/net/HttpClient.h"
+#include "tests/e2e/ClientE2E.h"
 #include "tests/support/HeadlessDriver.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,6 @@
 #include <string>
 #include <thread>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,69 +47,6 @@ std::string readAll(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The real tidemarrow-server on a free loopback port, serving a content
-// folder built by tools/build-packages.
-class LocalServer {
-public:
-    bool start(const fs::path& dir, const fs::path& content) {
-        const std::string bin = std::string(TM_BINARY_DIR) + "/bin/tidemarrow-server";
-        if (!fs::exists(bin)) {
-            error = "no server binary at " + bin;
-            return false;
-        }
-        int out[2];
-        if (pipe(out) != 0) return false;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        posix_spawn_file_actions_addclose(&fa, out[0]);
-        const std::string log = (dir / "server.log").string();
-        posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const std::string db = "sqlite:" + (dir / "e2e.db").string();
-        const std::string contentDir = content.string();
-        std::vector<std::string> args = {bin, "--listen", "127.0.0.1:0", "--db", db, "--content", contentDir};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        int rc = posix_spawn(&pid_, bin.c_str(), &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        close(out[1]);
-        if (rc != 0) {
-            close(out[0]);
-            pid_ = -1;
-            error = "cannot start the server";
-            return false;
-        }
-        FILE* f = fdopen(out[0], "r");
-        char line[256] = {0};
-        bool got = f && std::fgets(line, sizeof line, f);
-        if (f) std::fclose(f);
-        std::string first = got ? line : "";
-        const std::string prefix = "listening on http://";
-        if (first.compare(0, prefix.size(), prefix) != 0) {
-            error = "unexpected first line '" + first + "'; log: " + readAll(dir / "server.log");
-            return false;
-        }
-        address = first.substr(prefix.size());
-        while (!address.empty() && (address.back() == '\n' || address.back() == '\r')) address.pop_back();
-        return true;
-    }
-    ~LocalServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-    }
-    std::string base() const { return "http://" + address + "/"; }
-
-    std::string address;
-    std::string error;
-
-private:
-    pid_t pid_ = -1;
-};
-
 class ResourcesE2E : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -127,15 +63,19 @@ protected:
         fs::create_directories(writable_);
         engine::FileUtils::getInstance().setWritablePath(writable_.string());
         engine::UserDefault::getInstance().reload();
-        if (!server_.start(dir_, content_)) GTEST_SKIP() << server_.error;
-        CGameResourceManager::sharedGameResourceManager()->setResourceUrl(server_.base() + "res/");
+        // The server serves the content folder built above.
+        if (!server_.start(dir_.string(), {"--content", content_.string()}))
+            GTEST_SKIP() << "tidemarrow-server did not start; log: " << readAll(dir_ / "server.log");
+        CGameResourceManager::sharedGameResourceManager()->setResourceUrl(base() + "res/");
     }
     void TearDown() override {
         engine::network::HttpClient::destroyInstance();
+        server_.stop();
         fs::remove_all(dir_);
     }
     fs::path dir_, content_, writable_;
-    LocalServer server_;
+    e2e::ServerProcess server_;
+    std::string base() const { return "http://" + server_.address() + "/"; }
 };
 
 TEST_F(ResourcesE2E, PackageIsDownloadedUnpackedAndVersionedThenReportsNoNewVersion) {
@@ -171,7 +111,7 @@ TEST_F(ResourcesE2E, PictureIsDownloadedOnceThenServedFromTheFile) {
         ++calls;
         frame = f != nullptr && n == node.get();
     };
-    const std::string url = server_.base() + "img/face_77.png";
+    const std::string url = base() + "img/face_77.png";
     ImageDownloader::create()->SendHttpRequest(cb, url.c_str(), node.get(), "77.jpg");
     EXPECT_EQ(calls, 0);
     ASSERT_TRUE(waitFor(driver, [&] { return calls == 1; }));
