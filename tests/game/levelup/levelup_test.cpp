@@ -20,6 +20,7 @@
 #include "engine/ui/Controls.h"
 #include "engine/ui/Text.h"
 #include "tests/game/net/ReplyBuilder.h"
+#include "tests/game/support/WindowFixture.h"
 #include "tests/support/HeadlessDriver.h"
 
 #include <gtest/gtest.h>
@@ -35,10 +36,7 @@ namespace {
 using engine::RefPtr;
 using engine::ui::Widget;
 
-struct Sent {
-    short cmd;
-    CMessage body;   // positioned at the payload
-};
+using tmtest::Sent;
 
 class StubWin : public CWinNode {
 public:
@@ -85,24 +83,10 @@ void levelReply(short level, int reward) {
     });
 }
 
-class LevelUpTest : public ::testing::Test {
+class LevelUpTest : public tmtest::WindowFixture {
 protected:
     void SetUp() override {
-        engine::setLogEcho(false);
-        char tmpl[] = "/tmp/tm-levelup-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        auto& files = engine::FileUtils::getInstance();
-        files.setDefaultResourceRootPath(TM_SOURCE_DIR "/res/");
-        files.setWritablePath(dir);
-        engine::UserDefault::getInstance().reload();
-        CGameResourceManager::sharedGameResourceManager()->setResourceUrl("http://127.0.0.1:9/");
-        CMessageSend::sharedMessageSend()->setObserver([this](const CMessage& m) {
-            CMessage copy = m;
-            copy.setPos(CMessage::kRequestHeaderSize);
-            sent.push_back({m.getCmdId(), copy});
-        });
-        CWinDesktop::clearProviders();
+        ASSERT_TRUE(openDevice("levelup"));
         CWinGameMain::hooks() = LobbyHooks();
         CWinGameMain::registerLobby();
         registerLevelUpPanels();
@@ -134,13 +118,9 @@ protected:
             levelUp()->onExit();
         }
         if (desk()->getParent()) desk()->removeFromParent();
-        CMessageSend::sharedMessageSend()->setObserver(nullptr);
         driver.reset();
-        engine::network::HttpClient::destroyInstance();
-        CWinDesktop::clearProviders();
         levelUpHooks() = LevelUpHooks();
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
+        closeDevice();
     }
 
     static CWinDesktop* desk() { return CWinDesktop::sharedWinDesktop(); }
@@ -178,8 +158,6 @@ protected:
         levelUp()->onAnimationComplete();
     }
 
-    std::string dir;
-    std::vector<Sent> sent;
     std::vector<RefPtr<StubWin>> games;
     std::vector<int> tutorials;
     std::vector<std::string> shares;

@@ -22,6 +22,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UILayer.h"
 #include "tests/game/net/ReplyBuilder.h"
+#include "tests/game/support/WindowFixture.h"
 #include "tests/support/HeadlessDriver.h"
 
 #include <gtest/gtest.h>
@@ -41,10 +42,7 @@ using engine::ui::ImageView;
 using engine::ui::Widget;
 using TouchType = engine::ui::Widget::TouchEventType;
 
-struct Sent {
-    short cmd;
-    CMessage body;   // positioned at the payload
-};
+using tmtest::Sent;
 
 class StubWin : public CWinNode {
 public:
@@ -81,25 +79,10 @@ CResourceData* package(const char* name) {
     return CGameResourceManager::sharedGameResourceManager()->getLoadResByName(name);
 }
 
-class LobbyTest : public ::testing::Test {
+class LobbyTest : public tmtest::WindowFixture {
 protected:
     void SetUp() override {
-        engine::setLogEcho(false);
-        char tmpl[] = "/tmp/tm-lobby-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        auto& files = engine::FileUtils::getInstance();
-        files.setDefaultResourceRootPath(TM_SOURCE_DIR "/res/");
-        files.setWritablePath(dir);
-        engine::UserDefault::getInstance().reload();
-        // Nothing listens there: downloads only move when a test says so.
-        CGameResourceManager::sharedGameResourceManager()->setResourceUrl("http://127.0.0.1:9/");
-        CMessageSend::sharedMessageSend()->setObserver([this](const CMessage& m) {
-            CMessage copy = m;
-            copy.setPos(CMessage::kRequestHeaderSize);
-            sent.push_back({m.getCmdId(), copy});
-        });
-        CWinDesktop::clearProviders();
+        ASSERT_TRUE(openDevice("lobby"));
         CWinGameMain::hooks() = LobbyHooks();
         CWinGameMain::registerLobby();
         for (int t = 1; t <= 8; ++t) {
@@ -112,12 +95,8 @@ protected:
     }
     void TearDown() override {
         if (desk()->getParent()) desk()->removeFromParent();
-        CMessageSend::sharedMessageSend()->setObserver(nullptr);
         driver.reset();
-        engine::network::HttpClient::destroyInstance();
-        CWinDesktop::clearProviders();
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
+        closeDevice();
     }
 
     void start() { CWinDesktop::attachToScene(driver->scene()); }
@@ -151,8 +130,6 @@ protected:
     }
     bool loadingShown() const { return CWinLoadingPanel::getSharedPtr()->getParent() == lobby(); }
 
-    std::string dir;
-    std::vector<Sent> sent;
     std::map<int, RefPtr<StubWin>> machines;
     std::unique_ptr<engine::test::HeadlessDriver> driver;
 };

@@ -12,6 +12,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/UserDefault.h"
 #include "engine/net/HttpClient.h"
+#include "tests/game/support/WindowFixture.h"
 #include "tests/support/HeadlessDriver.h"
 
 #include <gtest/gtest.h>
@@ -26,29 +27,12 @@
 
 namespace panels_test {
 
-struct Sent {
-    short cmd;
-    CMessage body;   // positioned at the payload
-};
+using tmtest::Sent;
 
-class PanelsFixture : public ::testing::Test {
+class PanelsFixture : public tmtest::WindowFixture {
 protected:
     void SetUp() override {
-        engine::setLogEcho(false);
-        char tmpl[] = "/tmp/tm-panels-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        auto& files = engine::FileUtils::getInstance();
-        files.setDefaultResourceRootPath(TM_SOURCE_DIR "/res/");
-        files.setWritablePath(dir);
-        engine::UserDefault::getInstance().reload();
-        CGameResourceManager::sharedGameResourceManager()->setResourceUrl("http://127.0.0.1:9/");
-        CMessageSend::sharedMessageSend()->setObserver([this](const CMessage& m) {
-            CMessage copy = m;
-            copy.setPos(CMessage::kRequestHeaderSize);
-            sent.push_back({m.getCmdId(), copy});
-        });
-        CWinDesktop::clearProviders();
+        ASSERT_TRUE(openDevice("panels"));
         CWinGameMain::hooks() = LobbyHooks();
         CWinGameMain::registerLobby();
         registerSmallPanels();
@@ -57,12 +41,8 @@ protected:
     }
     void TearDown() override {
         if (desk()->getParent()) desk()->removeFromParent();
-        CMessageSend::sharedMessageSend()->setObserver(nullptr);
         driver.reset();
-        engine::network::HttpClient::destroyInstance();
-        CWinDesktop::clearProviders();
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
+        closeDevice();
     }
 
     void startDesktop() { CWinDesktop::attachToScene(driver->scene()); }
@@ -85,8 +65,6 @@ protected:
         return n;
     }
 
-    std::string dir;
-    std::vector<Sent> sent;
     std::unique_ptr<engine::test::HeadlessDriver> driver;
 };
 
