@@ -25,6 +25,7 @@
 #include "engine/scene/Director.h"
 #include "engine/ui/EditBox.h"
 #include "engine/ui/Widget.h"
+#include "host/play/ContentDir.h"
 
 #include <chrono>
 #include <csignal>
@@ -34,10 +35,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#ifndef TM_DEFAULT_RES_DIR
-#define TM_DEFAULT_RES_DIR "res/"
-#endif
 
 namespace {
 
@@ -49,7 +46,7 @@ void onSignal(int) { g_stop = 1; }
 struct Options {
     std::string directory;
     std::string writable;
-    std::string res = TM_DEFAULT_RES_DIR;
+    std::string res;  // empty: next to the program (see ContentDir.h)
     std::string bot;
     std::string email;
     std::string password;
@@ -70,7 +67,8 @@ int parseArgs(int argc, char** argv, Options& o) {
         ->type_name("HOST:PORT");
     app.add_option("--writable", o.writable, "device storage: settings, credentials, device id, downloads")
         ->type_name("DIR");
-    app.add_option("--res", o.res, std::string("client content folder (default ") + TM_DEFAULT_RES_DIR + ")")
+    app.add_option("--res", o.res,
+                   "client content folder (default " + play::contentDirFor(play::executableDir(argv[0])) + ")")
         ->type_name("DIR");
     std::vector<std::string> bot;
     app.add_option("--bot", bot, "the bot script to run (see Bots below)")
@@ -106,7 +104,8 @@ int parseArgs(int argc, char** argv, Options& o) {
         }
     }
     if (o.bot == "social" && o.socialId.empty()) return cli.fail(std::cerr, "--bot social needs --social-id");
-    if (!o.res.empty() && o.res.back() != '/') o.res += '/';
+    if (o.res.empty()) o.res = play::contentDirFor(play::executableDir(argv[0]));
+    if (o.res.back() != '/') o.res += '/';
     return -1;
 }
 
