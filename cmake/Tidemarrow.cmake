@@ -1,4 +1,5 @@
 # Shared helpers for the project's targets.
+include(${CMAKE_CURRENT_LIST_DIR}/Warnings.cmake)
 include(GoogleTest)
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
@@ -23,6 +24,7 @@ function(tm_add_test_dir name)
     return()
   endif()
   add_executable(${name} ${_srcs})
+  set_target_properties(${name} PROPERTIES TM_KIND test)  # its warnings: cmake/Warnings.cmake
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE TM_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TM_BINARY_DIR="${PROJECT_BINARY_DIR}")

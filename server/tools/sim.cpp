@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     const MachineDef& m = *machineByIndex(index);
     for (int32_t videoBet : bets) {
       int64_t bet = ladderFor(m, {videoBet}, kClassicDivisor, kFourRowDivisor).front();
-      SeededRandom rng(static_cast<uint64_t>(seed) * 1000003ULL + static_cast<uint64_t>(index));
+      SeededRandom rng(static_cast<uint64_t>(seed) * uint64_t{1000003} + static_cast<uint64_t>(index));
       Figures f;
       for (long long s = 0; s < spins; ++s) {
         Outcome o = play(m, bet, false, rng);
