@@ -6,12 +6,14 @@
 #include <thread>
 
 #include "server/Crypto.h"
+#include "server/Features.h"
 #include "server/Log.h"
 #include "server/Mail.h"
 #include "server/Rules.h"
 #include "server/slot/Slot.h"
 #include "server/slot/SpinReplies.h"
 #include "server/slot/SpinStore.h"
+#include "server/slot/VideoFeatures.h"
 
 namespace gameserver {
 
@@ -505,8 +507,27 @@ std::vector<Bytes> GameService::dispatch(Store& store, const Request& req, int64
     case cmd::FeatureBalance: {
       auto p = store.loadPlayer(playerId);
       out.push_back(buildCoins(static_cast<int32_t>(p->coins)));
+      for (Bytes& b : endFeatureSeries(store, playerId)) out.push_back(std::move(b));
       break;
     }
+    case 13:
+    case 20:
+    case 32:
+    case 40:
+      try {
+        out = pickSelectorBox(store, req.command, req.payload, playerId, now);
+      } catch (const FeatureRefusal& e) {
+        throw Refuse{e.command, e.text};
+      }
+      break;
+    case featurecmd::ForceOutcomes:
+      if (!config_.dev) throw Refuse{cmd::Tip, "This is not available"};
+      try {
+        out = forceOutcomes(store, req.payload, playerId);
+      } catch (const FeatureRefusal& e) {
+        throw Refuse{e.command, e.text};
+      }
+      break;
     case cmd::LobbyJackpots:
       out.push_back(buildLobbyJackpots({0, 0, 0, 0}));
       break;
@@ -671,6 +692,11 @@ std::vector<Bytes> GameService::spin(Store& store, const Request& req, int64_t p
   if (!m) return notPlayed(cmd::Tip, "Please open a machine first", "no machine of that list is open");
   if (!r.ok()) return notPlayed(cmd::Refusal, "bad request: spin fields", "payload too short");
 
+  SpinFeatures features(store, playerId, *m, config_.dev);
+  if (auto again = features.waitingSelector()) {
+    first.push_back(std::move(*again));
+    return {buildCoins(static_cast<int32_t>(p->coins))};
+  }
   slot::FreeSeries series = spins.series(playerId, m->index);
   const bool freeSpin = series.left > 0;
   int64_t stake = 0, gemCost = 0;
@@ -691,9 +717,12 @@ std::vector<Bytes> GameService::spin(Store& store, const Request& req, int64_t p
   }
 
   slot::Outcome o;
+  std::optional<slot::SelectorBoard> board;
   {
+    std::optional<slot::Forced> forced = features.takeForced(freeSpin);
     std::lock_guard<std::mutex> g(randomMutex_);
-    o = slot::play(*m, bet, freeSpin, *random_);
+    o = slot::play(*m, bet, freeSpin, *random_, forced ? &*forced : nullptr);
+    if (slot::triggersSelector(*m, o)) board = slot::drawBoard(*m, *random_);
   }
   if (boostLevel) {
     int mult = boostMultiplier(boostLevel);
@@ -735,6 +764,7 @@ std::vector<Bytes> GameService::spin(Store& store, const Request& req, int64_t p
     view.left = series.left;
     spins.saveSeries(playerId, m->index, series);
   }
+  features.settle(o, freeSpin, bet, series, board, view, now);
   if (m->pumpkins) {
     st.pumpkins = std::min<int64_t>(st.pumpkins + o.pumpkins, std::numeric_limits<int32_t>::max());
     if (o.pumpkins) spins.setPumpkins(playerId, st.pumpkins);

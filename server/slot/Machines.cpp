@@ -80,6 +80,7 @@ MachineDef video(int index, const char* name, int payPercent) {
   m.pays = scaledPays(kVideoPays, payPercent);
   m.wilds = {0};
   m.scatterPays = {0, 0, 0, 2, 10, 50};
+  m.selectorCounts = {6, 8, 10, 12};
   return m;
 }
 
@@ -90,10 +91,13 @@ std::vector<MachineDef> build() {
   v0.wildReward = true;
   all.push_back(v0);
 
-  all.push_back(video(1, "video 1", 428));
+  MachineDef v1 = video(1, "video 1 (big wilds)", 428);
+  v1.bigWildOdds = 12;
+  all.push_back(v1);
 
   MachineDef v2 = video(2, "video 2 (cascade)", 192);
   v2.cascade = true;
+  v2.selectorCounts = {5, 6, 7, 8};  // its screen goes on with free spins only while at most 7 are left
   all.push_back(v2);
 
   all.push_back(video(3, "video 3", 426));

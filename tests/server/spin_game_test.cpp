@@ -173,6 +173,7 @@ TEST_P(SpinGameTest, LedgerAndRoundsExplainTheBalanceAfterManySpins) {
     int32_t bet;
   } plays[] = {{cmd::VideoSpin, 2, -1, 1000}, {cmd::ClassicSpin, 6, 1, 500}};
   int spins = 0, features = 0;
+  constexpr int kFirstVideoFreeSpin = -2;  // the next reply is the first free spin after a pick
   for (const auto& play : plays) {
     int expectLeft = -1;  // free spins the next reply must report, -1 outside a series
     for (int s = 0; s < 250; ++s) {
@@ -210,11 +211,28 @@ TEST_P(SpinGameTest, LedgerAndRoundsExplainTheBalanceAfterManySpins) {
       EXPECT_GE(r.win, 0);
       EXPECT_LE(r.history.size(), 5u);
       // The free-spin sequence the client recognises.
-      if (expectLeft >= 0) {
+      if (expectLeft == kFirstVideoFreeSpin) {
+        EXPECT_TRUE(r.pending && r.running);
+        EXPECT_EQ(r.feature, 4);
+        EXPECT_LE(r.left, 7) << "the cascade screen goes on only while at most 7 are left";
+        expectLeft = r.left > 0 ? r.left - 1 : -1;
+      } else if (expectLeft >= 0) {
         EXPECT_TRUE(r.pending && r.running) << "every free spin, the last one included, is pending and running";
         EXPECT_EQ(r.left, expectLeft);
         EXPECT_EQ(r.bonusCount, 0) << "a start-spin count mid-series replays the transition";
         expectLeft = r.left > 0 ? r.left - 1 : -1;
+      } else if (r.pending && !m.classicList) {
+        // The box selector: the pick starts the free spins at this bet.
+        ++features;
+        EXPECT_FALSE(r.running);
+        EXPECT_EQ(r.feature, 0);
+        ASSERT_EQ(r.choices.size(), 4u);
+        auto pick = call(p, 32, Bytes{2});
+        ASSERT_EQ(commands(pick), (std::vector<int>{32}));
+        Reader q = payloadOf(pick[0]);
+        EXPECT_EQ(q.getChar(), 2);
+        EXPECT_EQ(q.getChar(), 4) << "free spins";
+        expectLeft = kFirstVideoFreeSpin;
       } else if (r.pending) {
         ++features;
         EXPECT_TRUE(r.running);
