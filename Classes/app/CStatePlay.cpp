@@ -18,6 +18,13 @@ CStatePlay* CStatePlay::sharedStatePlay() {
     return s_instance;
 }
 
+void CStatePlay::destroyInstance() {
+    if (!s_instance) return;
+    s_instance->removeFromParent();
+    s_instance->release();
+    s_instance = nullptr;
+}
+
 bool CStatePlay::isOnScreen() {
     return s_instance && s_instance->isRunning();
 }

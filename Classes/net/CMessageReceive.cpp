@@ -26,9 +26,19 @@ void placeAlert(engine::Node* parent) {
 
 }  // namespace
 
+namespace {
+CMessageReceive* s_sharedCMessageReceive = nullptr;
+}  // namespace
+
 CMessageReceive* CMessageReceive::sharedMessageReceive() {
-    static CMessageReceive* instance = new CMessageReceive();
-    return instance;
+    if (!s_sharedCMessageReceive) s_sharedCMessageReceive = new CMessageReceive();
+    return s_sharedCMessageReceive;
+}
+
+void CMessageReceive::destroyInstance() {
+    if (!s_sharedCMessageReceive) return;
+    delete s_sharedCMessageReceive;
+    s_sharedCMessageReceive = nullptr;
 }
 
 void CMessageReceive::showAlert(int type, const char* text, bool loginFirst) {

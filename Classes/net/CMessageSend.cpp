@@ -5,9 +5,19 @@
 #include "Classes/net/CHttpManager.h"
 #include "engine/base/Log.h"
 
+namespace {
+CMessageSend* s_sharedCMessageSend = nullptr;
+}  // namespace
+
 CMessageSend* CMessageSend::sharedMessageSend() {
-    static CMessageSend* instance = new CMessageSend();
-    return instance;
+    if (!s_sharedCMessageSend) s_sharedCMessageSend = new CMessageSend();
+    return s_sharedCMessageSend;
+}
+
+void CMessageSend::destroyInstance() {
+    if (!s_sharedCMessageSend) return;
+    delete s_sharedCMessageSend;
+    s_sharedCMessageSend = nullptr;
 }
 
 bool CMessageSend::sendMsg(CMessage message) {
