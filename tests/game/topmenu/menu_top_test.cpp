@@ -498,6 +498,10 @@ TEST_P(MenuTopPlacementTest, ShowsTheRightPartsInLobbyAndMachine) {
 INSTANTIATE_TEST_SUITE_P(Widths, MenuTopPlacementTest,
                          ::testing::Values(Placement{1920, 1080, 1278, 1196, 72, 1183, 72, 1101, 72, true, 1266},
                                            Placement{1280, 960, 1105, 1181, 0, 1181, -120, 1181, -200, false,
-                                                     920}));
+                                                     920}),
+                         [](const ::testing::TestParamInfo<Placement>& i) {
+                             return "Frame" + std::to_string(static_cast<int>(i.param.frameW)) + "x" +
+                                    std::to_string(static_cast<int>(i.param.frameH));
+                         });
 
 }  // namespace
