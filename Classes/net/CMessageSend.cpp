@@ -3,6 +3,7 @@
 #include "Classes/app/GameSetting.h"
 #include "Classes/data/CPlayer.h"
 #include "Classes/net/CHttpManager.h"
+#include "Classes/net/CommandIds.h"
 #include "engine/base/Log.h"
 
 CMessageSend* CMessageSend::sharedMessageSend() {
@@ -12,7 +13,7 @@ CMessageSend* CMessageSend::sharedMessageSend() {
 
 bool CMessageSend::sendMsg(CMessage message) {
     message.setPlayId(CPlayer::sharedPlayer()->getId());
-    if (message.getCmdId() == kLoginCmd) {
+    if (message.getCmdId() == cmd::out::Login) {
         GameSetting* setting = GameSetting::getInstance();
         message.setChar(kPlatform);
         message.setString(kClientVersion);
