@@ -2,6 +2,7 @@
 
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/levelup/LevelUpPanels.h"
 #include "Classes/ui/lobby/CWinGameMain.h"
@@ -56,7 +57,7 @@ void CStatePlay::update(float dt) {
     if (m_heartbeatElapsed > kHeartbeatSeconds) {
         m_heartbeatElapsed = 0.f;
         CMessage heartbeat;
-        heartbeat.setCmdId(kHeartbeatCmd);
+        heartbeat.setCmdId(cmd::out::Heartbeat);
         CMessageSend::sharedMessageSend()->sendMsg(heartbeat);
     }
     m_heartbeatElapsed += dt;

@@ -3,6 +3,7 @@
 #include "Classes/app/GameSetting.h"
 #include "Classes/data/CPlayer.h"
 #include "Classes/net/CHttpManager.h"
+#include "Classes/net/CommandIds.h"
 #include "engine/base/Log.h"
 
 namespace {
@@ -22,7 +23,7 @@ void CMessageSend::destroyInstance() {
 
 bool CMessageSend::sendMsg(CMessage message) {
     message.setPlayId(CPlayer::sharedPlayer()->getId());
-    if (message.getCmdId() == kLoginCmd) {
+    if (message.getCmdId() == cmd::out::Login) {
         GameSetting* setting = GameSetting::getInstance();
         message.setChar(kPlatform);
         message.setString(kClientVersion);

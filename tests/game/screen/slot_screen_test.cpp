@@ -8,6 +8,7 @@
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageReceive.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/slots/CWinBaseSlot.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/menu/CWinMenuBottom.h"
@@ -91,7 +92,7 @@ protected:
         CMessageSend::sharedMessageSend()->setObserver([this](const CMessage& m) {
             CMessage copy = m;
             Sent s{m.getCmdId(), 0, -1};
-            if (m.getCmdId() == CMachine::kSpinCmd || m.getCmdId() == CMachine::kSpinClassicCmd) {
+            if (m.getCmdId() == cmd::out::VideoSpin || m.getCmdId() == cmd::out::ClassicSpin) {
                 copy.setPos(CMessage::kRequestHeaderSize);
                 s.bet = copy.getInt();
                 s.boost = copy.getChar();
@@ -154,7 +155,7 @@ protected:
         for (const Sent& s : sent) n += s.cmd == cmd;
         return n;
     }
-    size_t spins() const { return count(CMachine::kSpinClassicCmd); }
+    size_t spins() const { return count(cmd::out::ClassicSpin); }
     int runningReels() const {
         int n = 0;
         for (const auto& r : screen->getReels()) n += r->isRunning();
@@ -442,7 +443,7 @@ TEST_F(SlotScreenTest, RefusedSpinsReturnToIdleAndStopAutoSpin) {
         spining.clear();
         screen->clickSpin();
         EXPECT_EQ(spins(), c.spinSent ? 1u : 0u);
-        EXPECT_EQ(count(CWinBaseSlot::kTakeWinCmd), c.takeWin);
+        EXPECT_EQ(count(cmd::out::TakeWin), c.takeWin);
         if (c.spinSent) {
             EXPECT_EQ(screen->getSpinStatus(), SPIN_REQUESTED);
             EXPECT_EQ(spining, std::vector<bool>{true});
@@ -519,7 +520,7 @@ TEST_F(SlotScreenTest, FreeSpinsRunWithoutCoinsAndTheLastOpensTheSummary) {
 
     CPlayer::sharedPlayer()->setAutoSpinTimes(4);
     engine::EventBus::getInstance().post(CWinBaseSlot::kFreeGameBalanceEvent);
-    EXPECT_EQ(count(CWinBaseSlot::kFreeGameOverCmd), 1u);
+    EXPECT_EQ(count(cmd::out::FeatureOver), 1u);
     EXPECT_EQ(screen->getSpinStatus(), SPIN_IDLE);
     EXPECT_EQ(screen->getCoverLayer()->getParent(), nullptr);
     EXPECT_EQ(panel->getParent(), nullptr);
@@ -660,7 +661,7 @@ TEST_F(SlotScreenTest, DispatchedAnswerReachesTheRegisteredScreenWhileItIsOnStag
     CMachine* record = CMachineManager::sharedMachineManager()->getClassicByIndex(0);
     ASSERT_NE(record, nullptr);
     auto answer = [] {
-        std::string raw = tmtest::replyBytes(CMachine::kSpinClassicCmd, [](CMessage& m) {
+        std::string raw = tmtest::replyBytes(cmd::out::ClassicSpin, [](CMessage& m) {
             m.setChar(20);
             for (int i = 0; i < 20; ++i) m.setChar(static_cast<char>(i % 9));
             m.setChar(0);
