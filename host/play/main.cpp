@@ -24,8 +24,13 @@
 #include "engine/scene/Director.h"
 #include "engine/ui/EditBox.h"
 #include "engine/ui/Widget.h"
+#include "engine/render/Window.h"
+#include "host/common/Drawing.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -75,11 +80,12 @@ void usage(FILE* out) {
                  "  --seconds S            stop after S seconds (default 30; ignored with --frames)\n"
                  "  --fast                 run frames back to back instead of 30 a second\n"
                  "  --verbose              also print the client's own log on standard error\n"
+                 "%s"
                  "  --help                 this text\n"
                  "\n"
                  "Exit status: 0 when the bot reached its goal (or no bot ran), 1 when not, 2 on bad usage.\n"
                  "Passwords and sessions are never printed.\n",
-                 TM_DEFAULT_RES_DIR);
+                 TM_DEFAULT_RES_DIR, host::drawOptionsHelp());
 }
 
 bool parseArgs(int argc, char** argv, Options& o) {
@@ -383,6 +389,15 @@ std::string gameTypeName(int type) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    host::DrawOptions draw;
+    std::string drawError;
+    if (!host::takeDrawOptions(argc, argv, draw, drawError)) {
+        std::fprintf(stderr, "tidemarrow-play: %s\n", drawError.c_str());
+        return 2;
+    }
+    // A window stays until it is closed unless a run length was given.
+    bool timed = false;
+    for (int i = 1; i < argc; ++i) timed = timed || !std::strcmp(argv[i], "--seconds") || !std::strcmp(argv[i], "--frames");
     Options o;
     if (!parseArgs(argc, argv, o)) return 2;
     std::signal(SIGINT, onSignal);
@@ -449,9 +464,22 @@ int main(int argc, char** argv) {
         bot.onReply(m);
     });
 
-    if (!nativeRendererInit(1920, 1080)) {
+    // Pictures default to the design size of the headless 1920x1080 frame;
+    // a window (or --size) makes its size the frame.
+    const int frameW = draw.width ? draw.width : draw.window ? 1386 : 1920;
+    const int frameH = draw.height ? draw.height : draw.window ? 780 : 1080;
+    if (!nativeRendererInit(frameW, frameH)) {
         std::fprintf(stderr, "tidemarrow-play: the client did not launch\n");
         return 1;
+    }
+    std::atomic<bool> windowClosed{false};
+    std::unique_ptr<engine::render::Window> window;
+    std::unique_ptr<host::Screenshots> shots;
+    if (draw.window && !(window = host::openGameWindow(frameW, frameH, &windowClosed))) return 1;
+    if (!draw.screenshotDir.empty()) {
+        engine::Size design = engine::Director::getInstance()->getWinSize();
+        int w = draw.width ? draw.width : int(design.width), h = draw.height ? draw.height : int(design.height);
+        if (!(shots = host::Screenshots::create(draw.screenshotDir, w, h))) return 1;
     }
     engine::Director* director = engine::Director::getInstance();
     engine::Scene* lastScene = nullptr;
@@ -459,6 +487,7 @@ int main(int argc, char** argv) {
     // --frames counts frames; --seconds is wall-clock time (the same thing
     // at the normal pace, while --fast runs more frames in it).
     long maxFrames = o.frames > 0 ? o.frames : -1;
+    if (window && !timed) o.seconds = 1e9;
     auto start = std::chrono::steady_clock::now();
     auto deadline = start + std::chrono::milliseconds(static_cast<long long>(o.seconds * 1000.0));
     long afterGoal = -1;
@@ -468,6 +497,11 @@ int main(int argc, char** argv) {
         director->step(kDt);
         ++g_frame;
         relayLog();
+        if (shots) shots->afterFrame();
+        if (windowClosed) {
+            line("window closed");
+            break;
+        }
         engine::Scene* scene = director->getRunningScene();
         if (scene != lastScene) {
             lastScene = scene;
@@ -494,6 +528,10 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (shots) {
+        shots->finish();
+        line("screenshots: " + std::to_string(shots->taken()) + " pictures in " + draw.screenshotDir);
+    }
     CPlayer* player = CPlayer::sharedPlayer();
     bool ok = o.bot.empty() || bot.reachedGoal();
     std::string summary = std::string("summary: ") +
