@@ -21,23 +21,10 @@ void onSignal(int) { g_stop = true; }
 } // namespace
 
 int main(int argc, char** argv) {
-    host::DrawOptions draw;
-    std::string drawError;
-    if (!host::takeDrawOptions(argc, argv, draw, drawError) || !draw.screenshotDir.empty()) {
-        std::cerr << "tidemarrow-host: " << (drawError.empty() ? "--screenshot is a tidemarrow-play option" : drawError)
-                  << "\n";
-        return 2;
-    }
     engine::HostOptions options;
     const int parsed = engine::parseHostOptions(argc, argv, options, std::cout, std::cerr);
     if (parsed >= 0) {
-        if (parsed == 0) std::cout << "  --window      show the game in a window (mouse = touches, Escape = back key)\n"
-                                      "  --size WxH    the window's size (default --width x --height)\n";
         return parsed;
-    }
-    if (draw.width > 0) {
-        options.width = draw.width;
-        options.height = draw.height;
     }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
@@ -46,7 +33,7 @@ int main(int argc, char** argv) {
     java.install();
     registerGameApplication();
     std::unique_ptr<engine::render::Window> window;
-    if (draw.window) {
+    if (options.window) {
         window = host::openGameWindow(options.width, options.height, &g_stop);
         if (!window) return 1;
     }

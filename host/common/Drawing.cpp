@@ -85,44 +85,6 @@ bool parseSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
-bool takeDrawOptions(int& argc, char** argv, DrawOptions& o, std::string& error) {
-    int out = 1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--window") {
-            o.window = true;
-        } else if (a == "--screenshot" || a == "--size") {
-            if (i + 1 >= argc) {
-                error = a + " needs a value";
-                return false;
-            }
-            const std::string v = argv[++i];
-            if (a == "--screenshot") {
-                if (v.empty()) {
-                    error = "--screenshot needs a folder";
-                    return false;
-                }
-                o.screenshotDir = v;
-            } else if (!parseSize(v, o.width, o.height)) {
-                error = "--size wants WxH, e.g. 1386x780 (16 to 8192 each)";
-                return false;
-            }
-        } else {
-            argv[out++] = argv[i];
-        }
-    }
-    argc = out;
-    argv[argc] = nullptr;
-    return true;
-}
-
-const char* drawOptionsHelp() {
-    return "  --screenshot DIR       write a PNG into DIR at each state change, each window shown or\n"
-           "                         closed and after each spin (NNN-what.png, in order)\n"
-           "  --size WxH             frame size for pictures and the window (default: the design size)\n"
-           "  --window               show the game in a window (mouse = touches, Escape = back key)\n";
-}
-
 void installGameLabels(engine::render::Renderer& renderer) {
     renderer.setPictureLabelHook([](const std::string& file, engine::render::PictureLabel& label) {
         reels::IconLabel l;

@@ -20,17 +20,12 @@ struct DrawOptions {
     std::string screenshotDir;   // --screenshot DIR
     int width = 0, height = 0;   // --size WxH (0: the default)
     bool window = false;         // --window
+    bool timed = false;          // a run length was given (else a window runs until closed)
     bool drawing() const { return window || !screenshotDir.empty(); }
 };
 
 // "WxH" with both sides 16..8192.
 bool parseSize(const std::string& text, int& width, int& height);
-// Removes --screenshot DIR, --size WxH and --window from argv (the rest is
-// left for the program's own parser). False with the reason on a bad value.
-bool takeDrawOptions(int& argc, char** argv, DrawOptions& options, std::string& error);
-// Lines for --help.
-const char* drawOptionsHelp();
-
 // The picture labels the game gives its reel icons.
 void installGameLabels(engine::render::Renderer& renderer);
 
