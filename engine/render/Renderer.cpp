@@ -94,6 +94,24 @@ std::string findFontFile(bool bold) {
     return "";
 }
 
+bool writePng(const std::string& path, int width, int height, const std::vector<Color4B>& rgba) {
+    if (width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height)) return false;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return false;
+    SDL_LockSurface(s);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < width; ++x) {
+            const Color4B& c = rgba[size_t(y) * width + x];
+            row[x] = SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a);
+        }
+    }
+    SDL_UnlockSurface(s);
+    int rc = IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+    return rc == 0;
+}
+
 // ---- implementation ----------------------------------------------------------
 
 struct Picture {

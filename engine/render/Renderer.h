@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Surface;
 
@@ -31,6 +32,10 @@ std::string pictureBaseName(const std::string& file);
 // The TrueType font found on this machine ("" when none): $TIDEMARROW_FONT,
 // else the Debian DejaVu fonts.
 std::string findFontFile(bool bold = false);
+
+// Writes a PNG of width x height pixels, rows from the top (rgba.size() must
+// be width * height).
+bool writePng(const std::string& path, int width, int height, const std::vector<Color4B>& rgba);
 
 class Renderer {
 public:

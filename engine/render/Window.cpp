@@ -47,6 +47,8 @@ Window::~Window() {
     if (_window) {
         SDL_DestroyWindow(_window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // The last user shuts SDL down whole (its D-Bus link included).
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     }
 }
 
