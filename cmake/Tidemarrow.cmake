@@ -7,6 +7,12 @@ find_package(PkgConfig REQUIRED)
 # the library, so everyone links this one imported target.
 pkg_check_modules(TM_HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
 
+# The command-line parser every program uses (cli/CommandLine.h over CLI11).
+find_package(CLI11 CONFIG REQUIRED)
+add_library(tm_cli INTERFACE)
+target_include_directories(tm_cli INTERFACE ${PROJECT_SOURCE_DIR})
+target_link_libraries(tm_cli INTERFACE CLI11::CLI11)
+
 # tm_add_test_dir(<name> LABEL <label> DIR <dir> LIBS <libs...>)
 # One GoogleTest executable from every *_test.cpp directly in DIR; each test case
 # runs in its own process so singletons start clean.
