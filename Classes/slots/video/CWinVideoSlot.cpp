@@ -357,6 +357,12 @@ void CWinVideoSlot::setReelIcon(short reel, short row, short icon) {
     m_singleReels[static_cast<size_t>(reel)]->setIcon(static_cast<short>(2 - row), icon);
 }
 
+bool CWinVideoSlot::getIsBigWin() {
+    // Without a big-win panel in the build none can be open, and free spins
+    // waiting for its close would wait for good.
+    return CWinMenuBottom::hooks().bigWinPanel && CWinBaseSlot::getIsBigWin();
+}
+
 void CWinVideoSlot::setCoverPanel(bool visible) {
     if (Widget* cover = seek(m_spec.coverName)) cover->setVisible(visible);
 }

@@ -69,6 +69,7 @@ public:
     void startFreeGame(engine::Ref* obj) override;
     void onSingleReelStop(engine::Ref* reel) override;
     void setReelIcon(short reel, short row, short icon) override;
+    bool getIsBigWin() override;
     void setPayTablePage(short page);
     // The wild reward is over: show the win and give the reels their icons.
     void callBack();
