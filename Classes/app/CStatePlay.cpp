@@ -3,6 +3,7 @@
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
 #include "Classes/net/CommandIds.h"
+#include "Classes/slots/video/CWinMachines.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/levelup/LevelUpPanels.h"
 #include "Classes/ui/lobby/CWinGameMain.h"
@@ -33,6 +34,7 @@ bool CStatePlay::isOnScreen() {
 void CStatePlay::enter() {
     // The desktop holds the lobby, the machines and every panel.
     CWinGameMain::registerLobby();
+    registerVideoMachines();
     registerSmallPanels();
     registerLevelUpPanels();
     registerMail();
