@@ -1,7 +1,7 @@
 // The video machines' free game: three bonus icons on a paid spin fix a box
 // selector (what lies behind each of the four boxes) before the answer; the
 // pick reveals it and starts the free spins at the triggering bet. Pure
-// computation: storage is in FeatureStore.h, requests in server/Features.h.
+// computation: storage is in FeatureStore.h, requests in server/features/FreeGame.h.
 #pragma once
 
 #include <array>

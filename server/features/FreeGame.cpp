@@ -1,15 +1,14 @@
-#include "server/Features.h"
+#include "server/features/FreeGame.h"
 
 #include "server/Log.h"
 #include "server/Replies.h"
+#include "server/features/Features.h"
 #include "server/slot/VideoFeatures.h"
 
 namespace gameserver {
 
 namespace {
 
-constexpr int16_t kTip = 307;
-constexpr int16_t kRefusal = 308;
 constexpr uint8_t kFeatureSelector = 0;
 constexpr uint8_t kFeatureFreeSpins = 4;
 constexpr uint8_t kNoFeature = 7;
@@ -49,7 +48,7 @@ void showNothing(Store& store, int64_t playerId, int machine) {
 }  // namespace
 
 Bytes buildMachineState(uint8_t machine, bool pending) {
-  ReplyWriter w(featurecmd::MachineState);
+  ReplyWriter w(cmd::MachineState);
   w.putChar(machine).putBool(pending);
   return w.finish();
 }
@@ -59,14 +58,14 @@ std::vector<Bytes> pickSelectorBox(Store& store, int16_t command, const Bytes& p
   if (machine < 0) throw std::logic_error("not a selector command");
   Reader r(payload);
   int box = r.getChar();
-  if (!r.ok()) throw FeatureRefusal{kRefusal, "bad request: box"};
+  if (!r.ok()) throw Refuse{cmd::Refusal, "bad request: box"};
   std::optional<int> index = slot::boxIndex(machine, box);
-  if (!index) throw FeatureRefusal{kRefusal, "bad request: box " + std::to_string(box)};
+  if (!index) throw Refuse{cmd::Refusal, "bad request: box " + std::to_string(box)};
 
   slot::FeatureStore features(store.connection());
   slot::SpinStore spins(store.connection());
   std::optional<slot::VideoFeature> f = features.find(playerId, machine);
-  if (!f) throw FeatureRefusal{kTip, "There is no bonus to open on this machine"};
+  if (!f) throw Refuse{cmd::Tip, "There is no bonus to open on this machine"};
 
   if (f->stage == slot::FeatureStage::Selector) {
     const uint8_t kind = f->board.kinds[static_cast<size_t>(*index)];
@@ -112,14 +111,14 @@ std::vector<Bytes> forceOutcomes(Store& store, const Bytes& payload, int64_t pla
   f.freeGame = r.getBool();
   f.extras = r.getBool();
   f.bigWin = r.getBool();
-  if (!r.ok()) throw FeatureRefusal{kRefusal, "bad request: forced outcome fields"};
+  if (!r.ok()) throw Refuse{cmd::Refusal, "bad request: forced outcome fields"};
   for (uint8_t c : f.cells)
-    if (c > slot::kBonusIcon) throw FeatureRefusal{kRefusal, "bad request: forced icon " + std::to_string(c)};
+    if (c > slot::kBonusIcon) throw Refuse{cmd::Refusal, "bad request: forced icon " + std::to_string(c)};
   slot::FeatureStore(store.connection()).saveForced(playerId, f);
   GS_LOG_INFO("dev: player %lld forces stops %s, free game %d, extras %d, big win %d", static_cast<long long>(playerId),
               f.hasCells ? toHex(Bytes(f.cells.begin(), f.cells.end())).c_str() : "none", f.freeGame, f.extras,
               f.bigWin);
-  return {buildEmpty(featurecmd::ForceOutcomes)};
+  return {buildEmpty(cmd::TestPanel)};
 }
 
 slot::Cells bigWinCells(const slot::MachineDef& m, const slot::Cells& base) {
@@ -218,4 +217,16 @@ void SpinFeatures::settle(const slot::Outcome& o, bool freeSpin, int64_t bet, co
               static_cast<long long>(seriesAfter.total));
 }
 
+namespace freegame {
+
+std::vector<Bytes> pick(Turn& t) { return pickSelectorBox(t.store, t.req.command, t.req.payload, t.playerId, t.now); }
+
+std::vector<Bytes> testPanel(Turn& t) {
+  // A production server refuses with the tip (308 would leave the client's
+  // new-version alert up) and stores nothing.
+  if (!t.game.config().dev) throw Refuse{cmd::Tip, "This is not available"};
+  return forceOutcomes(t.store, t.req.payload, t.playerId);
+}
+
+}  // namespace freegame
 }  // namespace gameserver

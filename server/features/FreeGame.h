@@ -1,6 +1,7 @@
-// Requests of the video machines' free game (box selector picks 13, 20, 32,
-// 40; the end of a feature, 201) and of the test panel's forced outcomes
-// (200, test servers only), plus what a spin does with them.
+// The video machines' free game on the request side: box selector picks (13,
+// 20, 32, 40), the end of a feature (201), the test panel's forced outcomes
+// (200, test servers only), and what a spin does with them. The handlers of
+// the command table are declared in Features.h (namespace freegame).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "server/Store.h"
 #include "server/Wire.h"
+#include "server/features/Handler.h"
 #include "server/slot/FeatureStore.h"
 #include "server/slot/Slot.h"
 #include "server/slot/SpinReplies.h"
@@ -17,19 +19,9 @@
 
 namespace gameserver {
 
-namespace featurecmd {
-constexpr int16_t ForceOutcomes = 200;  // request and its empty answer
-constexpr int16_t MachineState = 205;   // reply: machine index, pending flag
-}  // namespace featurecmd
-
-// A request refused with 307 (command Tip) or 308 (Refusal); nothing changed.
-struct FeatureRefusal {
-  int16_t command;
-  std::string text;
-};
-
 // 13 / 20 / 32 / 40: the pick reveals what the trigger fixed. The first pick
 // starts the free spins; a repeated or late pick answers what was stored.
+// Refusals throw Refuse (nothing changed).
 std::vector<Bytes> pickSelectorBox(Store& store, int16_t command, const Bytes& payload, int64_t playerId, int64_t now);
 
 // 201: a free game whose free spins are all played ends here; each one ended
