@@ -2,6 +2,7 @@
 
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/slots/video/CWinMachines.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/levelup/LevelUpPanels.h"
@@ -17,6 +18,13 @@ CStatePlay* s_instance = nullptr;
 CStatePlay* CStatePlay::sharedStatePlay() {
     if (!s_instance) s_instance = new CStatePlay();
     return s_instance;
+}
+
+void CStatePlay::destroyInstance() {
+    if (!s_instance) return;
+    s_instance->removeFromParent();
+    s_instance->release();
+    s_instance = nullptr;
 }
 
 bool CStatePlay::isOnScreen() {
@@ -51,7 +59,7 @@ void CStatePlay::update(float dt) {
     if (m_heartbeatElapsed > kHeartbeatSeconds) {
         m_heartbeatElapsed = 0.f;
         CMessage heartbeat;
-        heartbeat.setCmdId(kHeartbeatCmd);
+        heartbeat.setCmdId(cmd::out::Heartbeat);
         CMessageSend::sharedMessageSend()->sendMsg(heartbeat);
     }
     m_heartbeatElapsed += dt;

@@ -8,6 +8,7 @@
 #include "Classes/machine/reels/CMachineReel.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/menu/CWinMenuBottom.h"
 #include "engine/base/EventBus.h"
@@ -70,7 +71,7 @@ void CWinBaseSlot::enter() {
     bus.observe(this, kFreeGameBalanceEvent, [this](engine::Ref* o) { freeGameBalance(o); });
     bus.observe(this, kSpinFailedEvent, [this](engine::Ref*) { spinFailed(); });
 
-    const bool video = m_spinCmd == CMachine::kSpinCmd;
+    const bool video = m_spinCmd == cmd::out::VideoSpin;
     const int slot = video || MACHINE_INDEX < CMachineManager::kFirstClassicIndex
                          ? MACHINE_INDEX
                          : MACHINE_INDEX - CMachineManager::kFirstClassicIndex;
@@ -98,7 +99,7 @@ void CWinBaseSlot::exit() {
         CWinDesktop::sharedWinDesktop()->setLockScreen(false);
         m_lockedScreen = false;
     }
-    const bool video = m_spinCmd == CMachine::kSpinCmd;
+    const bool video = m_spinCmd == cmd::out::VideoSpin;
     const int slot = video || MACHINE_INDEX < CMachineManager::kFirstClassicIndex
                          ? MACHINE_INDEX
                          : MACHINE_INDEX - CMachineManager::kFirstClassicIndex;
@@ -343,7 +344,7 @@ void CWinBaseSlot::spinNow() {
         m_menuBottom->resetAutoSpin();
         setSpinStatus(SPIN_IDLE);
         if (pending > 0) {
-            sendEmpty(kTakeWinCmd);
+            sendEmpty(cmd::out::TakeWin);
             m_machine->setTotalScore(0);
             m_menuBottom->setYouWinChips(0, true, false);
         }
@@ -357,7 +358,7 @@ void CWinBaseSlot::spinNow() {
         return;
     }
     const uint8_t boostLevel = static_cast<uint8_t>(boost > 0 ? boost : 0);
-    CMessage request = m_spinCmd == CMachine::kSpinCmd ? CMachine::spinRequest(bet, boostLevel)
+    CMessage request = m_spinCmd == cmd::out::VideoSpin ? CMachine::spinRequest(bet, boostLevel)
                                                        : CMachine::spinClassicRequest(bet, boostLevel);
     SPIN_STATUS_ = SPIN_REQUESTED;
     postSpining(true);
@@ -546,7 +547,7 @@ void CWinBaseSlot::startFreeGame(engine::Ref*) {
 }
 
 void CWinBaseSlot::freeGameBalance(engine::Ref*) {
-    sendEmpty(kFreeGameOverCmd);
+    sendEmpty(cmd::out::FeatureOver);
     setSpinStatus(SPIN_IDLE);
     removeCoverLayer();
     m_balancePanel = nullptr;

@@ -5,6 +5,7 @@
 // a bonus feature. Concrete screens build their reels and presentation and
 // override the hand-over points.
 #include "Classes/data/CPlayer.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/slots/screen/IWinSlot.h"
 #include "Classes/slots/screen/SlotScreenHooks.h"
 #include "Classes/ui/CWinNode.h"
@@ -30,8 +31,6 @@ public:
     static constexpr float kReelInterval = 0.08f;
     static constexpr float kAutoStopDelay = 1.0f;
     static constexpr float kFeatureEnterDelay = 0.5f;
-    static constexpr short kTakeWinCmd = 302;
-    static constexpr short kFreeGameOverCmd = 201;
     static constexpr const char* kPaytableLayout = "ui/slot_paytable.csb";
     static constexpr const char* kSpiningEvent = "machine_spining_event";
     static constexpr const char* kSendSpinEvent = "send_spin_event";
@@ -140,7 +139,7 @@ protected:
     engine::RefPtr<CWinMenuBottom> m_menuBottom;
     bool m_stopRequested = false;
     bool m_gambleAllowed = false;
-    short m_spinCmd = 1002;
+    short m_spinCmd = cmd::out::ClassicSpin;
     BET_TYPE m_betType = BET_CLASSIC;
     short m_nextReelStart = 0;
     short m_nextReelStop = 0;

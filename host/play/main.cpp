@@ -25,10 +25,14 @@
 #include "engine/scene/Director.h"
 #include "engine/ui/EditBox.h"
 #include "engine/ui/Widget.h"
+#include "engine/render/Window.h"
+#include "host/common/Drawing.h"
 #include "host/play/ContentDir.h"
 #include "host/play/SpinBot.h"
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -64,7 +68,7 @@ struct Options {
 
 // Reads the command line into o. Returns -1 to run, else the exit code
 // (0 after --help, 2 on bad usage).
-int parseArgs(int argc, char** argv, Options& o) {
+int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
     tmcli::CommandLine cli("tidemarrow-play",
                            "Runs the client core headless against a game server and prints what happens.");
     CLI::App& app = cli.app();
@@ -89,6 +93,14 @@ int parseArgs(int argc, char** argv, Options& o) {
     cli.number("--spins", o.spins, 1L, 1000000L, "with --bot play: how many times spin is pressed (default 20)");
     app.add_flag("--fast", o.fast, "run frames back to back instead of 30 a second");
     app.add_flag("--verbose", o.verbose, "also print the client's own log on standard error");
+    app.add_option("--screenshot", draw.screenshotDir,
+                   "write a PNG into DIR at each state change, each window shown or closed and after each spin "
+                   "(NNN-what.png, in order)")
+        ->type_name("DIR");
+    std::string size;
+    app.add_option("--size", size, "frame size of the pictures and the window (default: the design size)")
+        ->type_name("WxH");
+    app.add_flag("--window", draw.window, "show the game in a window (mouse = touches, Escape = back key)");
     app.footer("Bots:\n"
                "  --bot guest             log in as a guest and reach the play state\n"
                "  --bot account EMAIL PASSWORD\n"
@@ -101,6 +113,11 @@ int parseArgs(int argc, char** argv, Options& o) {
                "Exit status: 0 when the bot reached its goal (or no bot ran), 1 when not, 2 on bad usage.\n"
                "Passwords and sessions are never printed.");
     if (int code = cli.parse(argc, argv, std::cout, std::cerr); code != tmcli::kGoOn) return code;
+    if (!size.empty() && !host::parseSize(size, draw.width, draw.height))
+        return cli.fail(std::cerr, "--size wants WxH, e.g. 1386x780 (16 to 8192 each)");
+    if (draw.screenshotDir.empty() && app.count("--screenshot")) return cli.fail(std::cerr, "--screenshot needs a folder");
+    // A window stays until it is closed unless a run length was given.
+    draw.timed = app.count("--seconds") > 0 || app.count("--frames") > 0;
     if (!bot.empty()) {
         o.bot = bot[0];
         if (o.bot == "account") {
@@ -374,7 +391,8 @@ std::string gameTypeName(int type) {
 
 int main(int argc, char** argv) {
     Options o;
-    if (int code = parseArgs(argc, argv, o); code >= 0) return code;
+    host::DrawOptions draw;
+    if (int code = parseArgs(argc, argv, o, draw); code >= 0) return code;
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     engine::setLogEcho(o.verbose);
@@ -439,9 +457,22 @@ int main(int argc, char** argv) {
         bot.onReply(m);
     });
 
-    if (!nativeRendererInit(1920, 1080)) {
+    // Pictures default to the design size of the headless 1920x1080 frame;
+    // a window (or --size) makes its size the frame.
+    const int frameW = draw.width ? draw.width : draw.window ? 1386 : 1920;
+    const int frameH = draw.height ? draw.height : draw.window ? 780 : 1080;
+    if (!nativeRendererInit(frameW, frameH)) {
         std::fprintf(stderr, "tidemarrow-play: the client did not launch\n");
         return 1;
+    }
+    std::atomic<bool> windowClosed{false};
+    std::unique_ptr<engine::render::Window> window;
+    std::unique_ptr<host::Screenshots> shots;
+    if (draw.window && !(window = host::openGameWindow(frameW, frameH, &windowClosed))) return 1;
+    if (!draw.screenshotDir.empty()) {
+        engine::Size design = engine::Director::getInstance()->getWinSize();
+        int w = draw.width ? draw.width : int(design.width), h = draw.height ? draw.height : int(design.height);
+        if (!(shots = host::Screenshots::create(draw.screenshotDir, w, h))) return 1;
     }
     engine::Director* director = engine::Director::getInstance();
     engine::Scene* lastScene = nullptr;
@@ -449,6 +480,7 @@ int main(int argc, char** argv) {
     // --frames counts frames; --seconds is wall-clock time (the same thing
     // at the normal pace, while --fast runs more frames in it).
     long maxFrames = o.frames > 0 ? o.frames : -1;
+    if (window && !draw.timed) o.seconds = 1e9;
     auto start = std::chrono::steady_clock::now();
     auto deadline = start + std::chrono::milliseconds(static_cast<long long>(o.seconds * 1000.0));
     long afterGoal = -1;
@@ -458,6 +490,11 @@ int main(int argc, char** argv) {
         director->step(kDt);
         ++g_frame;
         relayLog();
+        if (shots) shots->afterFrame();
+        if (windowClosed) {
+            line("window closed");
+            break;
+        }
         engine::Scene* scene = director->getRunningScene();
         if (scene != lastScene) {
             lastScene = scene;
@@ -484,6 +521,10 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (shots) {
+        shots->finish();
+        line("screenshots: " + std::to_string(shots->taken()) + " pictures in " + draw.screenshotDir);
+    }
     CPlayer* player = CPlayer::sharedPlayer();
     bool ok = o.bot.empty() || bot.reachedGoal();
     std::string summary = std::string("summary: ") +

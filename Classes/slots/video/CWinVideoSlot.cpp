@@ -8,6 +8,7 @@
 #include "Classes/machine/reels/CSingleReel.h"
 #include "Classes/machine/show/CM3MachineShow.h"
 #include "Classes/machine/show/CMachineShow.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/slots/video/VideoFeature.h"
 #include "Classes/ui/menu/CWinMenuBottom.h"
@@ -48,7 +49,7 @@ std::vector<std::vector<int>> CWinVideoSlot::reelStrips(const std::array<std::ar
 
 CWinVideoSlot::CWinVideoSlot(const VideoMachineSpec& spec) : CWinBaseSlot(spec.index), m_spec(spec) {
     CWinMachine::MACHINE_INDEX = spec.index;
-    m_spinCmd = CMachine::kSpinCmd;
+    m_spinCmd = cmd::out::VideoSpin;
     m_betType = BET_VIDEO;
     m_gambleAllowed = spec.gamble;
     m_payTablePages = spec.payPages;
