@@ -1,7 +1,9 @@
 #include "Classes/app/CStatePlay.h"
 
+#include "Classes/bonus/BonusFrame.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/slots/BigWinPanel.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/levelup/LevelUpPanels.h"
 #include "Classes/ui/lobby/CWinGameMain.h"
@@ -29,6 +31,8 @@ void CStatePlay::enter() {
     registerLevelUpPanels();
     registerMail();
     CWinMenuTop::registerMenuTop();
+    registerBonusFrame();
+    BigWinPanel::registerPanel();
     CWinDesktop::attachToScene(this);
     scheduleUpdate();
 }
