@@ -5,14 +5,15 @@
 #include "Classes/bonus/CWinOpeningBox.h"
 #include "Classes/bonus/CWinPoseidonGameSelect.h"
 #include "Classes/machine/CMachine.h"
-#include "Classes/machine/CMachineManager.h"
 #include "Classes/slots/CWinBaseSlot.h"
+#include "Classes/slots/video/VideoFeature.h"
 #include "engine/base/Log.h"
 
 namespace {
 
-constexpr int kSelectorIndex = 0;
-constexpr int kFreeSpinIndex = 4;
+constexpr int kSelectorFeature = 0;
+constexpr int kFreeSpinFeature = 4;
+constexpr int kLastFeature = 6;
 
 BALANCE_TYPE balanceTypeFor(int machineIndex) {
     switch (machineIndex) {
@@ -21,16 +22,6 @@ BALANCE_TYPE balanceTypeFor(int machineIndex) {
     case 3: return BALANCE_MACHINE_FOUR;
     default: return BALANCE_MACHINE_FIRST;
     }
-}
-
-// The balance takes its holder away when it closes; a holder of its own
-// keeps the node that holds the screen where it is.
-void showBalanceOn(engine::Node* parent, BALANCE_TYPE type, int total) {
-    auto* holder = new CWinNode();
-    holder->autorelease();
-    holder->setName("free_game_balance_holder");
-    holder->addChild(CFreeGameBalance::create(type, total));
-    parent->addChild(holder, 20);
 }
 
 }  // namespace
@@ -45,37 +36,34 @@ CWinNode* bonusSelectorFor(int machineIndex) {
     }
 }
 
-bool resumeFreeGame(int index, engine::Node* parent) {
-    CMachine* machine = CMachineManager::sharedMachineManager()->getMachineByIndex(index);
-    if (!machine || !parent || !machine->getIsFreeGame()) return false;
-    const int feature = machine->getFreeGameIndex();
-    if (feature == kSelectorIndex) {
-        CWinNode* selector = bonusSelectorFor(index);
+engine::Node* openFreeGameWindow(int machineIndex, int feature, CMachine* machine) {
+    if (feature == kSelectorFeature) {
+        CWinNode* selector = bonusSelectorFor(machineIndex);
         if (!selector) {
-            engine::log("Free game of machine %d: no selector", index);
-            return false;
+            engine::log("Free game of machine %d: no selector", machineIndex);
+            return nullptr;
         }
+        // A selector still up from an earlier visit starts over.
         if (selector->getParent()) selector->removeFromParent();
-        parent->addChild(selector);
-        return true;
+        return selector;
     }
-    if (feature == kFreeSpinIndex) {
-        if (machine->getIsFreeSpin() && machine->getFreeSpinNum() != 0) return false;
-        if (!machine->getIsFreeSpin()) return false;
-        // The last free spin was played but its balance never closed: show
-        // it now, so the run ends and the server hears 201.
-        engine::log("Free game of machine %d: free spins over, balance %d", index, machine->getFreeGameTotalScore());
-        showBalanceOn(parent, balanceTypeFor(index), machine->getFreeGameTotalScore());
-        return true;
-    }
-    if (feature > 6) return false;
-    engine::log("Free game of machine %d: feature %d has no window here, bonus ends", index, feature);
-    showBalanceOn(parent, balanceTypeFor(index), machine->getFreeGameTotalScore());
-    return true;
+    if (feature == kFreeSpinFeature || feature < 0 || feature > kLastFeature) return nullptr;
+    const int total = machine ? machine->getFreeGameTotalScore() : 0;
+    engine::log("Free game of machine %d: feature %d has no window here, bonus ends with %d", machineIndex, feature,
+                total);
+    // The balance takes its holder away when it closes; the holder keeps
+    // the node that holds the screen where it is.
+    auto* holder = new CWinNode();
+    holder->autorelease();
+    holder->setName("free_game_balance_holder");
+    holder->addChild(CFreeGameBalance::create(balanceTypeFor(machineIndex), total));
+    return holder;
 }
 
 void registerBonusFrame() {
     CWinBaseSlot::hooks().freeGameBalance = [](int type, int total) -> engine::Node* {
         return CFreeGameBalance::create(type, total);
     };
+    videofeature::setOpener(
+        [](int machineIndex, int feature, CMachine* machine) { return openFreeGameWindow(machineIndex, feature, machine); });
 }

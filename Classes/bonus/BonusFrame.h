@@ -1,8 +1,10 @@
 #pragma once
-// How the slot screens reach the bonus windows: the selector a trigger
-// opens, the window a machine re-opens when it is entered with its free game
-// unfinished, and the hooks that give the shared spin cycle its balance
+// How the video screens reach the bonus windows: for a machine whose free
+// game is pending (the selector after a trigger, the stored game when the
+// machine is entered with its free game unfinished) the window to add to the
+// screen's parent, and the hooks that give the shared spin cycle its balance
 // window.
+class CMachine;
 class CWinNode;
 namespace engine {
 class Node;
@@ -11,13 +13,13 @@ class Node;
 // The selector of video machine 0-3 (null for other indexes).
 CWinNode* bonusSelectorFor(int machineIndex);
 
-// Called by a video screen on enter, before its layout: when the machine's
-// record (the catalogue's, from 102 or the last spin) says its free game is unfinished, adds the bonus window its free-game index names
-// to parent (the node that holds the screen) and returns true. Free spins
-// with spins left are not opened here: the screen restarts them itself.
-// A free game whose window this client does not have ends on its balance
-// window, so the player always gets back to the machine.
-bool resumeFreeGame(int machineIndex, engine::Node* parent);
+// The window of a pending free game: the selector for feature 0; a feature
+// whose game this client does not have ends on the machine's balance window
+// (in a holder it takes away when it closes), so the player always gets back
+// to the machine. Null for free spins (the screen runs them itself) and for
+// no feature. The caller adds the window to the node that holds the screen.
+engine::Node* openFreeGameWindow(int machineIndex, int feature, CMachine* machine);
 
-// Gives the shared spin cycle its balance window (the play state calls it).
+// Gives the spin cycle its balance window and the video screens their
+// bonus windows (the play state calls it).
 void registerBonusFrame();

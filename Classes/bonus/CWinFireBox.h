@@ -1,12 +1,13 @@
 #pragma once
 // The first video machine's selector: a cannon shoots the picked box open.
 #include "Classes/bonus/CBonusSelector.h"
+#include "Classes/net/CommandIds.h"
 
 class CSpineAnimation;
 
 class CWinFireBox : public CBonusSelector {
 public:
-    static constexpr short kPickCmd = 13;
+    static constexpr short kPickCmd = cmd::out::FireBoxPick;
     static constexpr const char* kLayout = "ui/FireBox.csb";
     static constexpr const char* kPickShotSound = "sounds/effect/machine_first/haidao_game_pick_shot_02.mp3";
     static constexpr const char* kCannon = "anim/freeGameFirst/CannonFire/skeleton";

@@ -2,6 +2,7 @@
 // The second and fourth video machines' selectors: the picked chest opens
 // with a glow, and 0.8 s into the opening the picture of its bonus shows.
 #include "Classes/bonus/CBonusSelector.h"
+#include "Classes/net/CommandIds.h"
 
 class CSpineAnimation;
 
@@ -35,7 +36,7 @@ private:
 
 class CWinMermaidBox : public CWinOpeningBox {
 public:
-    static constexpr short kPickCmd = 20;
+    static constexpr short kPickCmd = cmd::out::MermaidBoxPick;
     static constexpr const char* kLayout = "machine_second/res/ui/mermaid_box.csb";
     static CWinMermaidBox* sharedWinMermaidBox();
     char countFor(int kind) const override;
@@ -49,7 +50,7 @@ private:
 
 class CWinOdysseusBox : public CWinOpeningBox {
 public:
-    static constexpr short kPickCmd = 40;
+    static constexpr short kPickCmd = cmd::out::OdysseusBoxPick;
     static constexpr const char* kLayout = "machine_four/res/ui/odysseus_box.csb";
     static CWinOdysseusBox* sharedWinOdysseusBox();
     char countFor(int kind) const override;

@@ -3,7 +3,9 @@
 // sent as 32 and the board stays blocked until reply 32 names the kind;
 // then the chest opens, and 1.5 s later the window hands over.
 #include "Classes/bonus/CFreeGameBalance.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/ui/CWinNode.h"
+#include "Classes/ui/CWinUnTouchLayer.h"
 #include "engine/base/Ref.h"
 #include "engine/ui/UILayer.h"
 #include "engine/ui/Widget.h"
@@ -17,7 +19,6 @@ class Button;
 class UILayer;
 }
 }
-#include "Classes/ui/CWinUnTouchLayer.h"
 
 // The selector as the message decoding sees it.
 class CWinPoseidonGameSelectInterface {
@@ -28,7 +29,7 @@ public:
 
 class CWinPoseidonGameSelect : public CWinNode, public CWinPoseidonGameSelectInterface {
 public:
-    static constexpr short kPickCmd = 32;
+    static constexpr short kPickCmd = cmd::out::PoseidonSelectPick;
     static constexpr int kTouchPriority = 0;
     static constexpr float kHandOverDelay = 1.5f;
     static constexpr int kFreeSpinKind = 4;

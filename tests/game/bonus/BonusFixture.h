@@ -1,19 +1,18 @@
 #pragma once
-// A video machine on the headless driver for the bonus tests: the player
-// record and the machine list as the server sends them, a five-reel stand-in
-// of a video screen (spin request 12) that opens the bonus windows the way
-// the video screens do (the selector 0.5 s after the feature transition, the
-// pending bonus on entry), spin answers dispatched as reply 12, and every
-// request the client sends recorded.
+// The video machines on the headless driver for the bonus tests: the player
+// record and the machine list as the server sends them, the machine packages
+// as if downloaded, the real screens shown by the desktop, spin answers
+// dispatched as reply 12, and every request the client sends recorded.
 #include "Classes/bonus/BonusFrame.h"
 #include "Classes/data/CPlayer.h"
 #include "Classes/machine/CMachine.h"
 #include "Classes/machine/CMachineManager.h"
-#include "Classes/machine/reels/CMachineReel.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageReceive.h"
 #include "Classes/slots/BigWinPanel.h"
 #include "Classes/slots/CWinBaseSlot.h"
+#include "Classes/slots/video/CWinMachines.h"
+#include "Classes/slots/video/VideoFeature.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/menu/CWinMenuBottom.h"
 #include "engine/base/EventBus.h"
@@ -27,6 +26,7 @@
 #include "tests/game/support/WindowFixture.h"
 #include "tests/support/HeadlessDriver.h"
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -88,54 +88,16 @@ inline std::string pickReply(short cmd, int kind, int count) {
     });
 }
 
-// The stand-in video screen.
-class TestVideoSlot : public CWinBaseSlot {
-public:
-    explicit TestVideoSlot(int machineIndex) : CWinBaseSlot(machineIndex) {
-        m_spinCmd = CMachine::kSpinCmd;
-        m_betType = BET_VIDEO;
-        m_gambleAllowed = true;
-        BALANCE_TYPE = machineIndex;
-    }
-    void enter() override {
-        // A pending bonus opens before the screen builds itself.
-        resumed = resumeFreeGame(MACHINE_INDEX, getParent());
-        CWinBaseSlot::enter();
-    }
-    void buildScreen() override {
-        initUI("ui/slot_test.csb");
-        engine::ui::Widget* parent = engine::ui::Helper::seekWidgetByName(m_rootPanel, "Node_reels");
-        for (uint8_t c = 0; c < 5; ++c) {
-            auto* reel = new CMachineReel();
-            std::vector<int> strip;
-            for (int i = 0; i < 12; ++i) strip.push_back(i);
-            reel->init("test_reels", strip, {}, parent, 4, c, 100, 100, static_cast<short>(c * 110), 0);
-            addReel(reel);
-            reel->release();
-        }
-    }
-    int stopRows() const override { return 3; }
-    // The machine's transition: 0.5 s, then its selector on the parent.
-    void freeGameEnterPlayAnim() override {
-        ++transitions;
-        scheduleOnce([this](float) {
-            if (CWinNode* selector = bonusSelectorFor(MACHINE_INDEX)) {
-                if (selector->getParent()) selector->removeFromParent();
-                getParent()->addChild(selector);
-            }
-        }, kFeatureEnterDelay, "test_feature_enter");
-    }
-    bool resumed = false;
-    int transitions = 0;
-};
-
 class BonusFixture : public WindowFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(openDevice("bonus"));
-        engine::FileUtils::getInstance().addSearchPath(TM_SOURCE_DIR "/tests/game/screen/fixtures/", true);
-        // The machine packages as if downloaded.
-        engine::FileUtils::getInstance().addSearchPath(TM_SOURCE_DIR "/res/packages/");
+        // The machine packages, as the updater leaves them.
+        std::string copy = "cp -r " TM_SOURCE_DIR "/res/packages/machine_second " TM_SOURCE_DIR
+                           "/res/packages/machine_third " TM_SOURCE_DIR "/res/packages/machine_four '" + dir + "'";
+        ASSERT_EQ(std::system(copy.c_str()), 0);
+        auto& files = engine::FileUtils::getInstance();
+        files.addSearchPath(files.getWritablePath());
         CWinMenuBottom::hooks() = MenuBottomHooks();
         CWinBaseSlot::hooks() = SlotScreenHooks();
         driver = std::make_unique<engine::test::HeadlessDriver>();
@@ -148,6 +110,7 @@ protected:
         machineList({});
         selectMachine(0);
         CWinDesktop::attachToScene(driver->scene());
+        registerVideoMachines();
         registerBonusFrame();
         BigWinPanel::registerPanel();
         auto& bus = engine::EventBus::getInstance();
@@ -158,7 +121,6 @@ protected:
     }
     void TearDown() override {
         engine::EventBus::getInstance().unobserveAll(this);
-        if (screen && screen->getParent()) screen->removeFromParent();
         screen = nullptr;
         if (BigWinPanel::sharedBigWinPanel()->getParent()) BigWinPanel::sharedBigWinPanel()->removeFromParent();
         for (int i = 0; i < 4; ++i)
@@ -167,6 +129,7 @@ protected:
         if (CWinDesktop::sharedWinDesktop()->getParent()) CWinDesktop::sharedWinDesktop()->removeFromParent();
         CWinMenuBottom::hooks() = MenuBottomHooks();
         CWinBaseSlot::hooks() = SlotScreenHooks();
+        videofeature::setOpener(nullptr);
         driver.reset();
         closeDevice();
     }
@@ -205,18 +168,22 @@ protected:
     }
     static CMachine* record(int index) { return CMachineManager::sharedMachineManager()->getMachineByIndex(index); }
 
-    TestVideoSlot* open(int machineIndex = 0) {
+    // Reply 11 makes the machine current; the desktop shows its screen.
+    CWinVideoSlot* open(int machineIndex = 0) {
         selectMachine(machineIndex);
-        screen = engine::adoptRef(new TestVideoSlot(machineIndex));
-        driver->scene()->addChild(screen.get());
+        CWinDesktop::sharedWinDesktop()->changeGame(machineIndex + 1);
         driver->stepFrames(1);
+        engine::Node* layer = CWinDesktop::sharedWinDesktop()->getGameLayer();
+        screen = layer && !layer->getChildren().empty() ? dynamic_cast<CWinVideoSlot*>(layer->getChildren()[0])
+                                                        : nullptr;
         return screen.get();
     }
+    bool tapSpin() { return driver->tapPath("Button_spin"); }
     // The screen has sent a spin: the server's answer, then the cycle runs
     // until the reels have stopped and the presentation is over.
     void answerSpin(const SpinAnswer& a) {
         ASSERT_EQ(screen->getSpinStatus(), SPIN_REQUESTED);
-        dispatch(spinReply(screen->MACHINE_INDEX, a));
+        dispatch(spinReply(CMachineManager::sharedMachineManager()->getCurrentMachineIndex(), a));
         ASSERT_TRUE(driver->stepUntil([this] { return screen->getSpinStatus() != SPIN_SPINNING &&
                                                       screen->getSpinStatus() != SPIN_STOPPING; },
                                       200));
@@ -247,7 +214,7 @@ protected:
     }
 
     std::unique_ptr<engine::test::HeadlessDriver> driver;
-    engine::RefPtr<TestVideoSlot> screen;
+    engine::RefPtr<CWinVideoSlot> screen;
     int freeSpinEvents = 0;
     int balanceEvents = 0;
     int bigWinCompletes = 0;

@@ -15,17 +15,16 @@ using tmtest::SpinAnswer;
 class BonusFlow : public tmtest::BonusFixture {};
 
 TEST_F(BonusFlow, TriggerPickFreeSpinsBalanceAnd201BackToIdle) {
-    open(0);
-    screen->clickSpin();
+    ASSERT_NE(open(0), nullptr);
+    ASSERT_TRUE(tapSpin());
     SpinAnswer trigger;
     trigger.pending = true;
     trigger.feature = 0;
     trigger.choices = {1, 4, 2, 3};
     answerSpin(trigger);
-    EXPECT_EQ(screen->transitions, 1);
 
     CWinFireBox* box = CWinFireBox::sharedWinFireBox();
-    ASSERT_TRUE(driver->stepUntil([box] { return box->isRunning(); }, 30));
+    ASSERT_TRUE(driver->stepUntil([box] { return box->isRunning(); }, 120));
     EXPECT_EQ(box->getParent(), screen->getParent());
     ASSERT_NE(box->getBox(2), nullptr);
     ASSERT_TRUE(driver->tapNode(box->getBox(2)));
@@ -119,8 +118,8 @@ class LocalSelectors : public tmtest::BonusFixture, public ::testing::WithParamI
 
 TEST_P(LocalSelectors, PickSendsTheTagAndFreeSpinsFollowTheReply) {
     const SelectorCase& c = GetParam();
-    open(c.machine);
-    screen->clickSpin();
+    ASSERT_NE(open(c.machine), nullptr);
+    ASSERT_TRUE(tapSpin());
     SpinAnswer trigger;
     trigger.pending = true;
     trigger.feature = 0;
@@ -128,7 +127,7 @@ TEST_P(LocalSelectors, PickSendsTheTagAndFreeSpinsFollowTheReply) {
     answerSpin(trigger);
     auto* selector = dynamic_cast<CBonusSelector*>(bonusSelectorFor(c.machine));
     ASSERT_NE(selector, nullptr);
-    ASSERT_TRUE(driver->stepUntil([selector] { return selector->isRunning(); }, 30));
+    ASSERT_TRUE(driver->stepUntil([selector] { return selector->isRunning(); }, 120));
     engine::ui::Widget* box = engine::ui::Helper::seekWidgetByName(selector->getRoot(), c.boxName);
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(driver->tapNode(box));
