@@ -6,12 +6,21 @@
 #include "engine/media/Sprite.h"
 #include "engine/ui/Widget.h"
 
+namespace {
+CWinFireBox* s_CWinFireBox = nullptr;
+}  // namespace
+
 CWinFireBox* CWinFireBox::sharedWinFireBox() {
-    static CWinFireBox* instance = [] {
-        auto* box = new CWinFireBox();
-        return box;   // kept for the whole run
-    }();
-    return instance;
+    if (!s_CWinFireBox) s_CWinFireBox = new CWinFireBox();
+    return s_CWinFireBox;
+}
+
+void CWinFireBox::destroyInstance() {
+    if (!s_CWinFireBox) return;
+    CWinFireBox* instance = s_CWinFireBox;
+    s_CWinFireBox = nullptr;
+    instance->removeFromParent();
+    instance->release();
 }
 
 CWinFireBox::CWinFireBox()

@@ -15,6 +15,8 @@ public:
     static constexpr const char* kBurst = "anim/freeGameFirst/xiangzibao150610/xiangzibao150610";
 
     static CWinFireBox* sharedWinFireBox();
+    // Drops the instance (tests); the next accessor call makes a new one.
+    static void destroyInstance();
 
     char countFor(int kind) const override;
     // The cannon has fired: the box opens on what it holds.

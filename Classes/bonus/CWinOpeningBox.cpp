@@ -58,9 +58,21 @@ void CWinOpeningBox::showPicture() {
     keepRevealNode(picture);
 }
 
+namespace {
+CWinMermaidBox* s_CWinMermaidBox = nullptr;
+}  // namespace
+
 CWinMermaidBox* CWinMermaidBox::sharedWinMermaidBox() {
-    static CWinMermaidBox* instance = new CWinMermaidBox();
-    return instance;
+    if (!s_CWinMermaidBox) s_CWinMermaidBox = new CWinMermaidBox();
+    return s_CWinMermaidBox;
+}
+
+void CWinMermaidBox::destroyInstance() {
+    if (!s_CWinMermaidBox) return;
+    CWinMermaidBox* instance = s_CWinMermaidBox;
+    s_CWinMermaidBox = nullptr;
+    instance->removeFromParent();
+    instance->release();
 }
 
 CWinMermaidBox::CWinMermaidBox()
@@ -91,9 +103,21 @@ std::string CWinMermaidBox::picturePath(int kind) const {
     return "machine_second/res/ui/mermaid_box/game_" + std::to_string(kind) + ".png";
 }
 
+namespace {
+CWinOdysseusBox* s_CWinOdysseusBox = nullptr;
+}  // namespace
+
 CWinOdysseusBox* CWinOdysseusBox::sharedWinOdysseusBox() {
-    static CWinOdysseusBox* instance = new CWinOdysseusBox();
-    return instance;
+    if (!s_CWinOdysseusBox) s_CWinOdysseusBox = new CWinOdysseusBox();
+    return s_CWinOdysseusBox;
+}
+
+void CWinOdysseusBox::destroyInstance() {
+    if (!s_CWinOdysseusBox) return;
+    CWinOdysseusBox* instance = s_CWinOdysseusBox;
+    s_CWinOdysseusBox = nullptr;
+    instance->removeFromParent();
+    instance->release();
 }
 
 CWinOdysseusBox::CWinOdysseusBox()

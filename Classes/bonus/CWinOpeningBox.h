@@ -39,6 +39,8 @@ public:
     static constexpr short kPickCmd = cmd::out::MermaidBoxPick;
     static constexpr const char* kLayout = "machine_second/res/ui/mermaid_box.csb";
     static CWinMermaidBox* sharedWinMermaidBox();
+    // Drops the instance (tests); the next accessor call makes a new one.
+    static void destroyInstance();
     char countFor(int kind) const override;
 
 private:
@@ -53,6 +55,8 @@ public:
     static constexpr short kPickCmd = cmd::out::OdysseusBoxPick;
     static constexpr const char* kLayout = "machine_four/res/ui/odysseus_box.csb";
     static CWinOdysseusBox* sharedWinOdysseusBox();
+    // Drops the instance (tests); the next accessor call makes a new one.
+    static void destroyInstance();
     char countFor(int kind) const override;
 
 private:

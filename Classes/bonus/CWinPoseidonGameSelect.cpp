@@ -37,6 +37,14 @@ CWinPoseidonGameSelect* CWinPoseidonGameSelect::getSharedPtr() {
 
 CWinPoseidonGameSelect* CWinPoseidonGameSelect::getInstanceIfMade() { return s_instance; }
 
+void CWinPoseidonGameSelect::destroyInstance() {
+    if (!s_instance) return;
+    CWinPoseidonGameSelect* instance = s_instance;
+    s_instance = nullptr;
+    instance->removeFromParent();
+    instance->release();
+}
+
 std::string CWinPoseidonGameSelect::thirdMachinePath(const char* suffix) {
     return engine::FileUtils::getInstance().getWritablePath() + "machine_third" + (suffix ? suffix : "");
 }

@@ -36,6 +36,8 @@ public:
     static constexpr const char* kLayoutSuffix = "/res/ui/machineThirdGameSelect.csb";
 
     static CWinPoseidonGameSelect* getSharedPtr();
+    // Drops the instance (tests); the next accessor call makes a new one.
+    static void destroyInstance();
     // Null until the window has been made once.
     static CWinPoseidonGameSelect* getInstanceIfMade();
     // The downloaded folder of the third machine followed by suffix.

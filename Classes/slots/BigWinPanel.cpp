@@ -41,9 +41,21 @@ int BigWinPanel::levelFor(long long win, long long totalBet) {
     return -1;
 }
 
+namespace {
+BigWinPanel* s_BigWinPanel = nullptr;
+}  // namespace
+
 BigWinPanel* BigWinPanel::sharedBigWinPanel() {
-    static BigWinPanel* instance = new BigWinPanel();
-    return instance;
+    if (!s_BigWinPanel) s_BigWinPanel = new BigWinPanel();
+    return s_BigWinPanel;
+}
+
+void BigWinPanel::destroyInstance() {
+    if (!s_BigWinPanel) return;
+    BigWinPanel* instance = s_BigWinPanel;
+    s_BigWinPanel = nullptr;
+    instance->removeFromParent();
+    instance->release();
 }
 
 void BigWinPanel::registerPanel() {

@@ -48,6 +48,8 @@ public:
     static int levelFor(long long win, long long totalBet);
 
     static BigWinPanel* sharedBigWinPanel();
+    // Drops the instance (tests); the next accessor call makes a new one.
+    static void destroyInstance();
     // The bottom menu's big-win hook (the play state calls it).
     static void registerPanel();
 
