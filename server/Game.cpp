@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <limits>
 #include <thread>
 
@@ -52,9 +53,6 @@ namespace {
 
 constexpr size_t kMaxAccount = 256;
 constexpr size_t kMaxSocialField = 512;
-constexpr size_t kMaxEmail = 254;
-constexpr size_t kMaxPassword = 128;
-constexpr size_t kMinPassword = 6;
 constexpr size_t kMaxAppendixText = 512;
 
 const char* kindName(IdentityKind k) {
@@ -64,21 +62,6 @@ const char* kindName(IdentityKind k) {
     case IdentityKind::Account: return "account";
   }
   return "?";
-}
-
-bool plausibleEmail(const std::string& e) {
-  if (e.empty() || e.size() > kMaxEmail) return false;
-  auto at = e.find('@');
-  if (at == std::string::npos || at == 0 || at + 1 >= e.size() || e.find('@', at + 1) != std::string::npos) return false;
-  for (unsigned char c : e)
-    if (c <= ' ' || c == 0x7f) return false;
-  return e.find('.', at) != std::string::npos;
-}
-
-std::string lowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 LoginAppendix readAppendix(Reader& r) {
@@ -98,6 +81,29 @@ GameService::GameService(const Config& config, Database& db, Metrics& metrics)
     : config_(config), db_(db), metrics_(metrics), maintenance_(config.maintenance) {
   initCrypto();
   random_ = std::make_unique<slot::SodiumRandom>();
+  accounts_ = std::make_unique<AccountService>(config, db, metrics);
+}
+
+void GameService::handleAsync(const std::string& body, const std::string& token, const std::string& peer,
+                              std::function<void(GameAnswer)> done) {
+  Request req;
+  const auto* data = reinterpret_cast<const uint8_t*>(body.data());
+  if (decodeRequest(data, body.size(), req) == DecodeError::None &&
+      (req.command == cmd::SignUp || req.command == cmd::AccountLogin)) {
+    auto started = std::chrono::steady_clock::now();
+    try {
+      accounts_->handle(req, token, peer, maintenance(), [this, started, done](GameAnswer a) {
+        metrics_.recordGame(a.command, a.body.size(),
+                            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        done(std::move(a));
+      });
+    } catch (const std::exception& e) {
+      GS_LOG_ERROR("request from %s (command %d) failed: %s", peer.c_str(), req.command, e.what());
+      done(refuse(&req, cmd::Tip, "Server error, please try again", peer, "internal error"));
+    }
+    return;
+  }
+  done(handle(data, body.size(), token, peer));
 }
 
 void GameService::setRandom(std::unique_ptr<slot::Random> random) {
@@ -236,7 +242,12 @@ GameAnswer GameService::handle(const uint8_t* body, size_t size, const std::stri
   } else {
     try {
       if (req.command == cmd::Login) answer = handleLogin(req, peer);
-      else if (req.command == cmd::SignUp || req.command == cmd::AccountLogin) answer = handleAccount(req, peer);
+      else if (req.command == cmd::SignUp || req.command == cmd::AccountLogin) {
+        std::promise<GameAnswer> p;
+        auto f = p.get_future();
+        accounts_->handle(req, token, peer, maintenance(), [&p](GameAnswer a) { p.set_value(std::move(a)); });
+        answer = f.get();
+      }
       else answer = handleInSession(req, token, peer);
     } catch (const Refuse& r) {
       answer = refuse(&req, r.command, r.text, peer, r.text);
@@ -333,7 +344,12 @@ GameAnswer GameService::handleLogin(const Request& req, const std::string& peer)
     store.lockPlayer(playerId);
     auto p = store.loadPlayer(playerId);
     if (!p) throw std::runtime_error("player vanished during login");
-    store.createSession(hashToken(token), playerId, kind, appendix, now);
+    const std::string tokenHash = hashToken(token);
+    store.createSession(tokenHash, playerId, kind, appendix, now);
+    // Each login starts a session; past the bound the least recently used end.
+    if (int64_t ended = store.trimSessions(playerId, tokenHash, config_.sessionsPerPlayer))
+      GS_LOG_INFO("login: player %lld had more than %d sessions; %lld older ended", static_cast<long long>(playerId),
+                  config_.sessionsPerPlayer, static_cast<long long>(ended));
     PlayerRecord rec = recordFor(*p);
     bool classic[4];
     classicUnlocked(*p, classic);
@@ -350,78 +366,6 @@ GameAnswer GameService::handleLogin(const Request& req, const std::string& peer)
   GS_LOG_INFO("login: player %lld (%s) from %s, client %s", static_cast<long long>(playerId), kindName(kind),
               peer.c_str(), appendix.clientVersion.c_str());
   return a;
-}
-
-GameAnswer GameService::handleAccount(const Request& req, const std::string& peer) {
-  Reader r(req.payload);
-  std::string email = lowerAscii(r.getString(kMaxSocialField));
-  std::string password = r.getString(kMaxSocialField);
-  std::string device;
-  if (req.command == cmd::SignUp) device = r.getString(kMaxAccount);
-  std::string appId = r.getString(kMaxSocialField);
-  if (!r.ok()) throw Refuse{cmd::Refusal, "bad request: account fields do not fit the body"};
-
-  GameAnswer a;
-  a.command = req.command;
-  auto answer = [&](int32_t code, const std::string& id) {
-    std::vector<Bytes> one{buildAccountResult(req.command, code, id)};
-    packBatch(one, a.body);
-    return a;
-  };
-  if (maintenance()) throw Refuse{cmd::Tip, "The server is in maintenance"};
-  int64_t now = nowSeconds();
-
-  if (req.command == cmd::SignUp) {
-    if (!plausibleEmail(email) || password.size() < kMinPassword || password.size() > kMaxPassword) {
-      GS_LOG_INFO("sign-up refused from %s: invalid e-mail or password", peer.c_str());
-      return answer(account::InvalidInput, "");
-    }
-    {
-      auto c = db_.acquire();
-      if (Store(*c).findAccount(email)) {
-        GS_LOG_INFO("sign-up refused from %s: e-mail already registered", peer.c_str());
-        return answer(account::EmailTaken, "");
-      }
-    }
-    std::string hash = hashPassword(password);  // slow on purpose: no connection held
-    if (hash.empty()) return answer(account::ServerError, "");
-    std::string token = randomToken();
-    auto c = db_.acquire();
-    Store store(*c);
-    try {
-      int64_t accountId = inTransaction(*c, [&]() -> int64_t {
-        int64_t id = store.createAccount(email, hash, device, appId, now);
-        // A guest who signs up keeps their progress.
-        if (!device.empty()) {
-          if (auto guest = store.findIdentity(IdentityKind::Guest, device))
-            store.bindIdentity(IdentityKind::Account, std::to_string(id), *guest);
-        }
-        store.addAccountToken(hashToken(token), id, now);
-        return id;
-      });
-      GS_LOG_INFO("sign-up: account %lld from %s", static_cast<long long>(accountId), peer.c_str());
-    } catch (const DbConflict&) {
-      return answer(account::EmailTaken, "");
-    }
-    return answer(account::Ok, token);
-  }
-
-  std::optional<std::pair<int64_t, std::string>> acc;
-  {
-    auto c = db_.acquire();
-    acc = Store(*c).findAccount(email);
-  }
-  if (!acc || !verifyPassword(acc->second, password)) {
-    GS_LOG_INFO("account login refused from %s: wrong e-mail or password", peer.c_str());
-    metrics_.recordError("account_login");
-    return answer(account::WrongCredentials, "");
-  }
-  std::string token = randomToken();
-  auto c = db_.acquire();
-  Store store(*c);
-  inTransaction(*c, [&] { store.addAccountToken(hashToken(token), acc->first, now); });
-  GS_LOG_INFO("account login: account %lld from %s", static_cast<long long>(acc->first), peer.c_str());
-  return answer(account::Ok, token);
 }
 
 // ---- requests inside a session -------------------------------------------

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/Accounts.h"
 #include "server/Config.h"
 #include "server/Db.h"
 #include "server/Metrics.h"
@@ -28,7 +29,8 @@ constexpr int32_t Ok = 0;
 constexpr int32_t InvalidInput = 900;    // e-mail malformed or password too short/long
 constexpr int32_t WrongCredentials = 1001;
 constexpr int32_t EmailTaken = 2001;
-constexpr int32_t ServerError = 3001;
+constexpr int32_t ServerError = 3001;       // also: password work is busy, try again
+constexpr int32_t TooManyAttempts = 3002;   // failed logins: wait before the next try
 }  // namespace account
 
 struct GameAnswer {
@@ -69,6 +71,11 @@ class GameService {
   GameAnswer handle(const std::string& body, const std::string& sessionToken, const std::string& peer) {
     return handle(reinterpret_cast<const uint8_t*>(body.data()), body.size(), sessionToken, peer);
   }
+  // The same, answering through `done`, which may run later on another
+  // thread: password work does not hold the caller's thread.
+  void handleAsync(const std::string& body, const std::string& sessionToken, const std::string& peer,
+                   std::function<void(GameAnswer)> done);
+  AccountService& accounts() { return *accounts_; }
 
   void setMaintenance(bool on);
   bool maintenance() const { return maintenance_.load(); }
@@ -102,7 +109,6 @@ class GameService {
   GameAnswer refuse(const Request* req, int16_t replyCommand, const std::string& text, const std::string& peer,
                     const std::string& why);
   GameAnswer handleLogin(const Request& req, const std::string& peer);
-  GameAnswer handleAccount(const Request& req, const std::string& peer);
   GameAnswer handleInSession(const Request& req, const std::string& token, const std::string& peer);
   // `first` receives replies that must lead the answer (a spin result).
   std::vector<Bytes> dispatch(Store& store, const Request& req, int64_t playerId, int64_t now,
@@ -123,6 +129,7 @@ class GameService {
   std::atomic<bool> maintenance_{false};
   std::mutex randomMutex_;
   std::unique_ptr<slot::Random> random_;
+  std::unique_ptr<AccountService> accounts_;
 };
 
 }  // namespace gameserver
