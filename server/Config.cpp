@@ -1,9 +1,12 @@
 #include "server/Config.h"
 
+#include "cli/CommandLine.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace gameserver {
@@ -67,7 +70,7 @@ std::string apply(Config& c, const std::string& key, const std::string& value, b
                                 "start-gems", "http-timeout", "threads", "db-pool", "log-level",
                                 "max-connections", "password-threads", "sessions-per-player"};
   if (std::find(std::begin(known), std::end(known), key) == std::end(known))
-    return "unknown setting '" + key + "' (see --help)";
+    return "unknown setting '" + key + "'";
   if (auto e = needValue(); !e.empty()) return e;
   if (key == "listen") {
     if (!splitHostPort(value, c.listenHost, c.listenPort)) return "--listen: expected HOST:PORT, got '" + value + "'";
@@ -111,7 +114,7 @@ std::string apply(Config& c, const std::string& key, const std::string& value, b
       return "--log-level: expected debug, info, warn or error";
     c.logLevel = value;
   } else {
-    return "unknown setting '" + key + "' (see --help)";
+    return "unknown setting '" + key + "'";
   }
   return "";
 }
@@ -142,51 +145,95 @@ std::string loadFile(Config& c, const std::string& path) {
 
 }  // namespace
 
-ParseResult parseCommandLine(const std::vector<std::string>& args) {
-  ParseResult r;
-  struct Item {
-    std::string key, value;
-    bool hasValue;
-  };
+namespace {
+
+struct Setting {
+  const char* key;
+  const char* valueName;
+  const char* help;
+};
+
+// Every setting a flag or the --config file may give, in the order --help lists them.
+const Setting kSettings[] = {
+    {"listen", "HOST:PORT", "address to listen on (default 127.0.0.1:8080; port 0 picks a free port)"},
+    {"db", "URL", "sqlite:PATH (default sqlite:var/tidemarrow.db) or postgresql://..."},
+    {"content", "DIR", "machine packages (DIR/res) and pictures (DIR/img) to serve (default content)"},
+    {"public-url", "URL", "base address the directory hands to clients (default from --listen)"},
+    {"session-idle", "SEC", "idle time after which a session expires (default 1800)"},
+    {"start-coins", "N", "coins granted to a new player (default 50000)"},
+    {"start-gems", "N", "gems granted to a new player (default 10)"},
+    {"http-timeout", "SEC", "request time-out handed to the client at login (default 30)"},
+    {"threads", "N", "request worker threads (default 0: the database pool size, 2 on SQLite)"},
+    {"max-connections", "N", "open connections; at the bound the longest waiting one is closed (default 4096)"},
+    {"password-threads", "N", "threads for password hashing, 64 MiB each (default 2)"},
+    {"sessions-per-player", "N", "live sessions kept per player; a new login past it ends the oldest (default 5)"},
+    {"db-pool", "N", "PostgreSQL connections (default 8; SQLite always uses one writer)"},
+    {"log-level", "LEVEL", "debug, info, warn or error (default info)"},
+};
+
+struct Item {
+  std::string key, value;
+  bool hasValue;
+};
+
+// What the command line gave, before apply() checks it.
+struct Given {
   std::vector<Item> items;
   std::string configPath;
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      r.help = true;
-      r.ok = true;
-      return r;
+  std::string dev, maintenance;  // "" when absent, "true" bare, or the text after '='
+};
+
+// The command line of the server. Values are only collected here: apply()
+// checks them, the same way as the lines of a --config file.
+std::unique_ptr<tmcli::CommandLine> makeCommandLine(const std::string& program, Given& given) {
+  auto cli = std::make_unique<tmcli::CommandLine>(
+      program, "The Tidemarrow game server: game protocol on POST /game plus the side services.\n"
+               "Each option may also be given as `name = value` in the --config file.");
+  CLI::App& app = cli->app();
+  for (const Setting& s : kSettings) {
+    const std::string key = s.key;
+    app.add_option_function<std::string>(
+           "--" + key, [&given, key](const std::string& v) { given.items.push_back({key, v, true}); }, s.help)
+        ->type_name(s.valueName);
+    if (key == "public-url") {
+      app.add_option("--config", given.configPath, "read settings from FILE; flags given on the command line win")
+          ->type_name("FILE");
+      app.add_flag("--dev", given.dev, "allow test-only commands");
+      app.add_flag("--maintenance", given.maintenance,
+                   "start in maintenance (directory status \"false\", logins refused)");
     }
-    if (a.rfind("--", 0) != 0) {
-      r.error = "unexpected argument '" + a + "' (see --help)";
-      return r;
-    }
-    std::string key = a.substr(2), value;
-    bool hasValue = false;
-    auto eq = key.find('=');
-    if (eq != std::string::npos) {
-      value = key.substr(eq + 1);
-      key = key.substr(0, eq);
-      hasValue = true;
-    } else if (key != "dev" && key != "maintenance" && i + 1 < args.size()) {
-      value = args[++i];
-      hasValue = true;
-    }
-    if (key == "config") {
-      if (!hasValue) {
-        r.error = "--config needs a value";
-        return r;
-      }
-      configPath = value;
-      continue;
-    }
-    items.push_back({key, value, hasValue});
   }
-  if (!configPath.empty()) {
-    r.error = loadFile(r.config, configPath);
+  cli->describeUnknown([](const std::string& arg) {
+    std::string key = arg.substr(std::min(arg.find_first_not_of('-'), arg.size()));
+    return "unknown setting '" + key.substr(0, key.find('=')) + "'";
+  });
+  app.footer("Signals: SIGINT/SIGTERM stop cleanly; SIGUSR1 enters maintenance, SIGUSR2 leaves it.");
+  return cli;
+}
+
+}  // namespace
+
+ParseResult parseCommandLine(const std::vector<std::string>& args) {
+  ParseResult r;
+  Given given;
+  auto cli = makeCommandLine(args.empty() ? "tidemarrow-server" : args[0], given);
+  std::string text;
+  const int code = cli->parse(args, text);
+  if (code == tmcli::kExitHelp) {
+    r.help = r.ok = true;
+    return r;
+  }
+  if (code == tmcli::kExitUsage) {
+    r.error = text;
+    return r;
+  }
+  if (!given.dev.empty()) given.items.push_back({"dev", given.dev, true});
+  if (!given.maintenance.empty()) given.items.push_back({"maintenance", given.maintenance, true});
+  if (!given.configPath.empty()) {
+    r.error = loadFile(r.config, given.configPath);
     if (!r.error.empty()) return r;
   }
-  for (const Item& it : items) {
+  for (const Item& it : given.items) {
     r.error = apply(r.config, it.key, it.value, it.hasValue);
     if (!r.error.empty()) return r;
   }
@@ -195,30 +242,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string usageText(const std::string& program) {
-  std::ostringstream o;
-  o << "Usage: " << program << " [options]\n"
-    << "The Tidemarrow game server: game protocol on POST /game plus the side services.\n\n"
-    << "Options (each may also be given as `name = value` in the --config file):\n"
-    << "  --listen HOST:PORT    address to listen on (default 127.0.0.1:8080; port 0 picks a free port)\n"
-    << "  --db URL              sqlite:PATH (default sqlite:var/tidemarrow.db) or postgresql://...\n"
-    << "  --content DIR         machine packages (DIR/res) and pictures (DIR/img) to serve (default content)\n"
-    << "  --public-url URL      base address the directory hands to clients (default from --listen)\n"
-    << "  --config FILE         read settings from FILE; flags given on the command line win\n"
-    << "  --dev                 allow test-only commands\n"
-    << "  --maintenance         start in maintenance (directory status \"false\", logins refused)\n"
-    << "  --session-idle SEC    idle time after which a session expires (default 1800)\n"
-    << "  --start-coins N       coins granted to a new player (default 50000)\n"
-    << "  --start-gems N        gems granted to a new player (default 10)\n"
-    << "  --http-timeout SEC    request time-out handed to the client at login (default 30)\n"
-    << "  --threads N           request worker threads (default 0: the database pool size, 2 on SQLite)\n"
-    << "  --max-connections N   open connections; the longest waiting is closed for a newcomer (default 4096)\n"
-    << "  --password-threads N  threads for password hashing, 64 MiB each (default 2)\n"
-    << "  --sessions-per-player N  live sessions kept per player; a new login ends the oldest (default 5)\n"
-    << "  --db-pool N           PostgreSQL connections (default 8; SQLite always uses one writer)\n"
-    << "  --log-level LEVEL     debug, info, warn or error (default info)\n"
-    << "  --help                show this text\n\n"
-    << "Signals: SIGINT/SIGTERM stop cleanly; SIGUSR1 enters maintenance, SIGUSR2 leaves it.\n";
-  return o.str();
+  Given given;
+  return makeCommandLine(program, given)->app().help();
 }
 
 }  // namespace gameserver

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <thread>
 
+#include "cli/CommandLine.h"
 #include "server/Config.h"
 #include "server/Http.h"
 #include "server/Log.h"
@@ -21,10 +22,7 @@ int main(int argc, char** argv) {
     std::cout << usageText("tidemarrow-server");
     return 0;
   }
-  if (!pr.ok) {
-    std::cerr << "tidemarrow-server: " << pr.error << "\n";
-    return 2;
-  }
+  if (!pr.ok) return tmcli::usageError(std::cerr, "tidemarrow-server", pr.error);
   const Config& config = pr.config;
   setLogLevel(config.logLevel == "debug" ? LogLevel::Debug
               : config.logLevel == "warn" ? LogLevel::Warn

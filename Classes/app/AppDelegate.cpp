@@ -41,9 +41,8 @@ void AppDelegate::applicationWillEnterForeground() {
 }
 
 void registerGameApplication() {
-    static bool registered = false;
-    if (registered) return;
-    registered = true;
+    // Setting it again is harmless (the factory runs only at launch) and
+    // keeps it in place after the engine's application was reset.
     engine::setApplicationFactory([] { return std::make_unique<AppDelegate>(); });
 }
 

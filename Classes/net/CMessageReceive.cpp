@@ -7,6 +7,7 @@
 #include "Classes/machine/CMachineManager.h"
 #include "Classes/net/CHttpManager.h"
 #include "Classes/net/CMessage.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/platform/JavaBridges.h"
 #include "Classes/ui/CWinAlertPanel.h"
 #include "Classes/ui/CWinDesktop.h"
@@ -26,9 +27,19 @@ void placeAlert(engine::Node* parent) {
 
 }  // namespace
 
+namespace {
+CMessageReceive* s_sharedCMessageReceive = nullptr;
+}  // namespace
+
 CMessageReceive* CMessageReceive::sharedMessageReceive() {
-    static CMessageReceive* instance = new CMessageReceive();
-    return instance;
+    if (!s_sharedCMessageReceive) s_sharedCMessageReceive = new CMessageReceive();
+    return s_sharedCMessageReceive;
+}
+
+void CMessageReceive::destroyInstance() {
+    if (!s_sharedCMessageReceive) return;
+    delete s_sharedCMessageReceive;
+    s_sharedCMessageReceive = nullptr;
 }
 
 void CMessageReceive::showAlert(int type, const char* text, bool loginFirst) {
@@ -54,17 +65,17 @@ void CMessageReceive::showAlert(int type, const char* text, bool loginFirst) {
 CMessageReceive::CMessageReceive() {
     // Login: the player record, then the channel's time-out in seconds, and
     // the way that succeeded becomes the saved one.
-    m_rows[101] = [](CMessage* m) {
+    m_rows[cmd::in::PlayerRecord] = [](CMessage* m) {
         CMailManager::sharedPtr()->clear();   // the new login's list follows
         CPlayer::sharedPlayer()->parse(m);
         CHttpManager::sharedHttpManager()->setTimeout(m->getShort());
         CStateLogin::sharedStateLogin()->saveLoginType();
     };
-    m_rows[102] = [](CMessage* m) {
+    m_rows[cmd::in::MachineList] = [](CMessage* m) {
         CMachineManager::sharedMachineManager()->parseMachineList(m);
         CState::switchState(STATE_PLAY);
     };
-    m_rows[103] = [](CMessage* m) {
+    m_rows[cmd::in::UnlockOffer] = [](CMessage* m) {
         int type = m->getChar();
         int index = m->getChar();
         int cost = m->getShort();
@@ -72,18 +83,18 @@ CMessageReceive::CMessageReceive() {
         // The selection is answered: the lobby's waiting veil goes.
         CWinLoadingPanel::getSharedPtr()->removeFromParent();
     };
-    m_rows[104] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseMachineUnlock(m); };
+    m_rows[cmd::in::MachineUnlocked] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseMachineUnlock(m); };
     // The server forces a fresh login: back through the directory.
-    m_rows[105] = [](CMessage*) { CState::switchState(STATE_START); };
-    m_rows[201] = [](CMessage* m) {
+    m_rows[cmd::in::ForceRelogin] = [](CMessage*) { CState::switchState(STATE_START); };
+    m_rows[cmd::in::Coins] = [](CMessage* m) {
         CPlayer::sharedPlayer()->setGold(m->getInt());
         engine::EventBus::getInstance().post("update_gold_event");
     };
-    m_rows[202] = [](CMessage* m) {
+    m_rows[cmd::in::Gems] = [](CMessage* m) {
         CPlayer::sharedPlayer()->setGem(m->getInt());
         engine::EventBus::getInstance().post("update_gem_event");
     };
-    m_rows[203] = [](CMessage* m) {
+    m_rows[cmd::in::LevelExp] = [](CMessage* m) {
         CPlayer* player = CPlayer::sharedPlayer();
         short level = m->getShort();
         player->setCurrentExp(m->getInt());
@@ -109,7 +120,7 @@ CMessageReceive::CMessageReceive() {
         }
         engine::EventBus::getInstance().post("update_level_exp_event");
     };
-    m_rows[204] = [](CMessage* m) {
+    m_rows[cmd::in::BetLadder] = [](CMessage* m) {
         CPlayer* player = CPlayer::sharedPlayer();
         size_t before = player->getTotalBet().size();
         player->parseTotalBet(m);
@@ -117,35 +128,37 @@ CMessageReceive::CMessageReceive() {
             engine::EventBus::getInstance().post("update_total_bet_event");
         }
     };
-    m_rows[205] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseMachineState(m); };
-    m_rows[307] = [](CMessage* m) {
+    m_rows[cmd::in::MachineState] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseMachineState(m); };
+    m_rows[cmd::in::Tip] = [](CMessage* m) {
         m->getString();
         showAlert(ALERT_TIPS, nullptr, false);
     };
-    m_rows[308] = [](CMessage* m) {
+    m_rows[cmd::in::Refusal] = [](CMessage* m) {
         std::string text = m->getString();
         showAlert(ALERT_VERSION, text.c_str(), true);
     };
-    m_rows[400] = [](CMessage* m) {
+    m_rows[cmd::in::TransportFailure] = [](CMessage* m) {
         int code = m->getInt();
-        int cmd = m->getInt();
-        std::string text = "error code=" + std::to_string(code) + " cmdId=" + std::to_string(cmd);
+        int failed = m->getInt();  // the request that got no answer
+        std::string text = "error code=" + std::to_string(code) + " cmdId=" + std::to_string(failed);
         showAlert(ALERT_CONNECT, text.c_str(), false);
         // A spin that failed gets no answer: the slot screen must stop waiting.
-        if (cmd == 12 || cmd == 1002) engine::EventBus::getInstance().post("spin_failed_event");
+        if (failed == cmd::out::VideoSpin || failed == cmd::out::ClassicSpin) {
+            engine::EventBus::getInstance().post("spin_failed_event");
+        }
     };
-    m_rows[606] = [](CMessage* m) { CStateLogin::sharedStateLogin()->parseZarqoSignUp(m); };
-    m_rows[607] = [](CMessage* m) { CStateLogin::sharedStateLogin()->parseZarqoLogin(m); };
-    m_rows[11] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSelectMachineMessage(m); };
-    m_rows[1001] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSelectClassicMessage(m); };
-    m_rows[1003] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseJackpotLobby(m); };
-    m_rows[1004] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseJackpotClassic(m); };
-    m_rows[12] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSpinMessage(m); };
-    m_rows[1002] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSpinClassicMessage(m); };
-    m_rows[620] = [](CMessage* m) { CMailManager::sharedPtr()->parseList(m); };
-    m_rows[621] = [](CMessage* m) { CMailManager::sharedPtr()->parseReceive(m); };
-    m_rows[622] = [](CMessage* m) { CMailManager::sharedPtr()->parseRead(m); };
-    m_rows[623] = [](CMessage* m) { CMailManager::sharedPtr()->parseMail(m); };
+    m_rows[cmd::in::SignUp] = [](CMessage* m) { CStateLogin::sharedStateLogin()->parseZarqoSignUp(m); };
+    m_rows[cmd::in::AccountLogin] = [](CMessage* m) { CStateLogin::sharedStateLogin()->parseZarqoLogin(m); };
+    m_rows[cmd::in::VideoSelected] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSelectMachineMessage(m); };
+    m_rows[cmd::in::ClassicSelected] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSelectClassicMessage(m); };
+    m_rows[cmd::in::LobbyJackpots] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseJackpotLobby(m); };
+    m_rows[cmd::in::ClassicJackpots] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseJackpotClassic(m); };
+    m_rows[cmd::in::VideoSpin] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSpinMessage(m); };
+    m_rows[cmd::in::ClassicSpin] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSpinClassicMessage(m); };
+    m_rows[cmd::in::MailList] = [](CMessage* m) { CMailManager::sharedPtr()->parseList(m); };
+    m_rows[cmd::in::MailCollected] = [](CMessage* m) { CMailManager::sharedPtr()->parseReceive(m); };
+    m_rows[cmd::in::MailRead] = [](CMessage* m) { CMailManager::sharedPtr()->parseRead(m); };
+    m_rows[cmd::in::NewMail] = [](CMessage* m) { CMailManager::sharedPtr()->parseMail(m); };
 }
 
 void CMessageReceive::handleRev(CMessage* message) {

@@ -14,6 +14,8 @@ public:
     using Observer = std::function<void(const CMessage& message)>;
 
     static CMessageReceive* sharedMessageReceive();
+    // Drops the shared one; the next sharedMessageReceive() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     void handleRev(CMessage* message);
 

@@ -1,5 +1,6 @@
 // Headless engine demo: builds a small scene, runs it frame by frame and
 // prints what happens (actions, a timer, a tap, a deferred scene switch).
+#include "cli/CommandLine.h"
 #include "engine/action/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/input/TouchDispatcher.h"
@@ -8,11 +9,10 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -29,16 +29,6 @@ void say(const std::string& what) {
     } else {
         std::printf("frame %3llu  %s\n", frameNo(), what.c_str());
     }
-}
-
-void usage(FILE* out) {
-    std::fprintf(out,
-                 "usage: tidemarrow-demo [--frames N] [--help]\n"
-                 "Runs a small headless scene at 30 frames per second and prints what\n"
-                 "happens in each frame: node actions, a one-second timer, a tap on a\n"
-                 "button at frame 20 and a scene switch requested at frame 45.\n"
-                 "  --frames N   number of frames to run (default 90, at most 100000)\n"
-                 "  --help       show this text\n");
 }
 
 // A square that reacts to a touch inside its bounds.
@@ -130,31 +120,12 @@ Scene* buildLobby() {
 
 int main(int argc, char** argv) {
     long frames = 90;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-            usage(stdout);
-            return 0;
-        }
-        if (!std::strcmp(argv[i], "--frames")) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "tidemarrow-demo: --frames needs a number\n");
-                usage(stderr);
-                return 2;
-            }
-            char* end = nullptr;
-            errno = 0;
-            frames = std::strtol(argv[++i], &end, 10);
-            if (errno || !end || *end || frames < 0 || frames > 100000) {
-                std::fprintf(stderr, "tidemarrow-demo: --frames wants a whole number from 0 to 100000, got \"%s\"\n",
-                             argv[i]);
-                return 2;
-            }
-            continue;
-        }
-        std::fprintf(stderr, "tidemarrow-demo: unknown argument \"%s\"\n", argv[i]);
-        usage(stderr);
-        return 2;
-    }
+    tmcli::CommandLine cli("tidemarrow-demo",
+                           "Runs a small headless scene at 30 frames per second and prints what\n"
+                           "happens in each frame: node actions, a one-second timer, a tap on a\n"
+                           "button at frame 20 and a scene switch requested at frame 45.");
+    cli.number("--frames", frames, 0L, 100000L, "number of frames to run (default 90, at most 100000)");
+    if (int code = cli.parse(argc, argv, std::cout, std::cerr); code != tmcli::kGoOn) return code;
 
     setLogEcho(false);   // the demo prints its own story
     Director* d = Director::getInstance();

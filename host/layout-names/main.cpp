@@ -1,10 +1,12 @@
 // tidemarrow-layout-names: lists the widget names of layout files, and
 // checks that the names a window looks up are there.
+#include "cli/CommandLine.h"
 #include "engine/ui/LayoutData.h"
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -12,24 +14,6 @@
 #include <vector>
 
 namespace {
-
-void usage(FILE* out) {
-    std::fprintf(out,
-                 "Usage: tidemarrow-layout-names [options] LAYOUT...\n"
-                 "Lists the widgets of each layout file (the engine's JSON layout format),\n"
-                 "one per line: the name path from the root, a tab, the widget type.\n"
-                 "\n"
-                 "Options:\n"
-                 "  --names          print bare names only, each once, sorted\n"
-                 "  --require NAMES  comma-separated names (or name paths such as\n"
-                 "                   Button_auto/Image_right, matched as a path suffix)\n"
-                 "                   that must occur; missing ones are reported and the\n"
-                 "                   exit status is 1\n"
-                 "  -h, --help       show this help\n"
-                 "\n"
-                 "Exit status: 0 all fine, 1 a required name is missing, 2 a file could\n"
-                 "not be read or parsed, or the arguments were wrong.\n");
-}
 
 std::vector<std::string> split(const std::string& s) {
     std::vector<std::string> out;
@@ -50,32 +34,28 @@ bool endsWithPath(const std::string& path, const std::string& want) {
 
 int main(int argc, char** argv) {
     bool namesOnly = false;
-    std::vector<std::string> required;
+    std::vector<std::string> requireLists;
     std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "-h" || a == "--help") {
-            usage(stdout);
-            return 0;
-        } else if (a == "--names") {
-            namesOnly = true;
-        } else if (a == "--require") {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "tidemarrow-layout-names: --require needs a list of names\n");
-                return 2;
-            }
-            auto more = split(argv[++i]);
-            required.insert(required.end(), more.begin(), more.end());
-        } else if (a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "tidemarrow-layout-names: unknown option %s (see --help)\n", a.c_str());
-            return 2;
-        } else {
-            files.push_back(a);
-        }
-    }
-    if (files.empty()) {
-        usage(stderr);
-        return 2;
+    tmcli::CommandLine cli("tidemarrow-layout-names",
+                           "Lists the widgets of each layout file (the engine's JSON layout format),\n"
+                           "one per line: the name path from the root, a tab, the widget type.");
+    CLI::App& app = cli.app();
+    app.add_flag("--names", namesOnly, "print bare names only, each once, sorted");
+    app.add_option("--require", requireLists,
+                   "comma-separated names (or name paths such as Button_auto/Image_right, matched as a path "
+                   "suffix) that must occur; missing ones are reported and the exit status is 1; repeatable")
+        ->type_name("NAMES")
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("LAYOUT", files, "layout files to list")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.footer("Exit status: 0 all fine, 1 a required name is missing, 2 a file could\n"
+               "not be read or parsed, or the arguments were wrong.");
+    if (int code = cli.parse(argc, argv, std::cout, std::cerr); code != tmcli::kGoOn) return code;
+    if (files.empty()) return cli.fail(std::cerr, "no layout file given");
+    std::vector<std::string> required;
+    for (const std::string& list : requireLists) {
+        auto more = split(list);
+        required.insert(required.end(), more.begin(), more.end());
     }
 
     int status = 0;

@@ -2,6 +2,7 @@
 // A bot script taps and types through the login screens; every state
 // change, request sent and reply dispatched is printed as one line, then a
 // summary. Exit 0 when the script reached its goal.
+#include "cli/CommandLine.h"
 #include "Classes/app/AppDelegate.h"
 #include "Classes/app/CState.h"
 #include "Classes/app/CStateLogin.h"
@@ -24,18 +25,20 @@
 #include "engine/scene/Director.h"
 #include "engine/ui/EditBox.h"
 #include "engine/ui/Widget.h"
+#include "engine/render/Window.h"
+#include "host/common/Drawing.h"
+#include "host/play/ContentDir.h"
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#ifndef TM_DEFAULT_RES_DIR
-#define TM_DEFAULT_RES_DIR "res/"
-#endif
 
 namespace {
 
@@ -47,7 +50,7 @@ void onSignal(int) { g_stop = 1; }
 struct Options {
     std::string directory;
     std::string writable;
-    std::string res = TM_DEFAULT_RES_DIR;
+    std::string res;  // empty: next to the program (see ContentDir.h)
     std::string bot;
     std::string email;
     std::string password;
@@ -58,101 +61,69 @@ struct Options {
     bool verbose = false;
 };
 
-void usage(FILE* out) {
-    std::fprintf(out,
-                 "usage: tidemarrow-play [options]\n"
-                 "Runs the client core headless against a game server and prints what happens.\n"
-                 "\n"
-                 "  --directory HOST:PORT  server directory host (default: \"host\" in game_config.xml)\n"
-                 "  --writable DIR         device storage: settings, credentials, device id, downloads\n"
-                 "  --res DIR              client content folder (default %s)\n"
-                 "  --bot guest            log in as a guest and reach the play state\n"
-                 "  --bot account EMAIL PASSWORD\n"
-                 "                         sign up if needed, then log in with the account\n"
-                 "  --bot social           log in with the test social identity of --social-id\n"
-                 "  --social-id ID         a test social identity (social sign-in is unavailable without)\n"
-                 "  --frames N             stop after N frames\n"
-                 "  --seconds S            stop after S seconds (default 30; ignored with --frames)\n"
-                 "  --fast                 run frames back to back instead of 30 a second\n"
-                 "  --verbose              also print the client's own log on standard error\n"
-                 "  --help                 this text\n"
-                 "\n"
-                 "Exit status: 0 when the bot reached its goal (or no bot ran), 1 when not, 2 on bad usage.\n"
-                 "Passwords and sessions are never printed.\n",
-                 TM_DEFAULT_RES_DIR);
-}
-
-bool parseArgs(int argc, char** argv, Options& o) {
-    auto need = [&](int& i, const char* flag) -> const char* {
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "tidemarrow-play: %s needs a value\n", flag);
-            return nullptr;
-        }
-        return argv[++i];
-    };
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        const char* v = nullptr;
-        if (a == "--help" || a == "-h") {
-            usage(stdout);
-            std::exit(0);
-        } else if (a == "--directory") {
-            if (!(v = need(i, "--directory"))) return false;
-            o.directory = v;
-        } else if (a == "--writable") {
-            if (!(v = need(i, "--writable"))) return false;
-            o.writable = v;
-        } else if (a == "--res") {
-            if (!(v = need(i, "--res"))) return false;
-            o.res = v;
-        } else if (a == "--bot") {
-            if (!(v = need(i, "--bot"))) return false;
-            o.bot = v;
-            if (o.bot == "account") {
-                if (i + 2 >= argc) {
-                    std::fprintf(stderr, "tidemarrow-play: --bot account needs EMAIL and PASSWORD\n");
-                    return false;
-                }
-                o.email = argv[++i];
-                o.password = argv[++i];
-            } else if (o.bot != "guest" && o.bot != "social") {
-                std::fprintf(stderr, "tidemarrow-play: unknown bot \"%s\" (guest, account, social)\n", v);
-                return false;
-            }
-        } else if (a == "--frames") {
-            if (!(v = need(i, "--frames"))) return false;
-            char* end = nullptr;
-            o.frames = std::strtol(v, &end, 10);
-            if (!end || *end || o.frames <= 0) {
-                std::fprintf(stderr, "tidemarrow-play: --frames wants a positive number\n");
-                return false;
-            }
-        } else if (a == "--seconds") {
-            if (!(v = need(i, "--seconds"))) return false;
-            char* end = nullptr;
-            o.seconds = std::strtod(v, &end);
-            if (!end || *end || !(o.seconds > 0)) {
-                std::fprintf(stderr, "tidemarrow-play: --seconds wants a positive number\n");
-                return false;
-            }
-        } else if (a == "--social-id") {
-            if (!(v = need(i, "--social-id"))) return false;
-            o.socialId = v;
-        } else if (a == "--fast") {
-            o.fast = true;
-        } else if (a == "--verbose") {
-            o.verbose = true;
-        } else {
-            std::fprintf(stderr, "tidemarrow-play: unknown option \"%s\" (try --help)\n", a.c_str());
-            return false;
+// Reads the command line into o. Returns -1 to run, else the exit code
+// (0 after --help, 2 on bad usage).
+int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
+    tmcli::CommandLine cli("tidemarrow-play",
+                           "Runs the client core headless against a game server and prints what happens.");
+    CLI::App& app = cli.app();
+    app.add_option("--directory", o.directory, "server directory host (default: \"host\" in game_config.xml)")
+        ->type_name("HOST:PORT");
+    app.add_option("--writable", o.writable, "device storage: settings, credentials, device id, downloads")
+        ->type_name("DIR");
+    app.add_option("--res", o.res,
+                   "client content folder (default " + play::contentDirFor(play::executableDir(argv[0])) + ")")
+        ->type_name("DIR");
+    std::vector<std::string> bot;
+    app.add_option("--bot", bot, "the bot script to run (see Bots below)")
+        ->type_name("NAME [ARGS]")
+        ->expected(1, 3)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--social-id", o.socialId, "a test social identity (social sign-in is unavailable without)")
+        ->type_name("ID");
+    cli.number("--frames", o.frames, 1L, 1000000000L, "stop after N frames");
+    cli.real("--seconds", o.seconds, 0.001, 1e9, "stop after S seconds (default 30; ignored with --frames)")
+        ->type_name("S");
+    app.add_flag("--fast", o.fast, "run frames back to back instead of 30 a second");
+    app.add_flag("--verbose", o.verbose, "also print the client's own log on standard error");
+    app.add_option("--screenshot", draw.screenshotDir,
+                   "write a PNG into DIR at each state change, each window shown or closed and after each spin "
+                   "(NNN-what.png, in order)")
+        ->type_name("DIR");
+    std::string size;
+    app.add_option("--size", size, "frame size of the pictures and the window (default: the design size)")
+        ->type_name("WxH");
+    app.add_flag("--window", draw.window, "show the game in a window (mouse = touches, Escape = back key)");
+    app.footer("Bots:\n"
+               "  --bot guest             log in as a guest and reach the play state\n"
+               "  --bot account EMAIL PASSWORD\n"
+               "                          sign up if needed, then log in with the account\n"
+               "  --bot social            log in with the test social identity of --social-id\n"
+               "\n"
+               "Exit status: 0 when the bot reached its goal (or no bot ran), 1 when not, 2 on bad usage.\n"
+               "Passwords and sessions are never printed.");
+    if (int code = cli.parse(argc, argv, std::cout, std::cerr); code != tmcli::kGoOn) return code;
+    if (!size.empty() && !host::parseSize(size, draw.width, draw.height))
+        return cli.fail(std::cerr, "--size wants WxH, e.g. 1386x780 (16 to 8192 each)");
+    if (draw.screenshotDir.empty() && app.count("--screenshot")) return cli.fail(std::cerr, "--screenshot needs a folder");
+    // A window stays until it is closed unless a run length was given.
+    draw.timed = app.count("--seconds") > 0 || app.count("--frames") > 0;
+    if (!bot.empty()) {
+        o.bot = bot[0];
+        if (o.bot == "account") {
+            if (bot.size() != 3) return cli.fail(std::cerr, "--bot account needs EMAIL and PASSWORD");
+            o.email = bot[1];
+            o.password = bot[2];
+        } else if (o.bot != "guest" && o.bot != "social") {
+            return cli.fail(std::cerr, "unknown bot \"" + o.bot + "\" (guest, account, social)");
+        } else if (bot.size() != 1) {
+            return cli.fail(std::cerr, "--bot " + o.bot + " takes no further values");
         }
     }
-    if (o.bot == "social" && o.socialId.empty()) {
-        std::fprintf(stderr, "tidemarrow-play: --bot social needs --social-id\n");
-        return false;
-    }
-    if (!o.res.empty() && o.res.back() != '/') o.res += '/';
-    return true;
+    if (o.bot == "social" && o.socialId.empty()) return cli.fail(std::cerr, "--bot social needs --social-id");
+    if (o.res.empty()) o.res = play::contentDirFor(play::executableDir(argv[0]));
+    if (o.res.back() != '/') o.res += '/';
+    return -1;
 }
 
 // --- transcript -----------------------------------------------------------
@@ -384,7 +355,8 @@ std::string gameTypeName(int type) {
 
 int main(int argc, char** argv) {
     Options o;
-    if (!parseArgs(argc, argv, o)) return 2;
+    host::DrawOptions draw;
+    if (int code = parseArgs(argc, argv, o, draw); code >= 0) return code;
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     engine::setLogEcho(o.verbose);
@@ -449,9 +421,22 @@ int main(int argc, char** argv) {
         bot.onReply(m);
     });
 
-    if (!nativeRendererInit(1920, 1080)) {
+    // Pictures default to the design size of the headless 1920x1080 frame;
+    // a window (or --size) makes its size the frame.
+    const int frameW = draw.width ? draw.width : draw.window ? 1386 : 1920;
+    const int frameH = draw.height ? draw.height : draw.window ? 780 : 1080;
+    if (!nativeRendererInit(frameW, frameH)) {
         std::fprintf(stderr, "tidemarrow-play: the client did not launch\n");
         return 1;
+    }
+    std::atomic<bool> windowClosed{false};
+    std::unique_ptr<engine::render::Window> window;
+    std::unique_ptr<host::Screenshots> shots;
+    if (draw.window && !(window = host::openGameWindow(frameW, frameH, &windowClosed))) return 1;
+    if (!draw.screenshotDir.empty()) {
+        engine::Size design = engine::Director::getInstance()->getWinSize();
+        int w = draw.width ? draw.width : int(design.width), h = draw.height ? draw.height : int(design.height);
+        if (!(shots = host::Screenshots::create(draw.screenshotDir, w, h))) return 1;
     }
     engine::Director* director = engine::Director::getInstance();
     engine::Scene* lastScene = nullptr;
@@ -459,6 +444,7 @@ int main(int argc, char** argv) {
     // --frames counts frames; --seconds is wall-clock time (the same thing
     // at the normal pace, while --fast runs more frames in it).
     long maxFrames = o.frames > 0 ? o.frames : -1;
+    if (window && !draw.timed) o.seconds = 1e9;
     auto start = std::chrono::steady_clock::now();
     auto deadline = start + std::chrono::milliseconds(static_cast<long long>(o.seconds * 1000.0));
     long afterGoal = -1;
@@ -468,6 +454,11 @@ int main(int argc, char** argv) {
         director->step(kDt);
         ++g_frame;
         relayLog();
+        if (shots) shots->afterFrame();
+        if (windowClosed) {
+            line("window closed");
+            break;
+        }
         engine::Scene* scene = director->getRunningScene();
         if (scene != lastScene) {
             lastScene = scene;
@@ -494,6 +485,10 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (shots) {
+        shots->finish();
+        line("screenshots: " + std::to_string(shots->taken()) + " pictures in " + draw.screenshotDir);
+    }
     CPlayer* player = CPlayer::sharedPlayer();
     bool ok = o.bot.empty() || bot.reachedGoal();
     std::string summary = std::string("summary: ") +

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/CommandLine.h"
 #include "server/Config.h"
 #include "server/Crypto.h"
 #include "server/Wire.h"
@@ -22,18 +23,6 @@ using namespace gameserver;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-void usage() {
-  std::cout << "Usage: tidemarrow-load --target 127.0.0.1:PORT [options]\n"
-               "Logs in guests on a local tidemarrow-server and runs heartbeats; prints\n"
-               "requests per second and p50/p99 latency.\n\n"
-               "  --target HOST:PORT  the server (loopback addresses only)\n"
-               "  --players N         guests to log in (default 200, at most 5000)\n"
-               "  --heartbeats N      heartbeats per guest after its login (default 20, at most 1000)\n"
-               "  --concurrency N     simultaneous clients (default 16, at most 128)\n"
-               "  --label TEXT        name printed with the figures (for example the backend)\n"
-               "  --help              show this text\n";
-}
 
 bool loopback(const std::string& host) {
   return host == "127.0.0.1" || host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
@@ -57,48 +46,20 @@ double percentile(std::vector<double> v, double p) {
 int main(int argc, char** argv) {
   std::string target, label = "server";
   int players = 200, heartbeats = 20, concurrency = 16;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto next = [&](int lo, int hi, int& out) {
-      if (i + 1 >= argc) {
-        std::cerr << "tidemarrow-load: " << a << " needs a value\n";
-        std::exit(2);
-      }
-      int v = std::atoi(argv[++i]);
-      if (v < lo || v > hi) {
-        std::cerr << "tidemarrow-load: " << a << " must be within " << lo << ".." << hi << "\n";
-        std::exit(2);
-      }
-      out = v;
-    };
-    if (a == "--help" || a == "-h") {
-      usage();
-      return 0;
-    } else if (a == "--target" && i + 1 < argc) {
-      target = argv[++i];
-    } else if (a == "--label" && i + 1 < argc) {
-      label = argv[++i];
-    } else if (a == "--players") {
-      next(1, 5000, players);
-    } else if (a == "--heartbeats") {
-      next(0, 1000, heartbeats);
-    } else if (a == "--concurrency") {
-      next(1, 128, concurrency);
-    } else {
-      std::cerr << "tidemarrow-load: unknown argument '" << a << "' (see --help)\n";
-      return 2;
-    }
-  }
+  tmcli::CommandLine cli("tidemarrow-load",
+                         "Logs in guests on a local tidemarrow-server and runs heartbeats; prints\n"
+                         "requests per second and p50/p99 latency.");
+  cli.app().add_option("--target", target, "the server (loopback addresses only)")->type_name("HOST:PORT");
+  cli.number("--players", players, 1, 5000, "guests to log in (default 200, at most 5000)");
+  cli.number("--heartbeats", heartbeats, 0, 1000, "heartbeats per guest after its login (default 20, at most 1000)");
+  cli.number("--concurrency", concurrency, 1, 128, "simultaneous clients (default 16, at most 128)");
+  cli.app().add_option("--label", label, "name printed with the figures (for example the backend)")->type_name("TEXT");
+  if (int code = cli.parse(argc, argv, std::cout, std::cerr); code != tmcli::kGoOn) return code;
   std::string host;
   int port = 0;
-  if (target.empty() || !splitHostPort(target, host, port) || port == 0) {
-    std::cerr << "tidemarrow-load: --target HOST:PORT is required (see --help)\n";
-    return 2;
-  }
-  if (!loopback(host)) {
-    std::cerr << "tidemarrow-load: only loopback targets are allowed, not '" << host << "'\n";
-    return 2;
-  }
+  if (target.empty() || !splitHostPort(target, host, port) || port == 0)
+    return cli.fail(std::cerr, "--target HOST:PORT is required");
+  if (!loopback(host)) return cli.fail(std::cerr, "only loopback targets are allowed, not '" + host + "'");
 
   Stats stats;
   std::atomic<int> nextPlayer{0};

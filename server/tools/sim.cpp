@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "cli/CommandLine.h"
 #include "server/Rules.h"
 #include "server/slot/Slot.h"
 
@@ -14,27 +16,6 @@ using namespace gameserver;
 using namespace gameserver::slot;
 
 namespace {
-
-void usage(FILE* f) {
-  std::fprintf(f,
-               "usage: tidemarrow-sim [options]\n"
-               "Plays seeded spins on the slot machines and prints their figures.\n"
-               "  --spins N        paid spins per machine and bet (default 1000000, at most 1000000000)\n"
-               "  --seed S         generator seed (default 1); the same seed gives the same figures\n"
-               "  --machine I      MACHINE_INDEX 0-3 or 5-8; repeat for several (default: all)\n"
-               "  --bet B          video-ladder bet to play (default: 500 and 250000); repeatable\n"
-               "  --check LO:HI    exit 1 when a return falls outside LO..HI percent\n"
-               "  --help           this text\n"
-               "Free spins a paid spin starts are played at once at its bet and counted in its return.\n");
-}
-
-bool parseInt(const char* s, long long lo, long long hi, long long& out) {
-  char* end = nullptr;
-  long long v = std::strtoll(s, &end, 10);
-  if (!s[0] || *end || v < lo || v > hi) return false;
-  out = v;
-  return true;
-}
 
 struct Figures {
   long long paid = 0, hits = 0, features = 0, freeSpins = 0;
@@ -64,55 +45,54 @@ int main(int argc, char** argv) {
   std::vector<int> machines;
   std::vector<int32_t> bets;
   double lo = -1, hi = -1;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](const char* name) -> const char* {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "tidemarrow-sim: %s needs a value\n", name);
-        std::exit(2);
-      }
-      return argv[++i];
-    };
-    long long v = 0;
-    if (a == "--help" || a == "-h") {
-      usage(stdout);
-      return 0;
-    } else if (a == "--spins") {
-      if (!parseInt(value("--spins"), 1, 1000000000, spins)) {
-        std::fprintf(stderr, "tidemarrow-sim: --spins needs a number from 1 to 1000000000\n");
-        return 2;
-      }
-    } else if (a == "--seed") {
-      if (!parseInt(value("--seed"), 0, 9223372036854775807LL, seed)) {
-        std::fprintf(stderr, "tidemarrow-sim: --seed needs a non-negative number\n");
-        return 2;
-      }
-    } else if (a == "--machine") {
-      const char* s = value("--machine");
-      if (!parseInt(s, 0, 8, v) || !machineByIndex(static_cast<int>(v))) {
-        std::fprintf(stderr, "tidemarrow-sim: no machine %s (use 0-3 or 5-8)\n", s);
-        return 2;
-      }
-      machines.push_back(static_cast<int>(v));
-    } else if (a == "--bet") {
-      const char* s = value("--bet");
-      const auto& full = fullVideoLadder();
-      if (!parseInt(s, 1, 2147483647, v) || std::find(full.begin(), full.end(), v) == full.end()) {
-        std::fprintf(stderr, "tidemarrow-sim: %s is not on the video ladder\n", s);
-        return 2;
-      }
-      bets.push_back(static_cast<int32_t>(v));
-    } else if (a == "--check") {
-      const char* s = value("--check");
-      if (std::sscanf(s, "%lf:%lf", &lo, &hi) != 2 || lo < 0 || hi < lo) {
-        std::fprintf(stderr, "tidemarrow-sim: --check needs LO:HI, for example 94:97\n");
-        return 2;
-      }
-    } else {
-      std::fprintf(stderr, "tidemarrow-sim: unknown option %s (see --help)\n", a.c_str());
-      return 2;
-    }
-  }
+  tmcli::CommandLine cli("tidemarrow-sim", "Plays seeded spins on the slot machines and prints their figures.");
+  CLI::App& app = cli.app();
+  cli.number("--spins", spins, 1LL, 1000000000LL, "paid spins per machine and bet (default 1000000, at most 1000000000)");
+  cli.number("--seed", seed, 0LL, std::numeric_limits<long long>::max(),
+             "generator seed (default 1); the same seed gives the same figures");
+  app.add_option_function<std::vector<std::string>>(
+         "--machine",
+         [&machines](const std::vector<std::string>& given) {
+           for (const std::string& s : given) {
+             int v = 0;
+             if (!tmcli::parseWhole(s, 0, 8, v) || !machineByIndex(v))
+               throw CLI::ValidationError("no machine " + s + " (use 0-3 or 5-8)");
+             machines.push_back(v);
+           }
+         },
+         "MACHINE_INDEX 0-3 or 5-8; repeat for several (default: all)")
+      ->type_name("I")
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option_function<std::vector<std::string>>(
+         "--bet",
+         [&bets](const std::vector<std::string>& given) {
+           const auto& full = fullVideoLadder();
+           for (const std::string& s : given) {
+             int32_t v = 0;
+             if (!tmcli::parseWhole(s, 1, std::numeric_limits<int32_t>::max(), v) ||
+                 std::find(full.begin(), full.end(), v) == full.end())
+               throw CLI::ValidationError(s + " is not on the video ladder");
+             bets.push_back(v);
+           }
+         },
+         "video-ladder bet to play (default: 500 and 250000); repeatable")
+      ->type_name("B")
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option_function<std::string>(
+         "--check",
+         [&lo, &hi](const std::string& s) {
+           const auto colon = s.find(':');
+           const double top = 1e9;
+           if (colon == std::string::npos || !tmcli::parseReal(s.substr(0, colon), 0, top, lo) ||
+               !tmcli::parseReal(s.substr(colon + 1), 0, top, hi) || hi < lo)
+             throw CLI::ValidationError("--check needs LO:HI, for example 94:97");
+         },
+         "exit 1 when a return falls outside LO..HI percent")
+      ->type_name("LO:HI");
+  app.footer("Free spins a paid spin starts are played at once at its bet and counted in its return.");
+  if (int code = cli.parse(argc, argv, std::cout, std::cerr); code != tmcli::kGoOn) return code;
   if (machines.empty())
     for (const MachineDef* m : allMachines()) machines.push_back(m->index);
   if (bets.empty()) bets = {fullVideoLadder().front(), fullVideoLadder().back()};

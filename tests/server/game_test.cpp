@@ -4,6 +4,7 @@
 #include "server/Game.h"
 #include "server/Log.h"
 #include "server/Rules.h"
+#include "server/features/Features.h"
 #include "tests/server/ServerTestSupport.h"
 
 using namespace gameserver;
@@ -329,6 +330,27 @@ TEST_P(GameTest, DevCommandNeedsDevMode) {
   Logged a = login(gstest::guestLogin("dev-nodev"));
   auto before = snapshot();
   EXPECT_EQ(commands(replies(call(grant(a.playerId, 1000, 0, 0), a.token).body)), std::vector<int>{308});
+  // Every test-only row is unknown without --dev, whatever its fields.
+  for (const CommandRow& row : commandTable()) {
+    if (row.gate != Gate::Dev) continue;
+    EXPECT_EQ(commands(replies(call(gstest::bare(a.playerId, row.command), a.token).body)), std::vector<int>{308})
+        << row.command;
+  }
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_P(GameTest, FeaturesNotBuiltYetAnswerATipAndChangeNothing) {
+  Logged a = login(gstest::guestLogin("dev-later"));
+  auto before = snapshot();
+  size_t seen = 0;
+  for (const CommandRow& row : commandTable()) {
+    if (row.session != later::notAvailable) continue;
+    ++seen;
+    auto rs = replies(call(gstest::bare(a.playerId, row.command), a.token).body);
+    ASSERT_EQ(commands(rs), std::vector<int>{307}) << row.command << " (" << row.feature << ")";
+    EXPECT_EQ(payloadOf(rs[0]).getString(), "This is not available yet") << row.command;
+  }
+  EXPECT_GT(seen, 0u);
   EXPECT_EQ(snapshot(), before);
 }
 

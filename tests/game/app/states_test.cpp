@@ -12,6 +12,7 @@
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageReceive.h"
 #include "engine/base/EventBus.h"
+#include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/scene/Director.h"
@@ -31,6 +32,9 @@ class States : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::setLogEcho(false);
+        // No layouts wherever the tests run from: the lobby stays empty and
+        // sends nothing of its own, so only the states' requests are seen.
+        engine::FileUtils::getInstance().setDefaultResourceRootPath(TM_BINARY_DIR "/no-resources/");
         director()->reset();
         director()->setFrameSize(engine::Size(1920, 1080));
     }

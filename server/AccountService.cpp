@@ -1,4 +1,4 @@
-#include "server/Accounts.h"
+#include "server/AccountService.h"
 
 #include <algorithm>
 
