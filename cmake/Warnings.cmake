@@ -14,8 +14,12 @@ set(TM_EXTRA_WARNINGS -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast -
 #    resource/CGameResourceManager.cpp, resource/ImageDownloader.cpp, ui/levelup/LevelUpPanels.cpp,
 #    ui/panels/CWinAnnouncementPanel.cpp).
 set(TM_EXTRA_WARNINGS_EXCEPT_game -Wconversion -Wsign-conversion)
-#  gameserver: char and int to unsigned (server/Game.cpp, server/Wire.cpp).
-set(TM_EXTRA_WARNINGS_EXCEPT_gameserver -Wsign-conversion)
+#  engine_render: int to float in coordinates, int and char to unsigned
+#    (engine/render/Art.cpp, engine/render/Renderer.cpp).
+set(TM_EXTRA_WARNINGS_EXCEPT_engine_render -Wconversion -Wsign-conversion)
+#  gameserver: char and int to unsigned (server/Game.cpp, server/Wire.cpp), an int
+#    list into uint8_t (server/slot/Slot.cpp).
+set(TM_EXTRA_WARNINGS_EXCEPT_gameserver -Wconversion -Wsign-conversion)
 #  bench_game: an int index (bench/game/net_bench.cpp).
 set(TM_EXTRA_WARNINGS_EXCEPT_bench_game -Wsign-conversion)
 #  test executables: members shadowed by constructor parameters, the parameter of
