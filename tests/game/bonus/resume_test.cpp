@@ -70,4 +70,29 @@ TEST_F(Resume, FreeSpinsWithSpinsLeftRestartOnTheScreen) {
     EXPECT_EQ(spinCounter(), "5");
 }
 
+TEST_F(Resume, FreeSpinsWhoseBalanceNeverClosedEndOnIt) {
+    struct Case {
+        const char* name;
+        bool running;
+        int left;
+        bool balance;
+    } cases[] = {{"spins left", true, 3, false}, {"none left", true, 0, true}, {"not running", false, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMachine* machine = record(1);
+        machine->setIsFreeGame(true);
+        machine->setFreeGameIndex(4);
+        machine->setIsFreeSpin(c.running);
+        machine->setFreeSpinNum(static_cast<uint8_t>(c.left));
+        machine->setFreeGameTotalScore(900);
+        engine::RefPtr<engine::Node> window(openFreeGameWindow(1, 4, machine));
+        ASSERT_EQ(window != nullptr, c.balance);
+        if (!window) continue;
+        auto* balance = dynamic_cast<CFreeGameBalance*>(window->getChildren().at(0));
+        ASSERT_NE(balance, nullptr);
+        EXPECT_EQ(balance->getBalanceType(), BALANCE_MACHINE_SECOND);
+        EXPECT_EQ(balance->getTotal(), 900);
+    }
+}
+
 } // namespace
