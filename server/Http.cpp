@@ -3,6 +3,9 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -121,10 +124,17 @@ int ServerApp::start() {
   limits.maxConnections = static_cast<size_t>(config_.maxConnections);
   // Requests mostly wait on the database: as many workers as it has connections.
   limits.workers = config_.threads > 0 ? config_.threads : db_->dialect() == Dialect::Postgres ? config_.dbPool : 2;
+  // One event loop per core this process may use (up to 4): reading and
+  // writing sockets is the rest of the work.
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+  limits.ioThreads = std::clamp(cores, 1, 4);
   http_ = std::make_unique<http::HttpServer>(limits);
   routes();
   port_ = http_->listen(config_.listenHost, config_.listenPort);
-  GS_LOG_INFO("http: %d request workers, at most %d connections", limits.workers, config_.maxConnections);
+  GS_LOG_INFO("http: %d event loops, %d request workers, at most %d connections", limits.ioThreads, limits.workers,
+              config_.maxConnections);
   housekeeper_ = std::thread([this] { housekeeping(); });
   return port_;
 }
