@@ -3,6 +3,7 @@
 #include "Classes/app/CStatePlay.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 
 CGameManager* CGameManager::_gameManager = nullptr;
 
@@ -11,13 +12,18 @@ CGameManager* CGameManager::sharedPtr() {
     return _gameManager;
 }
 
+void CGameManager::destroyInstance() {
+    delete _gameManager;
+    _gameManager = nullptr;
+}
+
 void CGameManager::enterBackground() {}
 
 void CGameManager::enterForeground() {
     if (!CStatePlay::isOnScreen()) return;
-    for (short cmd : {static_cast<short>(309), static_cast<short>(113)}) {
+    for (short id : {cmd::out::Foreground, cmd::out::ActivityList}) {
         CMessage message;
-        message.setCmdId(cmd);
+        message.setCmdId(id);
         CMessageSend::sharedMessageSend()->sendMsg(message);
     }
 }

@@ -33,9 +33,6 @@ enum LOGIN_TYPE {
 
 class CStateLogin : public CState {
 public:
-    static constexpr short kLoginCmd = 101;
-    static constexpr short kSignUpCmd = 606;
-    static constexpr short kAccountLoginCmd = 607;
     static constexpr int kFieldEmptyCode = 100;
     static constexpr float kHiddenPos = 2000.f;
 
@@ -45,6 +42,8 @@ public:
     static constexpr const char* kPasswordKey = "zarqoPWD";
 
     static CStateLogin* sharedStateLogin();
+    // Drops the shared one; the next sharedStateLogin() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     void enter() override;
     void exit() override;

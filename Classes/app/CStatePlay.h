@@ -5,12 +5,13 @@
 // heartbeat that lets the server deliver news.
 class CStatePlay : public CState {
 public:
-    static constexpr short kHeartbeatCmd = 100;
     static constexpr float kHeartbeatSeconds = 5.0f;
 
     static CStatePlay* sharedStatePlay();
     // The play state is the scene on screen (false before it was created).
     static bool isOnScreen();
+    // Drops the shared one; the next sharedStatePlay() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     void enter() override;
     void exit() override;

@@ -4,6 +4,7 @@
 #include "Classes/app/CStateLogin.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/platform/JavaBridges.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr int kMaxAutoSpinTable[] = {5, 10, 25, 50, 100, 200};
-constexpr int kFriendsCmd = 601;
 
 std::string jsonText(const rapidjson::Value& v, const char* key) {
     if (!v.IsObject()) return std::string();
@@ -27,9 +27,19 @@ std::string jsonText(const rapidjson::Value& v, const char* key) {
 
 }  // namespace
 
+namespace {
+CPlayer* s_sharedCPlayer = nullptr;
+}  // namespace
+
 CPlayer* CPlayer::sharedPlayer() {
-    static CPlayer* instance = new CPlayer();
-    return instance;
+    if (!s_sharedCPlayer) s_sharedCPlayer = new CPlayer();
+    return s_sharedCPlayer;
+}
+
+void CPlayer::destroyInstance() {
+    if (!s_sharedCPlayer) return;
+    s_sharedCPlayer->release();
+    s_sharedCPlayer = nullptr;
 }
 
 CPlayer::CPlayer()
@@ -150,7 +160,7 @@ int CPlayer::getTotalBetMaxIndexByGold(int betType) const {
 
 void CPlayer::sendFirendsMsg() {
     CMessage message;
-    message.setCmdId(kFriendsCmd);
+    message.setCmdId(cmd::out::Friends);
     message.setInt(static_cast<int>(m_socialFriends.size()));
     for (const auto& f : m_socialFriends) {
         message.setString(f.id);

@@ -97,8 +97,6 @@ public:
     // boost level (0 for none). Built unpacked; CMessageSend packs them.
     static CMessage spinRequest(int totalBet, uint8_t boost);
     static CMessage spinClassicRequest(int totalBet, uint8_t boost);
-    static constexpr short kSpinCmd = 12;
-    static constexpr short kSpinClassicCmd = 1002;
 
     // Icon at row r, column c of the matrix; -1 outside it.
     int getIconAt(int row, int column) const;

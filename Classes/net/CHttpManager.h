@@ -20,14 +20,14 @@
 
 class CHttpManager {
 public:
-    static constexpr short kTransportFailureCmd = 400;
-    static constexpr short kHeartbeatCmd = 100;
     // Curl's own code for "the server answered with an HTTP error".
     static constexpr int kHttpErrorCode = 22;
     // An answer larger than this is abandoned while it arrives.
     static constexpr size_t kMaxAnswerBytes = 64 * 1024;
 
     static CHttpManager* sharedHttpManager();
+    // Drops the shared one; the next sharedHttpManager() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     // Takes the game server address from GameSetting, starts the worker and
     // the 0.01 s main-thread listener. Later calls do nothing.

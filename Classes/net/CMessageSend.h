@@ -7,11 +7,12 @@
 
 class CMessageSend {
 public:
-    static constexpr short kLoginCmd = 101;
     static constexpr char kPlatform = 2;
     static constexpr const char* kClientVersion = "1.6.0";
 
     static CMessageSend* sharedMessageSend();
+    // Drops the shared one; the next sharedMessageSend() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     // Returns false (logged, nothing queued) when the record overran.
     bool sendMsg(CMessage message);

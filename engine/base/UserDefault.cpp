@@ -18,7 +18,8 @@ namespace {
 const char kHex[] = "0123456789abcdef";
 
 void escapeInto(std::string& out, const std::string& s) {
-    for (unsigned char c : s) {
+    for (char ch : s) {
+        const unsigned char c = static_cast<unsigned char>(ch);
         switch (c) {
         case '\\': out += "\\\\"; break;
         case '\t': out += "\\t"; break;
@@ -245,6 +246,13 @@ bool UserDefault::flush() {
     std::lock_guard<std::mutex> lock(_mutex);
     ensureLoaded();
     return FileUtils::writeFileAtomically(_path, detail::encodeKeyValues(kHeader, _values));
+}
+
+void UserDefault::reset() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _loaded = false;
+    _path.clear();
+    _values.clear();
 }
 
 void UserDefault::reload() {

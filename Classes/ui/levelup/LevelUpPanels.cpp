@@ -7,6 +7,7 @@
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageReceive.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/platform/JavaBridges.h"
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/ui/CWinDesktop.h"
@@ -100,9 +101,20 @@ LevelUpHooks& levelUpHooks() {
 
 // ---- level up ------------------------------------------------------------
 
+namespace {
+CWinLevelUpPanel* s_sharedCWinLevelUpPanel = nullptr;
+}  // namespace
+
 CWinLevelUpPanel* CWinLevelUpPanel::getSharedPtr() {
-    static CWinLevelUpPanel* instance = new CWinLevelUpPanel();
-    return instance;
+    if (!s_sharedCWinLevelUpPanel) s_sharedCWinLevelUpPanel = new CWinLevelUpPanel();
+    return s_sharedCWinLevelUpPanel;
+}
+
+void CWinLevelUpPanel::destroyInstance() {
+    if (!s_sharedCWinLevelUpPanel) return;
+    s_sharedCWinLevelUpPanel->removeFromParent();
+    s_sharedCWinLevelUpPanel->release();
+    s_sharedCWinLevelUpPanel = nullptr;
 }
 
 void CWinLevelUpPanel::receiveMsg(short level, int reward, int maxBet, short maxAutoSpin) {
@@ -195,7 +207,7 @@ void CWinLevelUpPanel::onClick(engine::Ref* sender, Widget::TouchEventType type)
         auto* box = dynamic_cast<engine::ui::CheckBox*>(m_rootPanel->seekByName("CheckBox_share"));
         shareIt = box && box->isSelected();
     }
-    send(kClosedCmd);
+    send(cmd::out::LevelUpClosed);
     if (m_level == 2) startTutorial(4);
     else if (m_level == 3) startTutorial(5);
     removeFromParent();
@@ -212,9 +224,20 @@ void CWinLevelUpPanel::exit() {
 
 // ---- machine opened ------------------------------------------------------
 
+namespace {
+CWinLevelUpUnlockPanel* s_sharedCWinLevelUpUnlockPanel = nullptr;
+}  // namespace
+
 CWinLevelUpUnlockPanel* CWinLevelUpUnlockPanel::getSharedPtr() {
-    static CWinLevelUpUnlockPanel* instance = new CWinLevelUpUnlockPanel();
-    return instance;
+    if (!s_sharedCWinLevelUpUnlockPanel) s_sharedCWinLevelUpUnlockPanel = new CWinLevelUpUnlockPanel();
+    return s_sharedCWinLevelUpUnlockPanel;
+}
+
+void CWinLevelUpUnlockPanel::destroyInstance() {
+    if (!s_sharedCWinLevelUpUnlockPanel) return;
+    s_sharedCWinLevelUpUnlockPanel->removeFromParent();
+    s_sharedCWinLevelUpUnlockPanel->release();
+    s_sharedCWinLevelUpUnlockPanel = nullptr;
 }
 
 void CWinLevelUpUnlockPanel::enter() {
@@ -243,7 +266,7 @@ void CWinLevelUpUnlockPanel::enter() {
 }
 
 void CWinLevelUpUnlockPanel::sendEnterMachine() {
-    send(kEnterMachineCmd, {static_cast<char>(m_machineIndex)});
+    send(cmd::out::SelectVideo, {static_cast<char>(m_machineIndex)});
 }
 
 void CWinLevelUpUnlockPanel::onTouch(engine::Ref* sender, Widget::TouchEventType type) {
@@ -289,9 +312,20 @@ void CWinLevelUpUnlockPanel::exit() {
 
 // ---- unlock offer --------------------------------------------------------
 
+namespace {
+CWinMachineUnlockPanel* s_sharedCWinMachineUnlockPanel = nullptr;
+}  // namespace
+
 CWinMachineUnlockPanel* CWinMachineUnlockPanel::getSharedPtr() {
-    static CWinMachineUnlockPanel* instance = new CWinMachineUnlockPanel();
-    return instance;
+    if (!s_sharedCWinMachineUnlockPanel) s_sharedCWinMachineUnlockPanel = new CWinMachineUnlockPanel();
+    return s_sharedCWinMachineUnlockPanel;
+}
+
+void CWinMachineUnlockPanel::destroyInstance() {
+    if (!s_sharedCWinMachineUnlockPanel) return;
+    s_sharedCWinMachineUnlockPanel->removeFromParent();
+    s_sharedCWinMachineUnlockPanel->release();
+    s_sharedCWinMachineUnlockPanel = nullptr;
 }
 
 void CWinMachineUnlockPanel::receiveMsg(char kind, char index, short gems) {
@@ -327,7 +361,7 @@ void CWinMachineUnlockPanel::onClick(engine::Ref* sender, Widget::TouchEventType
             engine::log("Machine unlock: %d gems, %d needed", CPlayer::sharedPlayer()->getGem(), m_gemPrice);
             return;
         }
-        send(kUnlockCmd, {m_unlockKind, m_machineIndex});
+        send(cmd::out::UnlockMachine, {m_unlockKind, m_machineIndex});
     }
     removeFromParent();
 }
@@ -340,9 +374,20 @@ void CWinMachineUnlockPanel::exit() {
 
 // ---- new classic machine -------------------------------------------------
 
+namespace {
+CWinNewSlots* s_sharedCWinNewSlots = nullptr;
+}  // namespace
+
 CWinNewSlots* CWinNewSlots::getSharedPtr() {
-    static CWinNewSlots* instance = new CWinNewSlots();
-    return instance;
+    if (!s_sharedCWinNewSlots) s_sharedCWinNewSlots = new CWinNewSlots();
+    return s_sharedCWinNewSlots;
+}
+
+void CWinNewSlots::destroyInstance() {
+    if (!s_sharedCWinNewSlots) return;
+    s_sharedCWinNewSlots->removeFromParent();
+    s_sharedCWinNewSlots->release();
+    s_sharedCWinNewSlots = nullptr;
 }
 
 void CWinNewSlots::setData(char type, short index) {
@@ -425,7 +470,7 @@ void CWinNewSlots::exit() {
 
 void registerLevelUpPanels() {
     CMessageReceive* receive = CMessageReceive::sharedMessageReceive();
-    receive->setHandler(103, [](CMessage* m) {
+    receive->setHandler(cmd::in::UnlockOffer, [](CMessage* m) {
         char kind = m->getChar();
         char index = m->getChar();
         short gems = m->getShort();
@@ -433,7 +478,7 @@ void registerLevelUpPanels() {
         CWinDesktop::sharedWinDesktop()->addTipsChild(CWinMachineUnlockPanel::getSharedPtr());
         CWinLoadingPanel::getSharedPtr()->removeFromParent();
     });
-    receive->setHandler(203, [](CMessage* m) {
+    receive->setHandler(cmd::in::LevelExp, [](CMessage* m) {
         CPlayer* player = CPlayer::sharedPlayer();
         short level = m->getShort();
         player->setCurrentExp(m->getInt());

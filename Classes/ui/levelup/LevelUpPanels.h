@@ -28,13 +28,14 @@ LevelUpHooks& levelUpHooks();
 class CWinLevelUpPanel : public CWinNode {
 public:
     static constexpr int kTouchPriority = -126;
-    static constexpr short kClosedCmd = 311;
     static constexpr const char* kLayout = "ui/level_up.csb";
     static constexpr const char* kCompleteEvent = "big_win_complete_event";
     static constexpr const char* kAnimation = "anim/effect/shengjitishi0727001/skeleton.json";
     static constexpr const char* kAtlas = "anim/effect/shengjitishi0727001/skeleton.atlas";
 
     static CWinLevelUpPanel* getSharedPtr();
+    // Drops the shared one; the next getSharedPtr() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     // Each call is one showing: a panel queued twice before it is seen
     // shows each level's own data in turn.
@@ -78,11 +79,12 @@ private:
 class CWinLevelUpUnlockPanel : public CWinNode {
 public:
     static constexpr int kTouchPriority = -126;
-    static constexpr short kEnterMachineCmd = 11;
     static constexpr const char* kLayout = "ui/level_up_unlock.csb";
     static constexpr const char* kAnimation = "anim/effect/jiesuo0727001/skeleton.json";
 
     static CWinLevelUpUnlockPanel* getSharedPtr();
+    // Drops the shared one; the next getSharedPtr() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     void receiveMsg(short index) { m_machineIndex = index; }
     short getMachineIndex() const { return m_machineIndex; }
@@ -104,11 +106,12 @@ private:
 class CWinMachineUnlockPanel : public CWinNode {
 public:
     static constexpr int kTouchPriority = -126;
-    static constexpr short kUnlockCmd = 104;
     static constexpr const char* kLayout = "ui/machine_unlock.csb";
     static constexpr const char* kAnimation = "anim/effect/jiesuotishi0728001/skeleton.json";
 
     static CWinMachineUnlockPanel* getSharedPtr();
+    // Drops the shared one; the next getSharedPtr() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     void receiveMsg(char kind, char index, short gems);
     char getUnlockKind() const { return m_unlockKind; }
@@ -136,6 +139,8 @@ public:
     static constexpr const char* kAnimation = "anim/effect/jiesuo0727001/skeleton.json";
 
     static CWinNewSlots* getSharedPtr();
+    // Drops the shared one; the next getSharedPtr() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     // Takes the notice off screen if it is there and queues it again.
     void setData(char type, short index);

@@ -35,11 +35,6 @@ struct LoadMachine {
 
 class CWinGameMain : public CWinNode {
 public:
-    static constexpr short kSelectVideoCmd = 11;
-    static constexpr short kSelectClassicCmd = 1001;
-    static constexpr short kCollectChestCmd = 304;
-    static constexpr short kActivityCmd = 115;
-    static constexpr short kLobbyJackpotCmd = 1003;
     static constexpr int kJackpotEveryFrames = 150;
     static constexpr int kCarouselEveryFrames = 120;
     static constexpr int kTagLoadBg = 1122331;
@@ -54,6 +49,8 @@ public:
     static constexpr const char* kLayout = "ui/gameMain.csb";
 
     static CWinGameMain* sharedWinGameMain();
+    // Drops the shared one; the next sharedWinGameMain() makes a fresh one (tests start clean).
+    static void destroyInstance();
     // Makes the lobby the desktop's game window 0 and connects it to the
     // machine catalogue's answers and the activity-over reply.
     static void registerLobby();

@@ -16,11 +16,11 @@ class ListView;
 class CWinMailPanel : public CWinNode {
 public:
     static constexpr int kTouchPriority = -126;
-    static constexpr short kReadCmd = 622;
-    static constexpr short kReceiveCmd = 621;
     static constexpr const char* kLayout = "ui/mail.csb";
 
     static CWinMailPanel* sharedPtr();
+    // Drops the shared one; the next sharedPtr() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     void enter() override;
     void exit() override;

@@ -5,6 +5,7 @@
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageReceive.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/platform/JavaBridges.h"
 #include "Classes/ui/CWinAlertPanel.h"
 #include "Classes/ui/CWinDesktop.h"
@@ -60,9 +61,20 @@ engine::ui::TextBMFont* bitmapText(const char* text, float x, float y) {
 
 CWinAdPanel::CWinAdPanel() : m_resultTexts(resultTable()) {}
 
+namespace {
+CWinAdPanel* s_sharedCWinAdPanel = nullptr;
+}  // namespace
+
 CWinAdPanel* CWinAdPanel::getSharedPtr() {
-    static CWinAdPanel* instance = new CWinAdPanel();
-    return instance;
+    if (!s_sharedCWinAdPanel) s_sharedCWinAdPanel = new CWinAdPanel();
+    return s_sharedCWinAdPanel;
+}
+
+void CWinAdPanel::destroyInstance() {
+    if (!s_sharedCWinAdPanel) return;
+    s_sharedCWinAdPanel->removeFromParent();
+    s_sharedCWinAdPanel->release();
+    s_sharedCWinAdPanel = nullptr;
 }
 
 bool CWinAdPanel::checkEmail(const char* text) { return GameUtil::checkEmailPattern(text); }
@@ -201,7 +213,7 @@ void CWinAdPanel::onClick(engine::Ref* sender, Widget::TouchEventType type) {
 void CWinAdPanel::sendSendingIOMsg(std::string data) {
     if (data.empty()) data = " ";
     CMessage msg;
-    msg.setCmdId(kSignUpCmd);
+    msg.setCmdId(cmd::out::EmailSignUp);
     msg.setString(m_nameBox ? m_nameBox->getText() : std::string());
     msg.setString(m_emailBox ? m_emailBox->getText() : std::string());
     msg.setString("");

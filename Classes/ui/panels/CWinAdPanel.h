@@ -21,7 +21,6 @@ class CWinAdPanel : public CWinNode {
 public:
     static constexpr int kTouchPriority = -126;
     static constexpr int kEditPriority = -127;
-    static constexpr short kSignUpCmd = 106;
     static constexpr int kEmailLabelTag = 10;
     static constexpr const char* kLayout = "ui/ad.csb";
     static constexpr const char* kFont = "ui/images/bmpTxt/tutorialTxt.fnt";
@@ -29,6 +28,8 @@ public:
     static constexpr const char* kBadEmailText = "Please enter the correct email account!";
 
     static CWinAdPanel* getSharedPtr();
+    // Drops the shared one; the next getSharedPtr() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     static bool checkEmail(const char* text);
     // The text for a sign-up result code; codes outside the table get the

@@ -3,6 +3,7 @@
 #include "Classes/common/CGameCommon.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "engine/base/EventBus.h"
@@ -14,9 +15,20 @@
 using engine::ui::Helper;
 using engine::ui::Widget;
 
+namespace {
+CWinJackpotWin* s_sharedCWinJackpotWin = nullptr;
+}  // namespace
+
 CWinJackpotWin* CWinJackpotWin::getSharedPtr() {
-    static CWinJackpotWin* instance = new CWinJackpotWin();
-    return instance;
+    if (!s_sharedCWinJackpotWin) s_sharedCWinJackpotWin = new CWinJackpotWin();
+    return s_sharedCWinJackpotWin;
+}
+
+void CWinJackpotWin::destroyInstance() {
+    if (!s_sharedCWinJackpotWin) return;
+    s_sharedCWinJackpotWin->removeFromParent();
+    s_sharedCWinJackpotWin->release();
+    s_sharedCWinJackpotWin = nullptr;
 }
 
 void CWinJackpotWin::enter() {
@@ -78,7 +90,7 @@ void CWinJackpotWin::onClick(engine::Ref* sender, Widget::TouchEventType type) {
     if (!w) return;
     if (w->getName() == "closeBtn") {
         CMessage msg;
-        msg.setCmdId(kRefreshCoinsCmd);
+        msg.setCmdId(cmd::out::FeatureOver);
         CMessageSend::sharedMessageSend()->sendMsg(msg);
     }
     removeFromParent();

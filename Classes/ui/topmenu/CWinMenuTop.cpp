@@ -7,6 +7,7 @@
 #include "Classes/data/CPlayer.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "engine/action/Actions.h"
@@ -78,10 +79,21 @@ int nodeType() {
 
 }  // namespace
 
+namespace {
+CWinMenuTop* s_sharedCWinMenuTop = nullptr;
+}  // namespace
+
 CWinMenuTop* CWinMenuTop::sharedWinMenuTop() {
     // Lives for the whole program; the desktop adds and removes it.
-    static CWinMenuTop* s_bar = new CWinMenuTop();
-    return s_bar;
+    if (!s_sharedCWinMenuTop) s_sharedCWinMenuTop = new CWinMenuTop();
+    return s_sharedCWinMenuTop;
+}
+
+void CWinMenuTop::destroyInstance() {
+    if (!s_sharedCWinMenuTop) return;
+    s_sharedCWinMenuTop->removeFromParent();
+    s_sharedCWinMenuTop->release();
+    s_sharedCWinMenuTop = nullptr;
 }
 
 MenuTopHooks& CWinMenuTop::hooks() {
@@ -440,7 +452,7 @@ void CWinMenuTop::onClick(engine::Ref* sender, Widget::TouchEventType type) {
             }
         }
         CMessage jackpots;
-        jackpots.setCmdId(kLobbyJackpotCmd);
+        jackpots.setCmdId(cmd::out::LobbyJackpots);
         CMessageSend::sharedMessageSend()->sendMsg(jackpots);
     } else if (name == "Button_set") {
         if (!m_isSpinning) showPanel(h.setPanel, "settings panel");

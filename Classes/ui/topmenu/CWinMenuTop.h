@@ -21,7 +21,6 @@ class CSpineAnimation;
 class CWinMenuTop : public CWinNode {
 public:
     static constexpr int kTouchPriority = -125;
-    static constexpr int kLobbyJackpotCmd = 1003;
     static constexpr int kCountFrames = 30;
     static constexpr int kLobbyCheckEveryFrames = 20;
     static constexpr float kTipSeconds = 3.f;
@@ -36,6 +35,8 @@ public:
     static constexpr const char* kSpiningEvent = "machine_spining_event";
 
     static CWinMenuTop* sharedWinMenuTop();
+    // Drops the shared one; the next sharedWinMenuTop() makes a fresh one (tests start clean).
+    static void destroyInstance();
     static MenuTopHooks& hooks();
     // Puts the bar into the desktop's menu layer and lets the desktop's
     // coin-collect effect start the count-up.

@@ -7,6 +7,7 @@
 #include "Classes/machine/CMachine.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/menu/CWinBet.h"
@@ -23,7 +24,7 @@
 #include "engine/ui/Controls.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UILayer.h"
-#include "tests/game/net/ReplyBuilder.h"
+#include "tests/game/support/ReplyBuilder.h"
 #include "tests/support/HeadlessDriver.h"
 
 #include <gtest/gtest.h>
@@ -39,34 +40,12 @@ using engine::RefPtr;
 using engine::ui::Widget;
 
 CMessage loginRecord(short level, int coins, const std::vector<int>& ladder, const std::vector<int>& autoSpin) {
-    std::string raw = tmtest::replyBytes(101, [&](CMessage& m) {
-        m.setInt(7);
-        m.setInt(coins);
-        m.setInt(0);
-        m.setShort(level);
-        m.setInt(0);
-        m.setInt(1000);
-        m.setChar(2);
-        m.setShort(4);
-        m.setChar(static_cast<char>(ladder.size()));
-        for (int b : ladder) m.setInt(b);
-        m.setChar(static_cast<char>(autoSpin.size()));
-        for (int a : autoSpin) m.setChar(static_cast<char>(a));
-        m.setInt(0);
-        m.setBool(true);
-        m.setChar(0);
-        m.setInt(600);
-        m.setChar(0);
-        m.setChar(0);
-        m.setBool(false);
-        m.setBool(false);
-        m.setInt(0);
-        m.setShort(30);
-    });
-    CMessage m;
-    m.setBytes(raw.data(), raw.size());
-    m.unpack();
-    return m;
+    tmtest::LoginRecord r;
+    r.level = level;
+    r.coins = coins;
+    r.ladder = ladder;
+    r.autoSpinLevels = autoSpin;
+    return r.message();
 }
 
 // The machine screen the bar calls back.
@@ -696,7 +675,7 @@ TEST_F(MenuBottomTest, BoostNeedsGemsAndAsksForBoostDataOnce) {
     CPlayer::sharedPlayer()->setHaveBoost(false);
     open();
     ASSERT_TRUE(tap("Button_boost"));
-    EXPECT_EQ(sentCount(CWinMenuBottom::kBoostDataCmd), 1u);
+    EXPECT_EQ(sentCount(cmd::out::BoostChoice), 1u);
     CPlayer::sharedPlayer()->setHaveBoost(true);
 
     CPlayer::sharedPlayer()->setGem(2);
@@ -733,7 +712,7 @@ TEST_F(MenuBottomTest, BoostNeedsGemsAndAsksForBoostDataOnce) {
     EXPECT_EQ(img->getPosition(), engine::Vec2(-58, 0));
     EXPECT_TRUE(img->getChildren().empty());
     for (auto* f : bar->getFireAnims()) EXPECT_FALSE(f->isVisible());
-    EXPECT_EQ(sentCount(CWinMenuBottom::kBoostDataCmd), 1u);
+    EXPECT_EQ(sentCount(cmd::out::BoostChoice), 1u);
 }
 
 TEST_F(MenuBottomTest, FreeSpinFaceShowsTheCountAndEndsTheBoost) {
@@ -768,7 +747,7 @@ TEST_F(MenuBottomTest, GambleButtonOpensTheGambleAndSendsItsRequest) {
     EXPECT_FALSE(w("Button_gamble")->isTouchEnabled());
     bar->setGambleVisible(true, false);
     ASSERT_TRUE(tap("Button_gamble"));
-    EXPECT_EQ(sentCount(CWinMenuBottom::kGambleCmd), 1u);
+    EXPECT_EQ(sentCount(cmd::out::OpenGamble), 1u);
     EXPECT_NE(screen->getChildByName("gamble"), nullptr);
     EXPECT_FALSE(w("Button_gamble")->isVisible());
 }

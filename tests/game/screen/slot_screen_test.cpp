@@ -8,6 +8,7 @@
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageReceive.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/slots/CWinBaseSlot.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/menu/CWinMenuBottom.h"
@@ -20,7 +21,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Widget.h"
-#include "tests/game/net/ReplyBuilder.h"
+#include "tests/game/support/ReplyBuilder.h"
 #include "tests/support/HeadlessDriver.h"
 
 #include <gtest/gtest.h>
@@ -37,35 +38,10 @@ using engine::ui::Helper;
 using engine::ui::Widget;
 
 void login(int coins, int gems) {
-    std::string raw = tmtest::replyBytes(101, [&](CMessage& m) {
-        m.setInt(7);
-        m.setInt(coins);
-        m.setInt(0);
-        m.setShort(25);
-        m.setInt(0);
-        m.setInt(1000);
-        m.setChar(2);
-        m.setShort(4);
-        const int ladder[] = {100, 200, 400, 800};
-        m.setChar(4);
-        for (int b : ladder) m.setInt(b);
-        m.setChar(4);
-        for (int i = 0; i < 4; ++i) m.setChar(1);
-        m.setInt(0);
-        m.setBool(true);
-        m.setChar(0);
-        m.setInt(600);
-        m.setChar(0);
-        m.setChar(0);
-        m.setBool(false);
-        m.setBool(false);
-        m.setInt(0);
-        m.setShort(30);
-    });
-    CMessage m;
-    m.setBytes(raw.data(), raw.size());
-    m.unpack();
-    CPlayer::sharedPlayer()->parse(&m);
+    tmtest::LoginRecord r;
+    r.level = 25;
+    r.coins = coins;
+    r.applyTo(CPlayer::sharedPlayer());
     CPlayer::sharedPlayer()->setGem(gems);
     CPlayer::sharedPlayer()->setHaveBoost(true);
 }
@@ -116,7 +92,7 @@ protected:
         CMessageSend::sharedMessageSend()->setObserver([this](const CMessage& m) {
             CMessage copy = m;
             Sent s{m.getCmdId(), 0, -1};
-            if (m.getCmdId() == CMachine::kSpinCmd || m.getCmdId() == CMachine::kSpinClassicCmd) {
+            if (m.getCmdId() == cmd::out::VideoSpin || m.getCmdId() == cmd::out::ClassicSpin) {
                 copy.setPos(CMessage::kRequestHeaderSize);
                 s.bet = copy.getInt();
                 s.boost = copy.getChar();
@@ -179,7 +155,7 @@ protected:
         for (const Sent& s : sent) n += s.cmd == cmd;
         return n;
     }
-    size_t spins() const { return count(CMachine::kSpinClassicCmd); }
+    size_t spins() const { return count(cmd::out::ClassicSpin); }
     int runningReels() const {
         int n = 0;
         for (const auto& r : screen->getReels()) n += r->isRunning();
@@ -467,7 +443,7 @@ TEST_F(SlotScreenTest, RefusedSpinsReturnToIdleAndStopAutoSpin) {
         spining.clear();
         screen->clickSpin();
         EXPECT_EQ(spins(), c.spinSent ? 1u : 0u);
-        EXPECT_EQ(count(CWinBaseSlot::kTakeWinCmd), c.takeWin);
+        EXPECT_EQ(count(cmd::out::TakeWin), c.takeWin);
         if (c.spinSent) {
             EXPECT_EQ(screen->getSpinStatus(), SPIN_REQUESTED);
             EXPECT_EQ(spining, std::vector<bool>{true});
@@ -544,7 +520,7 @@ TEST_F(SlotScreenTest, FreeSpinsRunWithoutCoinsAndTheLastOpensTheSummary) {
 
     CPlayer::sharedPlayer()->setAutoSpinTimes(4);
     engine::EventBus::getInstance().post(CWinBaseSlot::kFreeGameBalanceEvent);
-    EXPECT_EQ(count(CWinBaseSlot::kFreeGameOverCmd), 1u);
+    EXPECT_EQ(count(cmd::out::FeatureOver), 1u);
     EXPECT_EQ(screen->getSpinStatus(), SPIN_IDLE);
     EXPECT_EQ(screen->getCoverLayer()->getParent(), nullptr);
     EXPECT_EQ(panel->getParent(), nullptr);
@@ -685,7 +661,7 @@ TEST_F(SlotScreenTest, DispatchedAnswerReachesTheRegisteredScreenWhileItIsOnStag
     CMachine* record = CMachineManager::sharedMachineManager()->getClassicByIndex(0);
     ASSERT_NE(record, nullptr);
     auto answer = [] {
-        std::string raw = tmtest::replyBytes(CMachine::kSpinClassicCmd, [](CMessage& m) {
+        std::string raw = tmtest::replyBytes(cmd::out::ClassicSpin, [](CMessage& m) {
             m.setChar(20);
             for (int i = 0; i < 20; ++i) m.setChar(static_cast<char>(i % 9));
             m.setChar(0);
