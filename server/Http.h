@@ -1,4 +1,4 @@
-// The HTTP side: the game route, the directory and the side services, plus
+// The HTTP routes: the game route, the directory and the side services, plus
 // the whole server assembled (database, service, listener) for main and tests.
 #pragma once
 
@@ -13,10 +13,8 @@
 #include "server/Db.h"
 #include "server/Game.h"
 #include "server/Metrics.h"
+#include "server/http/HttpServer.h"
 
-namespace httplib {
-class Server;
-}
 
 namespace gameserver {
 
@@ -44,22 +42,38 @@ class ServerApp {
   Metrics& metrics() { return metrics_; }
 
  private:
+  // Wires the routes below to the listener.
   void routes();
   void housekeeping();
+
+  // One method per route. /game answers through `reply`, possibly from the
+  // password pool; the others fill `res` on a worker (or the event loop,
+  // for the ones that never block).
+  void gameRoute(const http::Request& req, http::Reply reply);
+  void directory(const http::Request& req, http::Response& res);
+  void address(const http::Request& req, http::Response& res);
+  void bulletins(const http::Request& req, http::Response& res);
+  void feedback(const http::Request& req, http::Response& res);
+  void package(const http::Request& req, http::Response& res);
+  void picture(const http::Request& req, http::Response& res);
+  void health(const http::Request& req, http::Response& res);
+  void metricsPage(const http::Request& req, http::Response& res);
+  void serveFile(const char* sub, const std::string& name, http::Response& res);
+  // Shapes the answers the listener makes itself: a handler that threw, a
+  // request refused before its route.
+  void failed(const http::Request& req, const std::string& what, http::Response& res);
+  void refused(const http::Request& req, http::Refusal why, http::Response& res);
 
   Config config_;
   Metrics metrics_;
   std::unique_ptr<Database> db_;
   std::unique_ptr<GameService> game_;
-  std::unique_ptr<httplib::Server> http_;
+  std::unique_ptr<http::HttpServer> http_;
   int port_ = 0;
   std::thread housekeeper_;
   std::mutex hkMutex_;
   std::condition_variable hkCv_;
   bool stopping_ = false;
-  std::atomic<bool> stopRequested_{false};
-  std::atomic<bool> runStarted_{false};
-  std::atomic<bool> runFinished_{false};
 };
 
 }  // namespace gameserver

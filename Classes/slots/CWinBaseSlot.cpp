@@ -538,8 +538,10 @@ void CWinBaseSlot::startFreeGame(engine::Ref*) {
                     static_cast<int>(SPIN_STATUS_));
         return;
     }
-    m_menuBottom->setFreeSpin(static_cast<char>(m_machine->getFreeSpinNum()), m_machine->getIsFreeSpin());
+    // Resetting auto-spin turns the free-spin face off: reset first, then
+    // show the face.
     m_menuBottom->resetAutoSpin();
+    m_menuBottom->setFreeSpin(static_cast<char>(m_machine->getFreeSpinNum()), m_machine->getIsFreeSpin());
     m_menuBottom->playSpinEffect();
     sendSpin(nullptr);
     CWinDesktop::sharedWinDesktop()->setLockScreen(true);

@@ -18,9 +18,9 @@ std::vector<Bytes> activityList(Turn& t);
 
 // Login and accounts: features/Accounts.cpp
 namespace accounts {
-GameAnswer login(GameService& game, const Request& req, const std::string& peer);
-GameAnswer signUp(GameService& game, const Request& req, const std::string& peer);
-GameAnswer accountLogin(GameService& game, const Request& req, const std::string& peer);
+GameAnswer login(GameService& game, const Request& req, const std::string& sessionToken, const std::string& peer);
+GameAnswer signUp(GameService& game, const Request& req, const std::string& sessionToken, const std::string& peer);
+GameAnswer accountLogin(GameService& game, const Request& req, const std::string& sessionToken, const std::string& peer);
 }  // namespace accounts
 
 // Machines, spins and jackpots: features/Spins.cpp
