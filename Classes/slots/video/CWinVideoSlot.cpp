@@ -144,8 +144,16 @@ void CWinVideoSlot::buildScreen() {
 
 void CWinVideoSlot::enter() {
     // The catalogue's record of this machine, whichever list it came with.
-    setMachine(CMachineManager::sharedMachineManager()->getMachineByIndex(m_spec.index));
+    CMachine* machine = CMachineManager::sharedMachineManager()->getMachineByIndex(m_spec.index);
+    setMachine(machine);
     CWinBaseSlot::enter();
+    // Free spins that ran out before their summary was seen: the summary
+    // now, so the feature can close.
+    if (machine && machine->getIsFreeGame() && machine->getFreeGameIndex() == 4 && machine->getIsFreeSpin() &&
+        machine->getFreeSpinNum() == 0) {
+        setSpinStatus(SPIN_SHOWN);
+        showFeatureSummary();
+    }
 }
 
 void CWinVideoSlot::exit() {
