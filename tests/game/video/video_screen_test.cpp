@@ -462,6 +462,13 @@ TEST_F(VideoScreenTest, EnteringDuringFreeSpinsSpinsAtOnceAndLocksTheScreen) {
     EXPECT_EQ(count(12), 1u);
     EXPECT_TRUE(desk()->isScreenLocked());
     EXPECT_TRUE(screen->seek("Panel_wave")->isVisible());
+    // The second machine's sea: the still weeds give way to moving ones.
+    for (const char* side : {"leftBg", "rightBg"}) {
+        engine::ui::Widget* bg = screen->seek(side);
+        ASSERT_NE(bg, nullptr) << side;
+        EXPECT_FALSE(bg->seekByName("grass1")->isVisible()) << side;
+        EXPECT_FALSE(bg->seekByName("bubble2")->isVisible()) << side;
+    }
     desk()->changeGame(GAME_TYPE_LOBBY);
     EXPECT_FALSE(desk()->isScreenLocked());
 }
