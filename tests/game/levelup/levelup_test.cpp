@@ -137,11 +137,6 @@ protected:
         auto* t = dynamic_cast<engine::ui::TextBMFont*>(in(root, name));
         return t ? t->getString() : "<missing>";
     }
-    size_t count(short cmd) const {
-        size_t n = 0;
-        for (const auto& s : sent) n += s.cmd == cmd;
-        return n;
-    }
     // The payload of the latest request with that command (empty if none).
     CMessage last(short cmd) const {
         for (auto it = sent.rbegin(); it != sent.rend(); ++it) {
@@ -250,7 +245,7 @@ TEST_F(LevelUpTest, ClosingSends311StartsTheTutorialAndPostsCompletion) {
         showLevelUp(c.level, 100);
         ASSERT_TRUE(driver->tapNode(in(levelUp()->getRootPanel(), c.button)));
         EXPECT_EQ(levelUp()->getParent(), nullptr);
-        EXPECT_EQ(count(CWinLevelUpPanel::kClosedCmd), 1u);
+        EXPECT_EQ(sentCount(CWinLevelUpPanel::kClosedCmd), 1u);
         EXPECT_EQ(tutorials, c.tutorials);
         EXPECT_EQ(completeEvents, 1);
         EXPECT_EQ(levelUp()->getChildrenCount(), 0u);
@@ -299,7 +294,7 @@ TEST_F(LevelUpTest, TwoLevelUpsBeforeTheQueueDrainsShowEachLevel) {
         levelUp()->onAnimationComplete();
         ASSERT_TRUE(driver->tapNode(in(levelUp()->getRootPanel(), "Button_close")));
     }
-    EXPECT_EQ(count(CWinLevelUpPanel::kClosedCmd), 2u);
+    EXPECT_EQ(sentCount(CWinLevelUpPanel::kClosedCmd), 2u);
     EXPECT_FALSE(CWinMenuBottom::hooks().levelUpPanelShown());
 }
 
@@ -324,7 +319,7 @@ TEST_F(LevelUpTest, UnlockOfferShowsAtOnceAndUnlocksOnlyWithEnoughGems) {
         ASSERT_EQ(shownTip(), offer());
         EXPECT_EQ(offer()->getGemPrice(), c.price);
         ASSERT_TRUE(driver->tapNode(in(offer()->getRootPanel(), "Button_unlock")));
-        ASSERT_EQ(count(CWinMachineUnlockPanel::kUnlockCmd), c.sends ? 1u : 0u);
+        ASSERT_EQ(sentCount(CWinMachineUnlockPanel::kUnlockCmd), c.sends ? 1u : 0u);
         if (c.sends) {
             CMessage body = last(CWinMachineUnlockPanel::kUnlockCmd);
             EXPECT_EQ(body.getChar(), c.kind);
@@ -349,7 +344,7 @@ TEST_F(LevelUpTest, UnlockResultShowsThePanelAndSelectsTheMachineFromTheLobby) {
     EXPECT_EQ(shownTip(), opened());
     EXPECT_EQ(opened()->getMachineIndex(), 3);
     EXPECT_EQ(desk()->getCurrentWinNodeType(), CWinDesktop::NODE_LOBBY);
-    ASSERT_EQ(count(CWinGameMain::kSelectVideoCmd), 1u);
+    ASSERT_EQ(sentCount(CWinGameMain::kSelectVideoCmd), 1u);
     EXPECT_EQ(last(CWinGameMain::kSelectVideoCmd).getChar(), 3);
     opened()->removeFromParent();
 
@@ -363,7 +358,7 @@ TEST_F(LevelUpTest, UnlockResultShowsThePanelAndSelectsTheMachineFromTheLobby) {
     EXPECT_EQ(newSlots()->getSlotsType(), 0);
     EXPECT_EQ(newSlots()->getClassicIndex(), 2);
     EXPECT_EQ(desk()->getCurrentWinNodeType(), CWinDesktop::NODE_LOBBY);
-    ASSERT_EQ(count(CWinGameMain::kSelectClassicCmd), 1u);
+    ASSERT_EQ(sentCount(CWinGameMain::kSelectClassicCmd), 1u);
     EXPECT_EQ(last(CWinGameMain::kSelectClassicCmd).getChar(), 2);
     driver->stepFrames(1);
     EXPECT_EQ(shownTip(), newSlots());
@@ -400,7 +395,7 @@ TEST_F(LevelUpTest, MachineOpenedButtonsRouteByWhatIsOnScreen) {
         EXPECT_FALSE(in(root, "Image_tip")->isVisible());
         ASSERT_TRUE(driver->tapNode(in(root, c.button)));
         EXPECT_EQ(opened()->getParent(), nullptr);
-        EXPECT_EQ(count(CWinLevelUpUnlockPanel::kEnterMachineCmd), c.enterRequests);
+        EXPECT_EQ(sentCount(CWinLevelUpUnlockPanel::kEnterMachineCmd), c.enterRequests);
         if (c.enterRequests) {
             EXPECT_EQ(last(CWinLevelUpUnlockPanel::kEnterMachineCmd).getChar(), 2);
         }

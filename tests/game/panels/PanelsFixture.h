@@ -59,11 +59,6 @@ protected:
         return pred();
     }
 
-    size_t count(short cmd) const {
-        size_t n = 0;
-        for (const auto& s : sent) n += s.cmd == cmd;
-        return n;
-    }
 
     std::unique_ptr<engine::test::HeadlessDriver> driver;
 };

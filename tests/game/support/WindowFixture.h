@@ -2,18 +2,27 @@
 // Base of the window tests: a fresh device folder (settings, downloads) with
 // the repository's res/ as resources, machine packages pointed at a port
 // nothing listens on, and every request the client sends recorded.
+//
+//   class MyWindowTest : public tmtest::WindowFixture {
+//       void SetUp() override { ASSERT_TRUE(openDevice("mine")); ... }
+//       void TearDown() override { ...; closeDevice(); }
+//   };
+//   EXPECT_EQ(sentCount(kSomeCmd), 1u);   sent.back().body.getInt() ...
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
 #include "Classes/resource/CGameResourceManager.h"
 #include "Classes/ui/CWinDesktop.h"
+#include "engine/base/CredentialStore.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/base/UserDefault.h"
 #include "engine/net/HttpClient.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,16 +38,18 @@ protected:
     // Returns false (after a failed assertion) when no folder could be made.
     bool openDevice(const std::string& name) {
         engine::setLogEcho(false);
-        std::string tmpl = "/tmp/tm-" + name + "-XXXXXX";
-        if (!mkdtemp(&tmpl[0])) {
-            ADD_FAILURE() << "cannot make a temporary folder";
+        try {
+            device = std::make_unique<TempDir>(name);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
             return false;
         }
-        dir = tmpl;
+        dir = device->str();
         auto& files = engine::FileUtils::getInstance();
         files.setDefaultResourceRootPath(TM_SOURCE_DIR "/res/");
         files.setWritablePath(dir);
         engine::UserDefault::getInstance().reload();
+        engine::CredentialStore::getInstance().reload();
         // Nothing listens there: downloads only move when a test says so.
         CGameResourceManager::sharedGameResourceManager()->setResourceUrl("http://127.0.0.1:9/");
         CMessageSend::sharedMessageSend()->setObserver([this](const CMessage& m) {
@@ -55,12 +66,22 @@ protected:
         CMessageSend::sharedMessageSend()->setObserver(nullptr);
         engine::network::HttpClient::destroyInstance();
         CWinDesktop::clearProviders();
-        if (!dir.empty()) {
-            std::string cmd = "rm -rf '" + dir + "'";
-            (void)std::system(cmd.c_str());
-        }
+        device.reset();
     }
 
+    // Requests with this command id sent so far.
+    size_t sentCount(short cmd) const {
+        size_t n = 0;
+        for (const auto& s : sent) n += s.cmd == cmd;
+        return n;
+    }
+    std::vector<short> sentCmds() const {
+        std::vector<short> out;
+        for (const auto& s : sent) out.push_back(s.cmd);
+        return out;
+    }
+
+    std::unique_ptr<TempDir> device;
     std::string dir;
     std::vector<Sent> sent;
 };
