@@ -20,6 +20,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/ui/Widget.h"
 #include "tests/support/HeadlessDriver.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -36,12 +37,6 @@
 #include <vector>
 
 namespace e2e {
-
-inline std::string makeTempDir() {
-    char tmpl[] = "/tmp/tm-e2e-XXXXXX";
-    if (!mkdtemp(tmpl)) return "";
-    return tmpl;
-}
 
 // A tidemarrow-server child process on 127.0.0.1 with its own database.
 class ServerProcess {
@@ -107,8 +102,7 @@ class ClientE2E : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::setLogEcho(false);
-        dir = makeTempDir();
-        ASSERT_FALSE(dir.empty());
+        dir = tmp.str();
     }
     void TearDown() override {
         CMessageReceive::sharedMessageReceive()->setObserver(nullptr);
@@ -118,8 +112,6 @@ protected:
         driver.reset();
         java.reset();
         server.stop();
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
     }
 
     void startServer(const std::vector<std::string>& extra = {}) {
@@ -178,6 +170,7 @@ protected:
         return n;
     }
 
+    tmtest::TempDir tmp{"e2e"};
     std::string dir;
     ServerProcess server;
     std::unique_ptr<platform::DesktopJavaLayer> java;

@@ -3,6 +3,7 @@
 // the real server, through a symbolic link too, and a tree without its
 // content says where it looked instead of reading the source tree.
 #include "tests/e2e/ClientE2E.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -32,14 +33,11 @@ int run(const std::string& program, const std::vector<std::string>& args, std::s
 class MovedTree : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = e2e::makeTempDir();
-        ASSERT_FALSE(dir.empty());
+        dir = tmp.str();
         ASSERT_TRUE(fs::exists(kBuiltContent / "game_config.xml")) << "build tidemarrow-content first";
     }
     void TearDown() override {
         server.stop();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
     // ROOT/bin/tidemarrow-play, and ROOT/share/tidemarrow/res when withContent.
@@ -56,6 +54,7 @@ protected:
     }
 
     const fs::path kBuiltContent = fs::path(TM_BINARY_DIR) / "share/tidemarrow/res";
+    tmtest::TempDir tmp{"moved"};
     std::string dir;
     e2e::ServerProcess server;
 };

@@ -8,6 +8,7 @@
 #include "engine/net/HttpClient.h"
 #include "tests/e2e/ClientE2E.h"
 #include "tests/support/HeadlessDriver.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -50,9 +51,7 @@ std::string readAll(const fs::path& p) {
 class ResourcesE2E : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tm_e2e_res_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = tmp_.path();
         content_ = dir_ / "content";
         fs::create_directories(content_ / "img");
         const std::string tool = std::string(TM_SOURCE_DIR) + "/tools/build-packages";
@@ -71,8 +70,8 @@ protected:
     void TearDown() override {
         engine::network::HttpClient::destroyInstance();
         server_.stop();
-        fs::remove_all(dir_);
     }
+    tmtest::TempDir tmp_{"e2e-res"};
     fs::path dir_, content_, writable_;
     e2e::ServerProcess server_;
     std::string base() const { return "http://" + server_.address() + "/"; }

@@ -8,6 +8,8 @@
 #include "engine/media/Texture.h"
 #include "engine/net/HttpClient.h"
 #include "tests/support/HeadlessDriver.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Zip.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -90,9 +92,7 @@ private:
 class ResourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tm_resource_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = tmp_.path();
         writable_ = dir_ / "writable";
         fs::create_directories(writable_);
         engine::FileUtils::getInstance().setWritablePath(writable_.string());
@@ -103,9 +103,9 @@ protected:
     void TearDown() override {
         engine::FileUtils::getInstance().setFilenameLookupHook(nullptr);
         engine::network::HttpClient::destroyInstance();
-        fs::remove_all(dir_);
     }
     CGameResourceManager* rm() { return CGameResourceManager::sharedGameResourceManager(); }
+    tmtest::TempDir tmp_{"resource"};
     fs::path dir_, writable_;
 };
 
@@ -300,11 +300,9 @@ TEST_F(ResourceTest, OneRecordAndOneDownloadPerPackage) {
     engine::test::HeadlessDriver driver;
     ContentServer server;
     rm()->setResourceUrl(server.base());
-    fs::path src = dir_ / "pkg";
-    writeFile(src / "classic_first/res/classic_first.xml", "<marker/>");
-    ASSERT_EQ(std::system(("cd '" + src.string() + "' && zip -qr ../classic_first.zip classic_first").c_str()), 0);
-    std::ifstream zin(dir_ / "classic_first.zip", std::ios::binary);
-    server.put("classic_first.zip", std::string(std::istreambuf_iterator<char>(zin), {}));
+    server.put("classic_first.zip", tmtest::zipBytes({{"classic_first/", "", tmtest::ZipEntry::Dir},
+                                                      {"classic_first/res/", "", tmtest::ZipEntry::Dir},
+                                                      {"classic_first/res/classic_first.xml", "<marker/>"}}));
     server.put("classic_first_version.txt", "3");
 
     CResourceData* a = rm()->getLoadResByName("classic_first");
