@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -139,16 +140,10 @@ protected:
         CState::startState();
     }
 
-    // Frames with real time between them.
-    template <class Pred>
-    bool waitFor(Pred pred, double seconds = 15) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-        while (std::chrono::steady_clock::now() < until) {
-            if (pred()) return true;
-            driver->stepFrames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return pred();
+    // Frames with 10 ms of real time between them (HeadlessDriver::waitUntil):
+    // the session time-outs these tests meet are timed against that pace.
+    bool waitFor(const std::function<bool()>& pred, double seconds = 15) {
+        return driver->waitUntil(pred, seconds, std::chrono::milliseconds(10));
     }
 
     void tapGuest() {

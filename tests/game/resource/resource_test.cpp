@@ -30,18 +30,6 @@ namespace {
 
 const unsigned char kPng[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x03, 0x08, 0x06, 0x00, 0x00, 0x00, 0xb9, 0xea, 0xde, 0x81, 0x00, 0x00, 0x00, 0x14, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x84, 0x41, 0x08, 0x02, 0xa1, 0x02, 0xff, 0x01, 0x9b, 0x7f, 0x0b, 0xf5, 0x55, 0x94, 0x2c, 0x21, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
-// Steps frames in real time until pred holds: workers need wall-clock time.
-template <class Pred>
-bool waitFor(engine::test::HeadlessDriver& driver, Pred pred, int seconds = 10) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        driver.stepFrames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 std::string pngBytes() { return std::string(reinterpret_cast<const char*>(kPng), sizeof kPng); }
 
 void writeFile(const fs::path& p, const std::string& content) {
@@ -310,7 +298,7 @@ TEST_F(ResourceTest, OneRecordAndOneDownloadPerPackage) {
     EXPECT_EQ(a, b);
     EXPECT_TRUE(rm()->isLoadByMachineName("classic_first"));
     EXPECT_FALSE(rm()->isMachineLoaded("classic_first"));
-    ASSERT_TRUE(waitFor(driver, [&] { return rm()->isMachineLoaded("classic_first"); }));
+    ASSERT_TRUE(driver.waitUntil([&] { return rm()->isMachineLoaded("classic_first"); }));
     EXPECT_FALSE(rm()->isLoadByMachineName("classic_first"));
     EXPECT_EQ(server.hitsFor("classic_first.zip"), 1);
     EXPECT_EQ(a->getPercent(), 100);
@@ -396,7 +384,7 @@ TEST_F(ResourceTest, TwoRequestsReachTheirOwnCallbacksWithTheirOwnNodes) {
     EXPECT_NE(da->getEventName(), db->getEventName());
     EXPECT_EQ(std::stoi(db->getEventName()), std::stoi(da->getEventName()) + 1);
     EXPECT_EQ(center->observerCount(), 2u);
-    ASSERT_TRUE(waitFor(driver, [&] { return ra.calls == 1 && rb.calls == 1; }));
+    ASSERT_TRUE(driver.waitUntil([&] { return ra.calls == 1 && rb.calls == 1; }));
     EXPECT_EQ(ra.node, na.get());
     EXPECT_EQ(rb.node, nb.get());
     EXPECT_TRUE(ra.frame && rb.frame);
@@ -419,7 +407,7 @@ TEST_F(ResourceTest, AFailedDownloadNeverCallsBackAndLetsTheRequestGo) {
     Received got;
     ImageDownloader::create()->SendHttpRequest(recordInto(got), (server.base() + "img/none.png").c_str(), raw,
                                                "none.jpg");
-    ASSERT_TRUE(waitFor(driver, [&] { return server.hitsFor("img/none.png") == 1 &&
+    ASSERT_TRUE(driver.waitUntil([&] { return server.hitsFor("img/none.png") == 1 &&
                                               ImageNotificationCenter::getInstance()->observerCount() == 0; }));
     driver.stepFrames(5);
     EXPECT_EQ(got.calls, 0);
@@ -435,7 +423,7 @@ TEST_F(ResourceTest, AHostileNameStaysInsideTheWritablePath) {
     Received got;
     ImageDownloader::create()->SendHttpRequest(recordInto(got), (server.base() + "img/p.png").c_str(), node.get(),
                                                "../escape.png");
-    ASSERT_TRUE(waitFor(driver, [&] { return got.calls == 1; }));
+    ASSERT_TRUE(driver.waitUntil([&] { return got.calls == 1; }));
     EXPECT_FALSE(fs::exists(dir_ / "escape.png"));
     EXPECT_TRUE(fs::exists(writable_ / "__escape.png"));
 
