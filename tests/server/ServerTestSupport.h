@@ -67,6 +67,8 @@ class TempDb {
   } while (0)
 
 inline std::vector<std::string> backends() { return {"sqlite", "postgres"}; }
+// The test name suffix for a backend case: /sqlite, /postgres.
+inline std::string backendName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
 
 // The appendix the client adds to every login.
 inline void putAppendix(gameserver::PayloadWriter& w, const std::string& device = "Pixel 7|android 14",

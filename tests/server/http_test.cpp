@@ -86,8 +86,7 @@ class HttpTest : public ::testing::TestWithParam<std::string> {
   std::unique_ptr<httplib::Client> client_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, HttpTest, ::testing::ValuesIn(gstest::backends()),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Backends, HttpTest, ::testing::ValuesIn(gstest::backends()), gstest::backendName);
 
 TEST_P(HttpTest, DirectoryLoginHeartbeatBalanceWalk) {
   auto dir = client_->Get("/kestrune/server?channel=google&platform=2");

@@ -186,8 +186,7 @@ TEST(ServerProcess, StopLetsTheAnswerInFlightFinish) {
 }
 
 class CrashTest : public ::testing::TestWithParam<std::string> {};
-INSTANTIATE_TEST_SUITE_P(Backends, CrashTest, ::testing::ValuesIn(gstest::backends()),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Backends, CrashTest, ::testing::ValuesIn(gstest::backends()), gstest::backendName);
 
 TEST_P(CrashTest, BalancesMatchTheLedgerAfterAHardKill) {
   GS_SKIP_WITHOUT_BACKEND(GetParam());
