@@ -48,17 +48,11 @@ public:
     }
 };
 
-void deliver(short cmd, const std::function<void(CMessage&)>& payload) {
-    std::string raw = tmtest::replyBytes(cmd, payload);
-    CMessage m;
-    m.setBytes(raw.data(), raw.size());
-    m.unpack();
-    CMessageReceive::sharedMessageReceive()->handleRev(&m);
-}
+using tmtest::deliver;
 
 // Four video machines (0-3), the given ones active; no classic unlocked.
 void setMachines(const std::vector<bool>& active) {
-    std::string raw = tmtest::replyBytes(102, [&](CMessage& w) {
+    CMessage m = tmtest::reply(102, [&](CMessage& w) {
         w.setChar(static_cast<char>(active.size()));
         for (bool a : active) {
             w.setBool(a);
@@ -68,9 +62,6 @@ void setMachines(const std::vector<bool>& active) {
         w.setShort(0);
         for (int c = 0; c < CMachineManager::kClassicCount; ++c) w.setBool(false);
     });
-    CMessage m;
-    m.setBytes(raw.data(), raw.size());
-    m.unpack();
     CMachineManager::sharedMachineManager()->parseMachineList(&m);
 }
 

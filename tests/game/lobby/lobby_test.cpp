@@ -56,22 +56,13 @@ public:
     int entered = 0;
 };
 
-void deliver(short cmd, const std::function<void(CMessage&)>& payload) {
-    std::string raw = tmtest::replyBytes(cmd, payload);
-    CMessage m;
-    m.setBytes(raw.data(), raw.size());
-    m.unpack();
-    CMessageReceive::sharedMessageReceive()->handleRev(&m);
-}
+using tmtest::deliver;
 
 void setCollect(int count, int seconds) {
-    std::string raw = tmtest::replyBytes(304, [&](CMessage& w) {
+    CMessage m = tmtest::reply(304, [&](CMessage& w) {
         w.setChar(static_cast<char>(count));
         w.setInt(seconds);
     });
-    CMessage m;
-    m.setBytes(raw.data(), raw.size());
-    m.unpack();
     CPlayer::sharedPlayer()->parseCollectBonus(&m);
 }
 

@@ -41,13 +41,7 @@ using engine::ui::Widget;
 
 using tmtest::Sent;
 
-CMessage reply(short cmd, const std::function<void(CMessage&)>& payload) {
-    std::string raw = tmtest::replyBytes(cmd, payload);
-    CMessage m;
-    m.setBytes(raw.data(), raw.size());
-    m.unpack();
-    return m;
-}
+using tmtest::reply;
 
 struct SocialRecorder : platform::JavaLayerStandIn {
     std::vector<std::string> methods;

@@ -28,13 +28,7 @@
 
 namespace {
 
-CMessage reply(short cmd, const std::function<void(CMessage&)>& payload) {
-    std::string raw = tmtest::replyBytes(cmd, payload);
-    CMessage m;
-    m.setBytes(raw.data(), raw.size());
-    m.unpack();
-    return m;
-}
+using tmtest::reply;
 
 void dispatch(CMessage m) { CMessageReceive::sharedMessageReceive()->handleRev(&m); }
 

@@ -98,11 +98,7 @@ protected:
         panel()->getEmailBox()->setText(mail);
     }
     static void reply106(int code) {
-        std::string raw = tmtest::replyBytes(106, [code](CMessage& w) { w.setInt(code); });
-        CMessage m;
-        m.setBytes(raw.data(), raw.size());
-        m.unpack();
-        CMessageReceive::sharedMessageReceive()->handleRev(&m);
+        tmtest::deliver(106, [code](CMessage& w) { w.setInt(code); });
     }
     bool alertShown() const { return alert()->getParent() == desk()->getTipsLayer(); }
     size_t bridgeCalls(const std::string& what) const {
