@@ -4,12 +4,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "server/AccountService.h"
+#include "server/Commands.h"
 #include "server/Config.h"
 #include "server/Db.h"
 #include "server/Metrics.h"
@@ -28,7 +31,8 @@ constexpr int32_t Ok = 0;
 constexpr int32_t InvalidInput = 900;    // e-mail malformed or password too short/long
 constexpr int32_t WrongCredentials = 1001;
 constexpr int32_t EmailTaken = 2001;
-constexpr int32_t ServerError = 3001;
+constexpr int32_t ServerError = 3001;       // also: password work is busy, try again
+constexpr int32_t TooManyAttempts = 3002;   // failed logins: wait before the next try
 }  // namespace account
 
 struct GameAnswer {
@@ -61,6 +65,8 @@ class PlayerLocks {
   std::unordered_map<int64_t, std::pair<std::shared_ptr<std::mutex>, int>> locks_;
 };
 
+struct CommandRow;
+
 class GameService {
  public:
   GameService(const Config& config, Database& db, Metrics& metrics);
@@ -69,6 +75,10 @@ class GameService {
   GameAnswer handle(const std::string& body, const std::string& sessionToken, const std::string& peer) {
     return handle(reinterpret_cast<const uint8_t*>(body.data()), body.size(), sessionToken, peer);
   }
+  // The same, answering through `done`, which may run later on another
+  // thread: password work does not hold the caller's thread.
+  void handleAsync(const std::string& body, const std::string& sessionToken, const std::string& peer,
+                   std::function<void(GameAnswer)> done);
 
   void setMaintenance(bool on);
   bool maintenance() const { return maintenance_.load(); }
@@ -89,32 +99,29 @@ class GameService {
   // Outcomes come from libsodium; tests and tools may put a seeded source in.
   void setRandom(std::unique_ptr<slot::Random> random);
 
- private:
-  struct Refuse {
-    int16_t command;
-    std::string text;
-  };
-  struct Session {
-    std::string tokenHash;
-    int64_t playerId = 0;
-  };
-
-  GameAnswer refuse(const Request* req, int16_t replyCommand, const std::string& text, const std::string& peer,
-                    const std::string& why);
-  GameAnswer handleLogin(const Request& req, const std::string& peer);
-  GameAnswer handleAccount(const Request& req, const std::string& peer);
-  GameAnswer handleInSession(const Request& req, const std::string& token, const std::string& peer);
-  // `first` receives replies that must lead the answer (a spin result).
-  std::vector<Bytes> dispatch(Store& store, const Request& req, int64_t playerId, int64_t now,
-                              std::vector<Bytes>& first);
-  std::vector<Bytes> spin(Store& store, const Request& req, int64_t playerId, int64_t now, std::vector<Bytes>& first);
-  std::vector<Bytes> openMachine(Store& store, const Request& req, int64_t playerId);
-  void spinFallback(const Request& req, const std::string& token, const std::string& text, GameAnswer& answer);
-  std::vector<Bytes> devGrant(Store& store, Reader& r, int64_t playerId, int64_t now);
+  // ---- for the command handlers (server/features/) ----
+  const Config& config() const { return config_; }
+  Database& database() { return db_; }
+  Metrics& metrics() { return metrics_; }
+  PlayerLocks& locks() { return locks_; }
+  // Sign-up and account login, with their password pool and attempt limits.
+  AccountService& accounts() { return *accounts_; }
+  // Runs fn(slot::Random&) with the outcome source held: one draw at a time.
+  template <class F>
+  auto withRandom(F&& fn) {
+    std::lock_guard<std::mutex> g(randomMutex_);
+    return fn(*random_);
+  }
   // Packs `first` (always taken), then the queued news, then `fresh`; what
   // does not fit is queued behind the news already waiting.
   Bytes deliver(Store& store, int64_t playerId, const std::vector<Bytes>& first, const std::vector<Bytes>& fresh,
                 int64_t now);
+
+ private:
+  GameAnswer refuse(const Request* req, int16_t replyCommand, const std::string& text, const std::string& peer,
+                    const std::string& why);
+  GameAnswer handleInSession(const CommandRow& row, const Request& req, const std::string& token,
+                             const std::string& peer);
 
   Config config_;
   Database& db_;
@@ -123,6 +130,7 @@ class GameService {
   std::atomic<bool> maintenance_{false};
   std::mutex randomMutex_;
   std::unique_ptr<slot::Random> random_;
+  std::unique_ptr<AccountService> accounts_;
 };
 
 }  // namespace gameserver

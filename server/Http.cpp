@@ -1,12 +1,7 @@
 #include "server/Http.h"
 
-#include <httplib.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <filesystem>
 #include <fstream>
@@ -89,25 +84,6 @@ bool contentPath(const std::string& base, const char* sub, const std::string& na
   return true;
 }
 
-// The HTTP library listens with a backlog of 5, so bursts of fresh
-// connections (the client opens one per request) overflow it and wait for a
-// SYN retransmit. Listening again on the same socket raises the backlog.
-void raiseListenBacklog(int port) {
-  for (int fd = 0; fd < 4096; ++fd) {
-    int accepting = 0;
-    socklen_t len = sizeof accepting;
-    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &len) != 0 || !accepting) continue;
-    sockaddr_storage addr{};
-    socklen_t alen = sizeof addr;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) != 0) continue;
-    int p = addr.ss_family == AF_INET    ? ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port)
-            : addr.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port)
-                                         : -1;
-    if (p == port && ::listen(fd, 1024) == 0) return;
-  }
-  GS_LOG_WARN("could not raise the listen backlog on port %d", port);
-}
-
 const char* mimeFor(const std::string& name) {
   auto ends = [&](const char* s) {
     std::string x(s);
@@ -140,45 +116,30 @@ int ServerApp::start() {
     if (!bad.empty()) metrics_.recordError("ledger_mismatch");
   }
   game_ = std::make_unique<GameService>(config_, *db_, metrics_);
-  http_ = std::make_unique<httplib::Server>();
-  http_->set_tcp_nodelay(true);  // small answers would otherwise wait for the peer's ACK
-  http_->set_payload_max_length(64 * 1024);
-  // Requests are tiny; short timeouts also keep a stop from waiting on idle connections.
-  http_->set_read_timeout(10, 0);
-  http_->set_keep_alive_timeout(2);
-  int threads = config_.threads;
-  http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+  http::Limits limits;
+  limits.maxBody = 64 * 1024;  // the transport limit; /game answers a 308 batch beyond it
+  limits.maxConnections = static_cast<size_t>(config_.maxConnections);
+  // Requests mostly wait on the database: as many workers as it has connections.
+  limits.workers = config_.threads > 0 ? config_.threads : db_->dialect() == Dialect::Postgres ? config_.dbPool : 2;
+  http_ = std::make_unique<http::HttpServer>(limits);
   routes();
-  if (config_.listenPort == 0) {
-    port_ = http_->bind_to_any_port(config_.listenHost);
-  } else {
-    port_ = http_->bind_to_port(config_.listenHost, config_.listenPort) ? config_.listenPort : -1;
-  }
-  if (port_ <= 0) throw std::runtime_error("cannot listen on " + config_.listenHost + ":" + std::to_string(config_.listenPort));
-  raiseListenBacklog(port_);
+  port_ = http_->listen(config_.listenHost, config_.listenPort);
+  GS_LOG_INFO("http: %d request workers, at most %d connections", limits.workers, config_.maxConnections);
   housekeeper_ = std::thread([this] { housekeeping(); });
   return port_;
 }
 
 void ServerApp::run() {
-  runStarted_ = true;
-  // A stop that came before this point would otherwise be missed.
-  if (http_ && !stopRequested_) http_->listen_after_bind();
-  runFinished_ = true;
+  if (http_) http_->run();
 }
 
 void ServerApp::stop() {
-  stopRequested_ = true;
   {
     std::lock_guard<std::mutex> lock(hkMutex_);
     stopping_ = true;
   }
   hkCv_.notify_all();
-  if (!http_) return;
-  if (runStarted_) {
-    while (!http_->is_running() && !runFinished_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  http_->stop();
+  if (http_) http_->stop();
 }
 
 void ServerApp::housekeeping() {
@@ -198,41 +159,51 @@ void ServerApp::housekeeping() {
 }
 
 void ServerApp::routes() {
-  httplib::Server& s = *http_;
+  http::HttpServer& s = *http_;
+  using http::Request;
+  using http::Response;
 
-  s.Post("/game", [this](const httplib::Request& req, httplib::Response& res) {
+  s.routeAsync("POST", "/game", [this](const Request& req, http::Reply reply) {
     metrics_.recordHttp("game");
-    std::string token = cookieValue(req.get_header_value("Cookie"), kSessionCookie);
-    GameAnswer a = game_->handle(req.body, token, req.remote_addr);
-    res.status = 200;
-    if (!a.newSessionToken.empty()) {
-      bool https = publicUrl().rfind("https://", 0) == 0;
-      res.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + a.newSessionToken + "; Path=/; HttpOnly; SameSite=Lax" +
-                                       (https ? "; Secure" : ""));
-    }
-    res.set_content(std::string(a.body.begin(), a.body.end()), "application/octet-stream");
+    std::string token = cookieValue(req.header("Cookie"), kSessionCookie);
+    game_->handleAsync(req.body, token, req.remoteAddr, [this, reply](GameAnswer a) {
+      Response res;
+      if (!a.newSessionToken.empty()) {
+        bool https = publicUrl().rfind("https://", 0) == 0;
+        res.headers.emplace_back("Set-Cookie", std::string(kSessionCookie) + "=" + a.newSessionToken +
+                                                   "; Path=/; HttpOnly; SameSite=Lax" + (https ? "; Secure" : ""));
+      }
+      res.set(200, "application/octet-stream", std::string(a.body.begin(), a.body.end()));
+      reply(std::move(res));
+    });
   });
 
-  s.Get("/kestrune/server", [this](const httplib::Request& req, httplib::Response& res) {
-    metrics_.recordHttp("directory");
-    std::string base = publicUrl();
-    res.set_content(jsonObject({{"server", base + "/game"},
-                                {"resource", base + "/res/"},
-                                {"feedback", base + "/feedback"},
-                                {"status", game_->maintenance() ? "false" : "true"},
-                                {"bulletinBoard", base + "/bulletin"}}),
-                    "application/json");
-    GS_LOG_DEBUG("directory asked by %s (channel %zu bytes, platform %zu bytes)", req.remote_addr.c_str(),
-                 req.get_param_value("channel").size(), req.get_param_value("platform").size());
-  });
+  s.route(
+      "GET", "/kestrune/server",
+      [this](const Request& req, Response& res) {
+        metrics_.recordHttp("directory");
+        std::string base = publicUrl();
+        res.set(200, "application/json",
+                jsonObject({{"server", base + "/game"},
+                            {"resource", base + "/res/"},
+                            {"feedback", base + "/feedback"},
+                            {"status", game_->maintenance() ? "false" : "true"},
+                            {"bulletinBoard", base + "/bulletin"}}));
+        GS_LOG_DEBUG("directory asked by %s (channel %zu bytes, platform %zu bytes)", req.remoteAddr.c_str(),
+                     req.param("channel").size(), req.param("platform").size());
+      },
+      http::Run::Inline);
 
-  s.Get("/ip", [this](const httplib::Request& req, httplib::Response& res) {
-    metrics_.recordHttp("ip");
-    // No address database here: the country is reported as unknown.
-    res.set_content(jsonObject({{"ip", req.remote_addr.substr(0, 64)}, {"country", "ZZ"}}), "application/json");
-  });
+  s.route(
+      "GET", "/ip",
+      [this](const Request& req, Response& res) {
+        metrics_.recordHttp("ip");
+        // No address database here: the country is reported as unknown.
+        res.set(200, "application/json", jsonObject({{"ip", req.remoteAddr.substr(0, 64)}, {"country", "ZZ"}}));
+      },
+      http::Run::Inline);
 
-  s.Post("/bulletin", [this](const httplib::Request&, httplib::Response& res) {
+  s.route("POST", "/bulletin", [this](const Request&, Response& res) {
     metrics_.recordHttp("bulletin");
     std::vector<Bulletin> list;
     {
@@ -253,111 +224,106 @@ void ServerApp::routes() {
       w.EndObject();
     }
     w.EndArray();
-    res.set_content(sb.GetString(), "application/json");
+    res.set(200, "application/json", sb.GetString());
   });
 
-  s.Post("/feedback", [this](const httplib::Request& req, httplib::Response& res) {
+  s.route("POST", "/feedback", [this](const Request& req, Response& res) {
     metrics_.recordHttp("feedback");
-    std::string type = req.get_param_value("mailType");
-    std::string role = req.get_param_value("roleid");
-    std::string content = req.get_param_value("content");
+    std::string type = req.param("mailType");
+    std::string role = req.param("roleid");
+    std::string content = req.param("content");
     char* end = nullptr;
     long mailType = type.empty() ? 0 : std::strtol(type.c_str(), &end, 10);
     if ((!type.empty() && *end) || mailType < 0 || mailType > 1000 || role.size() > 64 || content.size() > 8000) {
       metrics_.recordError("feedback");
-      res.status = 400;
-      res.set_content("feedback refused: mailType must be a small number, roleid at most 64 and content at most 8000 bytes\n",
-                      "text/plain");
+      res.set(400, "text/plain",
+              "feedback refused: mailType must be a small number, roleid at most 64 and content at most 8000 bytes\n");
       return;
     }
     {
       auto c = db_->acquire();
-      Store(*c).addFeedback(static_cast<int>(mailType), role, content, req.remote_addr, nowSeconds());
+      Store(*c).addFeedback(static_cast<int>(mailType), role, content, req.remoteAddr, nowSeconds());
     }
-    GS_LOG_INFO("feedback stored from %s (type %ld, %zu bytes)", req.remote_addr.c_str(), mailType, content.size());
-    res.set_content("ok\n", "text/plain");
+    GS_LOG_INFO("feedback stored from %s (type %ld, %zu bytes)", req.remoteAddr.c_str(), mailType, content.size());
+    res.set(200, "text/plain", "ok\n");
   });
 
-  auto serveFile = [this](const char* sub, const std::string& name, httplib::Response& res) {
+  auto serveFile = [this](const char* sub, const std::string& name, Response& res) {
     fs::path p;
     std::string data;
     if (!contentPath(config_.contentDir, sub, name, p) || !readFile(p, data)) {
-      res.status = 404;
-      res.set_content("not found\n", "text/plain");
+      res.set(404, "text/plain", "not found\n");
       return;
     }
-    res.set_content(std::move(data), mimeFor(name));
+    res.set(200, mimeFor(name), std::move(data));
   };
-  s.Get(R"(/res/([^/]+))", [this, serveFile](const httplib::Request& req, httplib::Response& res) {
+  s.routePrefix("GET", "/res/", [this, serveFile](const Request& req, Response& res) {
     metrics_.recordHttp("res");
-    std::string name = req.matches[1];
+    std::string name = req.path.substr(5);
     auto ends = [&](const std::string& x) {
       return name.size() > x.size() && name.compare(name.size() - x.size(), x.size(), x) == 0;
     };
     if (!ends(".zip") && !ends("_version.txt")) {
-      res.status = 404;
-      res.set_content("not found\n", "text/plain");
+      res.set(404, "text/plain", "not found\n");
       return;
     }
     serveFile("res", name, res);
   });
-  s.Get(R"(/img/([^/]+))", [this, serveFile](const httplib::Request& req, httplib::Response& res) {
+  s.routePrefix("GET", "/img/", [this, serveFile](const Request& req, Response& res) {
     metrics_.recordHttp("img");
-    serveFile("img", req.matches[1], res);
+    serveFile("img", req.path.substr(5), res);
   });
 
-  s.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
+  s.route("GET", "/healthz", [this](const Request&, Response& res) {
     try {
       auto c = db_->acquire();
       c->query("SELECT 1");
-      res.set_content("ok\n", "text/plain");
+      res.set(200, "text/plain", "ok\n");
     } catch (const std::exception& e) {
       GS_LOG_ERROR("healthz: database check failed: %s", e.what());
-      res.status = 503;
-      res.set_content("database unavailable\n", "text/plain");
+      res.set(503, "text/plain", "database unavailable\n");
     }
   });
 
-  s.Get("/metrics", [this](const httplib::Request&, httplib::Response& res) {
-    res.set_content(metrics_.render(nowSeconds(), config_.sessionIdleSeconds), "text/plain; version=0.0.4");
-  });
+  s.route(
+      "GET", "/metrics",
+      [this](const Request&, Response& res) {
+        std::string text = metrics_.render(nowSeconds(), config_.sessionIdleSeconds);
+        const http::Counters& n = http_->counters();
+        text += "# TYPE tidemarrow_http_connections gauge\ntidemarrow_http_connections " + std::to_string(n.open.load()) +
+                "\n# TYPE tidemarrow_http_connections_total counter\ntidemarrow_http_connections_total " +
+                std::to_string(n.accepted.load()) + "\n";
+        res.set(200, "text/plain; version=0.0.4", std::move(text));
+      },
+      http::Run::Inline);
 
-  s.set_exception_handler([this](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-    std::string what = "unknown";
-    try {
-      if (ep) std::rethrow_exception(ep);
-    } catch (const std::exception& e) {
-      what = e.what();
-    } catch (...) {
-    }
+  s.onException([this](const Request& req, const std::string& what, Response& res) {
     GS_LOG_ERROR("%s %s failed: %s", req.method.c_str(), req.path.c_str(), what.c_str());
     metrics_.recordError("internal");
     if (req.path == "/game") {
       // The client parses any body as a batch: answer a valid one.
       Bytes body;
       packBatch({buildText(cmd::Tip, "Server error, please try again")}, body);
-      res.status = 200;
-      res.set_content(std::string(body.begin(), body.end()), "application/octet-stream");
-    } else {
-      res.status = 500;
-      res.set_content("internal error\n", "text/plain");
+      res.set(200, "application/octet-stream", std::string(body.begin(), body.end()));
     }
   });
 
   // Whatever reaches /game gets a batch, even what never got to the handler
   // (a body over the size limit, another method).
-  s.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
+  s.onRefusal([this](const Request& req, http::Refusal why, Response& res) {
     if (req.path != "/game") return;
-    GS_LOG_WARN("refused %s /game from %s: HTTP %d before decoding", req.method.c_str(), req.remote_addr.c_str(), res.status);
+    GS_LOG_WARN("refused %s /game from %s: %s before decoding", req.method.c_str(), req.remoteAddr.c_str(),
+                http::refusalName(why));
     metrics_.recordError("malformed");
     Bytes body;
     packBatch({buildText(cmd::Refusal, "bad request")}, body);
-    res.status = 200;
-    res.set_content(std::string(body.begin(), body.end()), "application/octet-stream");
+    res.set(200, "application/octet-stream", std::string(body.begin(), body.end()));
   });
 
-  s.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-    GS_LOG_DEBUG("%s %s %s -> %d", req.remote_addr.c_str(), req.method.c_str(), req.path.c_str(), res.status);
+  s.onEvent([this](const char* kind) { metrics_.recordError(std::string("http_") + kind); });
+
+  s.onAnswered([](const Request& req, const Response& res) {
+    GS_LOG_DEBUG("%s %s %s -> %d", req.remoteAddr.c_str(), req.method.c_str(), req.path.c_str(), res.status);
   });
 }
 

@@ -1,4 +1,4 @@
-// The HTTP side: the game route, the directory and the side services, plus
+// The HTTP routes: the game route, the directory and the side services, plus
 // the whole server assembled (database, service, listener) for main and tests.
 #pragma once
 
@@ -13,10 +13,8 @@
 #include "server/Db.h"
 #include "server/Game.h"
 #include "server/Metrics.h"
+#include "server/http/HttpServer.h"
 
-namespace httplib {
-class Server;
-}
 
 namespace gameserver {
 
@@ -51,15 +49,12 @@ class ServerApp {
   Metrics metrics_;
   std::unique_ptr<Database> db_;
   std::unique_ptr<GameService> game_;
-  std::unique_ptr<httplib::Server> http_;
+  std::unique_ptr<http::HttpServer> http_;
   int port_ = 0;
   std::thread housekeeper_;
   std::mutex hkMutex_;
   std::condition_variable hkCv_;
   bool stopping_ = false;
-  std::atomic<bool> stopRequested_{false};
-  std::atomic<bool> runStarted_{false};
-  std::atomic<bool> runFinished_{false};
 };
 
 }  // namespace gameserver

@@ -43,7 +43,7 @@ std::vector<Bytes> buildMailReplies(const std::vector<MailRecord>& mails) {
       ++n;
     }
     if (n == 0 && i < mails.size()) throw std::length_error("mail record too large for one message");
-    ReplyWriter w(out.empty() ? mailcmd::List : mailcmd::More);
+    ReplyWriter w(out.empty() ? cmd::MailList : cmd::NewMail);
     w.putChar(static_cast<uint8_t>(n));
     for (size_t k = 0; k < n; ++k) putMail(w, mails[i + k]);
     out.push_back(w.finish());
@@ -55,7 +55,7 @@ std::vector<Bytes> buildMailReplies(const std::vector<MailRecord>& mails) {
 Bytes buildMailId(int16_t command, int32_t mailId) { return ReplyWriter(command).putInt(mailId).finish(); }
 
 Bytes buildNewMail(const MailRecord& m) {
-  ReplyWriter w(mailcmd::More);
+  ReplyWriter w(cmd::NewMail);
   w.putChar(1);
   putMail(w, m);
   return w.finish();
@@ -110,7 +110,7 @@ std::vector<Bytes> readMail(Store& store, int64_t playerId, int32_t mailId) {
   MailStore mail(store.connection());
   if (!mail.find(playerId, mailId)) throw MailRefusal("No such mail");
   mail.markRead(playerId, mailId);
-  return {buildMailId(mailcmd::Read, mailId)};
+  return {buildMailId(cmd::MailRead, mailId)};
 }
 
 std::vector<Bytes> collectMail(Store& store, int64_t playerId, int32_t mailId, int64_t now, bool* alreadyCollected) {
@@ -118,7 +118,7 @@ std::vector<Bytes> collectMail(Store& store, int64_t playerId, int32_t mailId, i
   auto m = mail.find(playerId, mailId);
   if (!m) throw MailRefusal("No such mail");
   if (alreadyCollected) *alreadyCollected = m->received;
-  std::vector<Bytes> out{buildMailId(mailcmd::Collect, mailId)};
+  std::vector<Bytes> out{buildMailId(cmd::MailCollect, mailId)};
   if (m->received) {
     GS_LOG_INFO("mail %d of player %lld: gift already collected; nothing credited", mailId,
                 static_cast<long long>(playerId));

@@ -9,18 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "server/Commands.h"
 #include "server/Db.h"
 #include "server/Store.h"
 #include "server/Wire.h"
 
 namespace gameserver {
-
-namespace mailcmd {
-constexpr int16_t List = 620;      // replaces the client's mailbox
-constexpr int16_t Collect = 621;   // request and confirmation: int mail id
-constexpr int16_t Read = 622;      // request and confirmation: int mail id
-constexpr int16_t More = 623;      // appended to the mailbox
-}  // namespace mailcmd
 
 // Every mail record must fit one message that fits one batch on its own.
 constexpr size_t kMaxMailTitle = 100;

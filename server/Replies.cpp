@@ -5,15 +5,6 @@
 
 namespace gameserver {
 
-bool isClientRequest(int16_t c) {
-  static const int16_t known[] = {11,  12,  13,  14,  15,  17,  18,  19,  20,  21,  22,  23,  24,  25,  30,  31,
-                                  32,  33,  34,  35,  36,  40,  41,  42,  43,  100, 101, 104, 106, 113, 115, 117,
-                                  200, 201, 300, 301, 302, 303, 304, 305, 306, 309, 310, 311, 313, 314, 315, 317,
-                                  402, 403, 405, 406, 407, 408, 409, 410, 411, 503, 504, 505, 601, 602, 603, 604,
-                                  606, 607, 609, 621, 622, 631, 632, 1001, 1002, 1003, 1004};
-  return std::find(std::begin(known), std::end(known), c) != std::end(known);
-}
-
 Bytes buildPlayerRecord(const PlayerRecord& p, int16_t timeoutSeconds) {
   if (p.ladder.empty() || p.ladder.size() > 11) throw std::invalid_argument("bet ladder needs 1 to 11 entries");
   if (p.classicDivisor == 0 || p.fourRowDivisor == 0) throw std::invalid_argument("zero bet divisor");

@@ -6,46 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "server/Commands.h"
 #include "server/Wire.h"
 
 namespace gameserver {
-
-namespace cmd {
-// Requests
-constexpr int16_t OpenVideo = 11;
-constexpr int16_t VideoSpin = 12;
-constexpr int16_t TakeWin = 302;
-constexpr int16_t OpenClassic = 1001;
-constexpr int16_t ClassicSpin = 1002;
-constexpr int16_t Heartbeat = 100;
-constexpr int16_t Login = 101;
-constexpr int16_t ActivityList = 113;
-constexpr int16_t FeatureBalance = 201;
-constexpr int16_t Foreground = 309;
-constexpr int16_t Friends = 601;
-constexpr int16_t SignUp = 606;
-constexpr int16_t AccountLogin = 607;
-constexpr int16_t SocialConnected = 609;
-constexpr int16_t LobbyJackpots = 1003;
-constexpr int16_t ClassicJackpots = 1004;
-constexpr int16_t DevGrant = 9001;  // test-only, needs --dev
-constexpr int16_t DevHold = 9002;   // test-only: keeps the request in flight for a while
-constexpr int16_t DevMail = 9003;   // test-only: puts a mail into the caller's own box
-// Replies
-constexpr int16_t PlayerRecord = 101;
-constexpr int16_t MachineList = 102;
-constexpr int16_t UnlockOffer = 103;
-constexpr int16_t ForceRelogin = 105;
-constexpr int16_t Coins = 201;
-constexpr int16_t Gems = 202;
-constexpr int16_t LevelExp = 203;
-constexpr int16_t BetLadder = 204;
-constexpr int16_t Tip = 307;
-constexpr int16_t Refusal = 308;
-}  // namespace cmd
-
-// Whether the client can send this request id at all.
-bool isClientRequest(int16_t command);
 
 struct PlayerRecord {
   int32_t id = 0;

@@ -3,6 +3,7 @@
 #include "Classes/app/CStatePlay.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 
 CGameManager* CGameManager::_gameManager = nullptr;
 
@@ -20,9 +21,9 @@ void CGameManager::enterBackground() {}
 
 void CGameManager::enterForeground() {
     if (!CStatePlay::isOnScreen()) return;
-    for (short cmd : {static_cast<short>(309), static_cast<short>(113)}) {
+    for (short id : {cmd::out::Foreground, cmd::out::ActivityList}) {
         CMessage message;
-        message.setCmdId(cmd);
+        message.setCmdId(id);
         CMessageSend::sharedMessageSend()->sendMsg(message);
     }
 }

@@ -5,6 +5,7 @@
 #include "Classes/common/CGameCamera.h"
 #include "Classes/data/CPlayer.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/platform/JavaBridges.h"
 #include "Classes/ui/CWinAlertPanel.h"
 #include "Classes/ui/CWinLoadingPanel.h"
@@ -200,7 +201,7 @@ void CStateLogin::sendLogin(const char* account) {
     engine::log("login account=%s", masked(a).c_str());
     CPlayer::sharedPlayer()->setAccount(a);
     CMessage message;
-    message.setCmdId(kLoginCmd);
+    message.setCmdId(cmd::out::Login);
     message.setChar(LOGIN_GUEST);
     message.setString(a);
     m_loginType = LOGIN_GUEST;
@@ -220,7 +221,7 @@ void CStateLogin::sendLoginByFacebook() {
     CPlayer* player = CPlayer::sharedPlayer();
     const CFriendData* user = player->getUserData();
     CMessage message;
-    message.setCmdId(kLoginCmd);
+    message.setCmdId(cmd::out::Login);
     message.setChar(LOGIN_SOCIAL);
     message.setString(player->getAccount());
     message.setString(user->id);
@@ -235,7 +236,7 @@ void CStateLogin::sendLoginByFacebook() {
 void CStateLogin::sendLoginByZarqo() {
     CPlayer* player = CPlayer::sharedPlayer();
     CMessage message;
-    message.setCmdId(kLoginCmd);
+    message.setCmdId(cmd::out::Login);
     message.setChar(LOGIN_ACCOUNT);
     message.setString(player->getAccount());
     message.setString(player->getUserData()->id);
@@ -361,7 +362,7 @@ void CStateLogin::zarqoLogin() {
         return;
     }
     CMessage message;
-    message.setCmdId(kAccountLoginCmd);
+    message.setCmdId(cmd::out::AccountLogin);
     message.setString(email);
     message.setString(password);
     message.setString(m_appId);
@@ -378,7 +379,7 @@ void CStateLogin::zarqoSignUp() {
         return;
     }
     CMessage message;
-    message.setCmdId(kSignUpCmd);
+    message.setCmdId(cmd::out::SignUp);
     message.setString(email);
     message.setString(password);
     message.setString(CPlayer::sharedPlayer()->getAccount());

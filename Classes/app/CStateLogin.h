@@ -33,9 +33,6 @@ enum LOGIN_TYPE {
 
 class CStateLogin : public CState {
 public:
-    static constexpr short kLoginCmd = 101;
-    static constexpr short kSignUpCmd = 606;
-    static constexpr short kAccountLoginCmd = 607;
     static constexpr int kFieldEmptyCode = 100;
     static constexpr float kHiddenPos = 2000.f;
 

@@ -1,7 +1,11 @@
 #include "Classes/app/CStatePlay.h"
 
+#include "Classes/bonus/BonusFrame.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
+#include "Classes/slots/BigWinPanel.h"
+#include "Classes/slots/video/CWinMachines.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/levelup/LevelUpPanels.h"
 #include "Classes/ui/lobby/CWinGameMain.h"
@@ -32,10 +36,13 @@ bool CStatePlay::isOnScreen() {
 void CStatePlay::enter() {
     // The desktop holds the lobby, the machines and every panel.
     CWinGameMain::registerLobby();
+    registerVideoMachines();
     registerSmallPanels();
     registerLevelUpPanels();
     registerMail();
     CWinMenuTop::registerMenuTop();
+    registerBonusFrame();
+    BigWinPanel::registerPanel();
     CWinDesktop::attachToScene(this);
     scheduleUpdate();
 }
@@ -56,7 +63,7 @@ void CStatePlay::update(float dt) {
     if (m_heartbeatElapsed > kHeartbeatSeconds) {
         m_heartbeatElapsed = 0.f;
         CMessage heartbeat;
-        heartbeat.setCmdId(kHeartbeatCmd);
+        heartbeat.setCmdId(cmd::out::Heartbeat);
         CMessageSend::sharedMessageSend()->sendMsg(heartbeat);
     }
     m_heartbeatElapsed += dt;

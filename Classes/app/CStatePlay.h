@@ -5,7 +5,6 @@
 // heartbeat that lets the server deliver news.
 class CStatePlay : public CState {
 public:
-    static constexpr short kHeartbeatCmd = 100;
     static constexpr float kHeartbeatSeconds = 5.0f;
 
     static CStatePlay* sharedStatePlay();

@@ -4,6 +4,7 @@
 #include "Classes/app/CStateLogin.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/platform/JavaBridges.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr int kMaxAutoSpinTable[] = {5, 10, 25, 50, 100, 200};
-constexpr int kFriendsCmd = 601;
 
 std::string jsonText(const rapidjson::Value& v, const char* key) {
     if (!v.IsObject()) return std::string();
@@ -160,7 +160,7 @@ int CPlayer::getTotalBetMaxIndexByGold(int betType) const {
 
 void CPlayer::sendFirendsMsg() {
     CMessage message;
-    message.setCmdId(kFriendsCmd);
+    message.setCmdId(cmd::out::Friends);
     message.setInt(static_cast<int>(m_socialFriends.size()));
     for (const auto& f : m_socialFriends) {
         message.setString(f.id);

@@ -2,6 +2,7 @@
 
 #include "Classes/data/CPlayer.h"
 #include "Classes/net/CMessage.h"
+#include "Classes/net/CommandIds.h"
 #include "engine/base/Log.h"
 
 #include <algorithm>
@@ -109,11 +110,11 @@ CMessage buildSpin(short cmd, int totalBet, uint8_t boost) {
 }  // namespace
 
 CMessage CMachine::spinRequest(int totalBet, uint8_t boost) {
-    return buildSpin(kSpinCmd, totalBet, boost);
+    return buildSpin(cmd::out::VideoSpin, totalBet, boost);
 }
 
 CMessage CMachine::spinClassicRequest(int totalBet, uint8_t boost) {
-    return buildSpin(kSpinClassicCmd, totalBet, boost);
+    return buildSpin(cmd::out::ClassicSpin, totalBet, boost);
 }
 
 void CMachine::parseMachine(CMessage* m) {
@@ -282,4 +283,9 @@ bool CMachine::isFiveOfAKind(const std::vector<uint8_t>& matrix, int line,
         else if (matrix[cell] != first) return false;
     }
     return true;
+}
+
+int CMachine::getCascadeAmount(size_t step) const {
+    const std::vector<ResultStops>& steps = m_ResultStopsVec;
+    return step < steps.size() ? steps[step].score : 0;
 }

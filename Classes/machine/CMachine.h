@@ -97,8 +97,6 @@ public:
     // boost level (0 for none). Built unpacked; CMessageSend packs them.
     static CMessage spinRequest(int totalBet, uint8_t boost);
     static CMessage spinClassicRequest(int totalBet, uint8_t boost);
-    static constexpr short kSpinCmd = 12;
-    static constexpr short kSpinClassicCmd = 1002;
 
     // Icon at row r, column c of the matrix; -1 outside it.
     int getIconAt(int row, int column) const;
@@ -119,6 +117,11 @@ public:
     // the table or a cell outside the matrix.
     static bool isFiveOfAKind(const std::vector<uint8_t>& matrix, int line,
                               const std::vector<std::vector<int>>& table);
+    // Third machine: the coins the win display shows while the icons after
+    // step `step` drop in. The server rounds a spin's line pay down once:
+    // each step carries the coins of every line won so far, so the amount is
+    // shown as sent and never re-added from per-step coins; 0 past the steps.
+    int getCascadeAmount(size_t step) const;
 };
 
 #undef TM_MACHINE_FIELD

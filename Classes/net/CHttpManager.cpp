@@ -2,6 +2,7 @@
 
 #include "Classes/app/GameSetting.h"
 #include "Classes/net/CMessageReceive.h"
+#include "Classes/net/CommandIds.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scheduler.h"
@@ -40,12 +41,13 @@ void unlockShare(CURL*, curl_lock_data, void* user) {
 }
 
 std::unique_ptr<CMessage> transportFailure(int code, short cmdId) {
-    // Laid out as a reply (length 12, command 400, int code, int command id),
-    // so its handler reads it like any other.
+    // Laid out as a reply (length 12, command TransportFailure, int code, int
+    // command id), so its handler reads it like any other.
+    constexpr unsigned kind = static_cast<unsigned short>(cmd::in::TransportFailure);
     const uint32_t c = static_cast<uint32_t>(code);
     const uint32_t id = static_cast<uint32_t>(static_cast<int>(cmdId));
     const unsigned char bytes[12] = {
-        0x00, 12, 0x01, 0x90,
+        0x00, 12, static_cast<unsigned char>(kind >> 8), static_cast<unsigned char>(kind & 0xff),
         static_cast<unsigned char>(c >> 24), static_cast<unsigned char>(c >> 16),
         static_cast<unsigned char>(c >> 8), static_cast<unsigned char>(c),
         static_cast<unsigned char>(id >> 24), static_cast<unsigned char>(id >> 16),
@@ -197,7 +199,7 @@ void CHttpManager::carryOut(const CMessage& request) {
     CURL* curl = curl_easy_init();
     if (!curl) {
         engine::log("Http ERROR: %d CMDID:%d", static_cast<int>(CURLE_FAILED_INIT), m_curCmdId);
-        if (m_curCmdId != kHeartbeatCmd) {
+        if (m_curCmdId != cmd::out::Heartbeat) {
             std::vector<std::unique_ptr<CMessage>> one;
             one.push_back(transportFailure(CURLE_FAILED_INIT, m_curCmdId));
             queueReplies(std::move(one));
@@ -240,7 +242,7 @@ void CHttpManager::carryOut(const CMessage& request) {
             engine::log("Http ERROR: %d CMDID:%d", failure, m_curCmdId);
         }
         // A lost heartbeat is not worth an alert; the next one follows soon.
-        if (m_curCmdId != kHeartbeatCmd) {
+        if (m_curCmdId != cmd::out::Heartbeat) {
             std::vector<std::unique_ptr<CMessage>> one;
             one.push_back(transportFailure(failure, m_curCmdId));
             queueReplies(std::move(one));

@@ -20,8 +20,6 @@
 
 class CHttpManager {
 public:
-    static constexpr short kTransportFailureCmd = 400;
-    static constexpr short kHeartbeatCmd = 100;
     // Curl's own code for "the server answered with an HTTP error".
     static constexpr int kHttpErrorCode = 22;
     // An answer larger than this is abandoned while it arrives.

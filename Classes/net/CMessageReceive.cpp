@@ -2,17 +2,23 @@
 
 #include "Classes/app/CState.h"
 #include "Classes/app/CStateLogin.h"
+#include "Classes/bonus/CBonusSelector.h"
+#include "Classes/bonus/GUIFacadeThird.h"
 #include "Classes/data/CMailManager.h"
 #include "Classes/data/CPlayer.h"
+#include "Classes/machine/CMachine.h"
 #include "Classes/machine/CMachineManager.h"
 #include "Classes/net/CHttpManager.h"
 #include "Classes/net/CMessage.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/platform/JavaBridges.h"
+#include "Classes/slots/BigWinPanel.h"
 #include "Classes/ui/CWinAlertPanel.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/CWinLoadingPanel.h"
 #include "engine/base/EventBus.h"
 #include "engine/base/Log.h"
+#include "engine/base/Value.h"
 
 #include <string>
 
@@ -64,17 +70,31 @@ void CMessageReceive::showAlert(int type, const char* text, bool loginFirst) {
 CMessageReceive::CMessageReceive() {
     // Login: the player record, then the channel's time-out in seconds, and
     // the way that succeeded becomes the saved one.
-    m_rows[101] = [](CMessage* m) {
+    m_rows[cmd::in::PlayerRecord] = [this](CMessage* m) {
         CMailManager::sharedPtr()->clear();   // the new login's list follows
         CPlayer::sharedPlayer()->parse(m);
-        CHttpManager::sharedHttpManager()->setTimeout(m->getShort());
+        const short timeout = m->getShort();
+        if (m->isOverrun()) {
+            engine::log("Login reply 101 could not be read: not logged in");
+            m_loginRecordRead = false;
+            return;
+        }
+        CHttpManager::sharedHttpManager()->setTimeout(timeout);
+        m_loginRecordRead = true;
         CStateLogin::sharedStateLogin()->saveLoginType();
     };
-    m_rows[102] = [](CMessage* m) {
+    m_rows[cmd::in::MachineList] = [this](CMessage* m) {
+        if (!m_loginRecordRead) {
+            // Playing with an empty player record would show and send
+            // nonsense (player id 0): the login failed.
+            engine::log("Machine list without a player record: login failed");
+            showAlert(ALERT_CONNECT, kLoginFailedText, true);
+            return;
+        }
         CMachineManager::sharedMachineManager()->parseMachineList(m);
         CState::switchState(STATE_PLAY);
     };
-    m_rows[103] = [](CMessage* m) {
+    m_rows[cmd::in::UnlockOffer] = [](CMessage* m) {
         int type = m->getChar();
         int index = m->getChar();
         int cost = m->getShort();
@@ -82,18 +102,18 @@ CMessageReceive::CMessageReceive() {
         // The selection is answered: the lobby's waiting veil goes.
         CWinLoadingPanel::getSharedPtr()->removeFromParent();
     };
-    m_rows[104] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseMachineUnlock(m); };
+    m_rows[cmd::in::MachineUnlocked] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseMachineUnlock(m); };
     // The server forces a fresh login: back through the directory.
-    m_rows[105] = [](CMessage*) { CState::switchState(STATE_START); };
-    m_rows[201] = [](CMessage* m) {
+    m_rows[cmd::in::ForceRelogin] = [](CMessage*) { CState::switchState(STATE_START); };
+    m_rows[cmd::in::Coins] = [](CMessage* m) {
         CPlayer::sharedPlayer()->setGold(m->getInt());
         engine::EventBus::getInstance().post("update_gold_event");
     };
-    m_rows[202] = [](CMessage* m) {
+    m_rows[cmd::in::Gems] = [](CMessage* m) {
         CPlayer::sharedPlayer()->setGem(m->getInt());
         engine::EventBus::getInstance().post("update_gem_event");
     };
-    m_rows[203] = [](CMessage* m) {
+    m_rows[cmd::in::LevelExp] = [](CMessage* m) {
         CPlayer* player = CPlayer::sharedPlayer();
         short level = m->getShort();
         player->setCurrentExp(m->getInt());
@@ -119,7 +139,7 @@ CMessageReceive::CMessageReceive() {
         }
         engine::EventBus::getInstance().post("update_level_exp_event");
     };
-    m_rows[204] = [](CMessage* m) {
+    m_rows[cmd::in::BetLadder] = [](CMessage* m) {
         CPlayer* player = CPlayer::sharedPlayer();
         size_t before = player->getTotalBet().size();
         player->parseTotalBet(m);
@@ -127,35 +147,60 @@ CMessageReceive::CMessageReceive() {
             engine::EventBus::getInstance().post("update_total_bet_event");
         }
     };
-    m_rows[205] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseMachineState(m); };
-    m_rows[307] = [](CMessage* m) {
+    m_rows[cmd::in::MachineState] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseMachineState(m); };
+    m_rows[cmd::in::Tip] = [](CMessage* m) {
         m->getString();
         showAlert(ALERT_TIPS, nullptr, false);
     };
-    m_rows[308] = [](CMessage* m) {
+    m_rows[cmd::in::Refusal] = [](CMessage* m) {
         std::string text = m->getString();
         showAlert(ALERT_VERSION, text.c_str(), true);
     };
-    m_rows[400] = [](CMessage* m) {
+    m_rows[cmd::in::TransportFailure] = [](CMessage* m) {
         int code = m->getInt();
-        int cmd = m->getInt();
-        std::string text = "error code=" + std::to_string(code) + " cmdId=" + std::to_string(cmd);
+        int failed = m->getInt();  // the request that got no answer
+        std::string text = "error code=" + std::to_string(code) + " cmdId=" + std::to_string(failed);
         showAlert(ALERT_CONNECT, text.c_str(), false);
         // A spin that failed gets no answer: the slot screen must stop waiting.
-        if (cmd == 12 || cmd == 1002) engine::EventBus::getInstance().post("spin_failed_event");
+        if (failed == cmd::out::VideoSpin || failed == cmd::out::ClassicSpin) {
+            engine::EventBus::getInstance().post("spin_failed_event");
+        }
+        // A bonus pick that failed: its selector lets the player pick again.
+        if (failed == cmd::out::FireBoxPick || failed == cmd::out::MermaidBoxPick ||
+            failed == cmd::out::PoseidonSelectPick || failed == cmd::out::OdysseusBoxPick)
+            engine::EventBus::getInstance().post(CBonusSelector::kPickFailedEvent, engine::Integer::create(failed));
     };
-    m_rows[606] = [](CMessage* m) { CStateLogin::sharedStateLogin()->parseZarqoSignUp(m); };
-    m_rows[607] = [](CMessage* m) { CStateLogin::sharedStateLogin()->parseZarqoLogin(m); };
-    m_rows[11] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSelectMachineMessage(m); };
-    m_rows[1001] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSelectClassicMessage(m); };
-    m_rows[1003] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseJackpotLobby(m); };
-    m_rows[1004] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseJackpotClassic(m); };
-    m_rows[12] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSpinMessage(m); };
-    m_rows[1002] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSpinClassicMessage(m); };
-    m_rows[620] = [](CMessage* m) { CMailManager::sharedPtr()->parseList(m); };
-    m_rows[621] = [](CMessage* m) { CMailManager::sharedPtr()->parseReceive(m); };
-    m_rows[622] = [](CMessage* m) { CMailManager::sharedPtr()->parseRead(m); };
-    m_rows[623] = [](CMessage* m) { CMailManager::sharedPtr()->parseMail(m); };
+    // Answers to the selectors' picks of video machines 0, 1 and 3: kind 4
+    // puts the machine in free spins with the count; other kinds change
+    // nothing.
+    for (const auto& row : {std::pair<short, int>{cmd::in::FireBoxPick, 0}, {cmd::in::MermaidBoxPick, 1},
+                            {cmd::in::OdysseusBoxPick, 3}}) {
+        const int position = row.second;
+        m_rows[row.first] = [position](CMessage* m) {
+            m->getChar();
+            const int kind = m->getChar();
+            const int count = m->getChar();
+            if (m->isOverrun() || kind != CBonusSelector::kFreeSpinKind) return;
+            CMachine* machine = CMachineManager::sharedMachineManager()->getMachineByIndex(position);
+            if (!machine) return;
+            machine->setIsFreeSpin(true);
+            machine->setFreeSpinNum(static_cast<uint8_t>(count));
+        };
+    }
+    m_rows[cmd::in::PoseidonSelectPick] = [](CMessage* m) { parsePoseidonGameSelectMsg(m); };
+    m_rows[cmd::in::BigWinShare] = [](CMessage* m) { BigWinPanel::sharedBigWinPanel()->parseShareMsg(m); };
+    m_rows[cmd::in::SignUp] = [](CMessage* m) { CStateLogin::sharedStateLogin()->parseZarqoSignUp(m); };
+    m_rows[cmd::in::AccountLogin] = [](CMessage* m) { CStateLogin::sharedStateLogin()->parseZarqoLogin(m); };
+    m_rows[cmd::in::VideoSelected] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSelectMachineMessage(m); };
+    m_rows[cmd::in::ClassicSelected] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSelectClassicMessage(m); };
+    m_rows[cmd::in::LobbyJackpots] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseJackpotLobby(m); };
+    m_rows[cmd::in::ClassicJackpots] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseJackpotClassic(m); };
+    m_rows[cmd::in::VideoSpin] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSpinMessage(m); };
+    m_rows[cmd::in::ClassicSpin] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSpinClassicMessage(m); };
+    m_rows[cmd::in::MailList] = [](CMessage* m) { CMailManager::sharedPtr()->parseList(m); };
+    m_rows[cmd::in::MailCollected] = [](CMessage* m) { CMailManager::sharedPtr()->parseReceive(m); };
+    m_rows[cmd::in::MailRead] = [](CMessage* m) { CMailManager::sharedPtr()->parseRead(m); };
+    m_rows[cmd::in::NewMail] = [](CMessage* m) { CMailManager::sharedPtr()->parseMail(m); };
 }
 
 void CMessageReceive::handleRev(CMessage* message) {

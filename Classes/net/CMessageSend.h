@@ -7,7 +7,6 @@
 
 class CMessageSend {
 public:
-    static constexpr short kLoginCmd = 101;
     static constexpr char kPlatform = 2;
     static constexpr const char* kClientVersion = "1.6.0";
 

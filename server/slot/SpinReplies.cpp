@@ -35,7 +35,7 @@ uint8_t spinsLeft(int left) {
 
 Bytes buildVideoSpin(const MachineDef& m, const Outcome& o, const SpinView& v) {
   if (m.classicList) throw std::invalid_argument("reply 12 is for the video machines");
-  ReplyWriter w(kVideoSpin);
+  ReplyWriter w(cmd::VideoSpin);
   const size_t lines = m.lines.size();
   if (m.cascade) {
     if (o.steps.empty() || o.steps.size() > kMaxCascadeSteps) throw std::invalid_argument("cascade needs 1 to 12 steps");
@@ -62,7 +62,7 @@ Bytes buildVideoSpin(const MachineDef& m, const Outcome& o, const SpinView& v) {
   w.putChar(0);  // gamble history: a spin starts a new one
   if (m.index == 1 && v.running) {
     w.putChar(5);
-    for (int c = 0; c < 5; ++c) w.putBool(false);
+    for (bool big : o.bigWild) w.putBool(big);
   }
   if (m.index == 0) {
     w.putBool(!o.wildReward.empty());
@@ -80,7 +80,7 @@ Bytes buildVideoSpin(const MachineDef& m, const Outcome& o, const SpinView& v) {
 
 Bytes buildClassicSpin(const MachineDef& m, const Outcome& o, const SpinView& v) {
   if (!m.classicList) throw std::invalid_argument("reply 1002 is for the classic list");
-  ReplyWriter w(kClassicSpin);
+  ReplyWriter w(cmd::ClassicSpin);
   const size_t lines = m.lines.size();
   putList(w, o.cells.data(), m.matrixCells);
   putList(w, perLine(o.lines.wins, lines));
@@ -136,7 +136,7 @@ bool header(const Bytes& reply, int16_t command, Reader& r) {
 
 bool readVideoSpin(int index, const Bytes& reply, ReadSpin& o) {
   Reader r(nullptr, 0);
-  if (!header(reply, kVideoSpin, r)) return false;
+  if (!header(reply, cmd::VideoSpin, r)) return false;
   o = ReadSpin{};
   if (index == 2) {
     o.steps.resize(r.getChar());
@@ -180,7 +180,7 @@ bool readVideoSpin(int index, const Bytes& reply, ReadSpin& o) {
 
 bool readClassicSpin(int classicIndex, const Bytes& reply, ReadSpin& o) {
   Reader r(nullptr, 0);
-  if (!header(reply, kClassicSpin, r)) return false;
+  if (!header(reply, cmd::ClassicSpin, r)) return false;
   o = ReadSpin{};
   o.matrix = readList(r);
   o.lineWins = readList(r);

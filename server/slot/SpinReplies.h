@@ -4,13 +4,12 @@
 
 #include <cstdint>
 
+#include "server/Commands.h"
 #include "server/Wire.h"
 #include "server/slot/Slot.h"
 
 namespace gameserver::slot {
 
-constexpr int16_t kVideoSpin = 12;
-constexpr int16_t kClassicSpin = 1002;
 constexpr uint8_t kNoFeature = 7;  // the feature number meaning "none", as in the machine list
 
 // The feature state that travels with a spin.

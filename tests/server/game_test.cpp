@@ -4,6 +4,7 @@
 #include "server/Game.h"
 #include "server/Log.h"
 #include "server/Rules.h"
+#include "server/features/Features.h"
 #include "tests/server/ServerTestSupport.h"
 #include "tests/server/ServiceFixture.h"
 
@@ -170,8 +171,8 @@ TEST_P(GameTest, SocialLoginIsKeyedBySocialIdAndFeedsFriendLists) {
 
 TEST_P(GameTest, AccountSignUpLoginAndResultCodes) {
   Logged guest = login(gstest::guestLogin("dev-acc"));
-  auto result = [&](const Bytes& req, std::string* id = nullptr) {
-    auto rs = replies(call(req).body);
+  auto result = [&](const Bytes& req, std::string* id = nullptr, const std::string& token = "") {
+    auto rs = replies(call(req, token).body);
     EXPECT_EQ(rs.size(), 1u);
     if (rs.empty()) return -1;
     Reader r = payloadOf(rs[0]);
@@ -180,7 +181,8 @@ TEST_P(GameTest, AccountSignUpLoginAndResultCodes) {
     return static_cast<int>(code);
   };
   std::string id1, id2;
-  EXPECT_EQ(result(gstest::signUp("Sam@Example.com", "secret-1", "dev-acc"), &id1), account::Ok);
+  EXPECT_EQ(result(gstest::signUp("Sam@Example.com", "secret-1", "dev-acc", guest.playerId), &id1, guest.token),
+            account::Ok);
   struct Case {
     const char* name;
     Bytes req;
@@ -206,7 +208,7 @@ TEST_P(GameTest, AccountSignUpLoginAndResultCodes) {
     EXPECT_EQ(stored.find("secret-1"), std::string::npos);
   }
 
-  // Either account id logs into the guest's player, who signed up from that device.
+  // Either account id logs into the guest's player, who signed up from their own session.
   Logged byFirst = login(gstest::accountLogin("dev-acc", id1));
   Logged bySecond = login(gstest::accountLogin("another-device", id2));
   ASSERT_EQ(commands(byFirst.replies), (std::vector<int>{101, 102}));
@@ -309,6 +311,27 @@ TEST_P(GameTest, DevCommandNeedsDevMode) {
   Logged a = login(gstest::guestLogin("dev-nodev"));
   auto before = snapshot();
   EXPECT_EQ(commands(replies(call(grant(a.playerId, 1000, 0, 0), a.token).body)), std::vector<int>{308});
+  // Every test-only row is unknown without --dev, whatever its fields.
+  for (const CommandRow& row : commandTable()) {
+    if (row.gate != Gate::Dev) continue;
+    EXPECT_EQ(commands(replies(call(gstest::bare(a.playerId, row.command), a.token).body)), std::vector<int>{308})
+        << row.command;
+  }
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_P(GameTest, FeaturesNotBuiltYetAnswerATipAndChangeNothing) {
+  Logged a = login(gstest::guestLogin("dev-later"));
+  auto before = snapshot();
+  size_t seen = 0;
+  for (const CommandRow& row : commandTable()) {
+    if (row.session != later::notAvailable) continue;
+    ++seen;
+    auto rs = replies(call(gstest::bare(a.playerId, row.command), a.token).body);
+    ASSERT_EQ(commands(rs), std::vector<int>{307}) << row.command << " (" << row.feature << ")";
+    EXPECT_EQ(payloadOf(rs[0]).getString(), "This is not available yet") << row.command;
+  }
+  EXPECT_GT(seen, 0u);
   EXPECT_EQ(snapshot(), before);
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "server/Http.h"
+#include "tests/server/RawSocket.h"
 #include "tests/server/ServerTestSupport.h"
 
 using namespace gameserver;
@@ -159,6 +160,43 @@ TEST_P(HttpTest, GameRouteAnswersABatchEvenBeforeDecoding) {
   auto other = client_->Get("/nothing-here");
   ASSERT_TRUE(other);
   EXPECT_EQ(other->status, 404);
+}
+
+TEST_P(HttpTest, SlowAndFloodingConnectionsDoNotStopALogin) {
+  // More slow senders than there are workers (4 here), each holding a
+  // half-sent request, plus one connection pouring out headers.
+  std::vector<std::unique_ptr<gstest::RawSocket>> slow;
+  for (int i = 0; i < 64; ++i) {
+    slow.push_back(std::make_unique<gstest::RawSocket>(port_));
+    ASSERT_TRUE(slow.back()->send("POST /game HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n\x00"));
+  }
+  gstest::RawSocket flood(port_);
+  std::thread flooder([&] {
+    flood.send("POST /game HTTP/1.1\r\n");
+    std::string line = "X-Flood: " + std::string(1000, 'f') + "\r\n";
+    for (int i = 0; i < 20000 && flood.send(line); ++i) {
+    }
+  });
+  auto rs = batch(game(gstest::guestLogin("patient-device")));
+  EXPECT_EQ(commands(rs), (std::vector<int>{101, 102}));
+  flooder.join();
+  // Still there: a half-closed connection gets its answer too.
+  gstest::RawSocket half(port_);
+  Bytes req = gstest::bare(0, 100);
+  ASSERT_TRUE(half.send("POST /game HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(req.size()) + "\r\n\r\n" +
+                        gstest::asString(req)));
+  half.shutdownWrite();
+  std::string answer = half.readResponse();
+  EXPECT_EQ(gstest::statusOf(answer), 200) << answer;
+  std::string body = gstest::bodyOf(answer);
+  EXPECT_EQ(commands(gstest::replies(Bytes(body.begin(), body.end()))), std::vector<int>{105});
+  // Smuggling shapes never reach the decoder: a 308 batch, as for any
+  // request /game cannot read, and the connection ends.
+  gstest::RawSocket both(port_);
+  ASSERT_TRUE(both.send("POST /game HTTP/1.1\r\nContent-Length: 8\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n"));
+  body = gstest::bodyOf(both.readResponse());
+  EXPECT_EQ(commands(gstest::replies(Bytes(body.begin(), body.end()))), std::vector<int>{308});
+  EXPECT_TRUE(both.closedByPeer());
 }
 
 TEST_P(HttpTest, SideServices) {

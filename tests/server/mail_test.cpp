@@ -142,7 +142,7 @@ TEST_P(MailTest, CollectingCreditsTheGiftOnceThroughTheLedger) {
   int64_t id = game_->sendMail(a.id, "Gift", "Coins and gems", 2500, 7);
 
   ASSERT_EQ(commands(call(gstest::bare(a.id, cmd::Heartbeat), a.token)), std::vector<int>{623});
-  auto rs = call(mailRequest(a.id, mailcmd::Collect, static_cast<int32_t>(id)), a.token);
+  auto rs = call(mailRequest(a.id, cmd::MailCollect, static_cast<int32_t>(id)), a.token);
   // The confirmation, then the balances after the gift.
   ASSERT_EQ(commands(rs), (std::vector<int>{621, 201, 202}));
   EXPECT_EQ(payloadOf(rs[0]).getInt(), id);
@@ -165,7 +165,7 @@ TEST_P(MailTest, CollectingCreditsTheGiftOnceThroughTheLedger) {
 
   // A second collect pays nothing and only confirms again.
   auto before = state(a.id);
-  rs = call(mailRequest(a.id, mailcmd::Collect, static_cast<int32_t>(id)), a.token);
+  rs = call(mailRequest(a.id, cmd::MailCollect, static_cast<int32_t>(id)), a.token);
   EXPECT_EQ(commands(rs), (std::vector<int>{621}));
   EXPECT_EQ(state(a.id), before);
 
@@ -185,7 +185,7 @@ TEST_P(MailTest, CollectsRacingFromTwoServersPayOnce) {
   // A second service on the same database stands for a second server process:
   // only the database keeps them apart.
   GameService other(config_, *db_, metrics_);
-  Bytes req = mailRequest(a.id, mailcmd::Collect, static_cast<int32_t>(id));
+  Bytes req = mailRequest(a.id, cmd::MailCollect, static_cast<int32_t>(id));
   std::vector<Bytes> answers[2];
   std::thread t1([&] { answers[0] = replies(game_->handle(req.data(), req.size(), a.token, "127.0.0.1").body); });
   std::thread t2([&] { answers[1] = replies(other.handle(req.data(), req.size(), a.token, "127.0.0.1").body); });
@@ -210,7 +210,7 @@ TEST_P(MailTest, ReadingMarksOnlyThatMail) {
   int64_t keep = game_->sendMail(a.id, "One", "first", 0, 0);
   int64_t open = game_->sendMail(a.id, "Two", "second", 0, 0);
   call(gstest::bare(a.id, cmd::Heartbeat), a.token);
-  auto rs = call(mailRequest(a.id, mailcmd::Read, static_cast<int32_t>(open)), a.token);
+  auto rs = call(mailRequest(a.id, cmd::MailRead, static_cast<int32_t>(open)), a.token);
   ASSERT_EQ(commands(rs), (std::vector<int>{622}));
   EXPECT_EQ(payloadOf(rs[0]).getInt(), open);
   auto c = db_->acquire();
@@ -231,11 +231,11 @@ TEST_P(MailTest, RefusedMailRequestsChangeNothing) {
     Bytes request;
     int reply;
   } cases[] = {
-      {"collect someone else's gift", mailRequest(other.id, mailcmd::Collect, static_cast<int32_t>(gift)), 307},
-      {"read someone else's mail", mailRequest(other.id, mailcmd::Read, static_cast<int32_t>(gift)), 307},
-      {"collect a mail id that does not exist", mailRequest(other.id, mailcmd::Collect, 987654), 307},
-      {"collect a mail without a gift", mailRequest(other.id, mailcmd::Collect, static_cast<int32_t>(note)), 307},
-      {"mail id cut short", encodeRequest(other.id, mailcmd::Collect, {0, 1}), 308},
+      {"collect someone else's gift", mailRequest(other.id, cmd::MailCollect, static_cast<int32_t>(gift)), 307},
+      {"read someone else's mail", mailRequest(other.id, cmd::MailRead, static_cast<int32_t>(gift)), 307},
+      {"collect a mail id that does not exist", mailRequest(other.id, cmd::MailCollect, 987654), 307},
+      {"collect a mail without a gift", mailRequest(other.id, cmd::MailCollect, static_cast<int32_t>(note)), 307},
+      {"mail id cut short", encodeRequest(other.id, cmd::MailCollect, {0, 1}), 308},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -246,7 +246,7 @@ TEST_P(MailTest, RefusedMailRequestsChangeNothing) {
     EXPECT_EQ(state(other.id), beforeOther);
   }
   // The owner's own session still collects it.
-  auto rs = call(mailRequest(owner.id, mailcmd::Collect, static_cast<int32_t>(gift)), owner.token);
+  auto rs = call(mailRequest(owner.id, cmd::MailCollect, static_cast<int32_t>(gift)), owner.token);
   EXPECT_EQ(commands(rs), (std::vector<int>{621, 201, 202}));
 }
 

@@ -7,6 +7,7 @@
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageReceive.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/platform/JavaBridges.h"
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/ui/CWinDesktop.h"
@@ -206,7 +207,7 @@ void CWinLevelUpPanel::onClick(engine::Ref* sender, Widget::TouchEventType type)
         auto* box = dynamic_cast<engine::ui::CheckBox*>(m_rootPanel->seekByName("CheckBox_share"));
         shareIt = box && box->isSelected();
     }
-    send(kClosedCmd);
+    send(cmd::out::LevelUpClosed);
     if (m_level == 2) startTutorial(4);
     else if (m_level == 3) startTutorial(5);
     removeFromParent();
@@ -265,7 +266,7 @@ void CWinLevelUpUnlockPanel::enter() {
 }
 
 void CWinLevelUpUnlockPanel::sendEnterMachine() {
-    send(kEnterMachineCmd, {static_cast<char>(m_machineIndex)});
+    send(cmd::out::SelectVideo, {static_cast<char>(m_machineIndex)});
 }
 
 void CWinLevelUpUnlockPanel::onTouch(engine::Ref* sender, Widget::TouchEventType type) {
@@ -360,7 +361,7 @@ void CWinMachineUnlockPanel::onClick(engine::Ref* sender, Widget::TouchEventType
             engine::log("Machine unlock: %d gems, %d needed", CPlayer::sharedPlayer()->getGem(), m_gemPrice);
             return;
         }
-        send(kUnlockCmd, {m_unlockKind, m_machineIndex});
+        send(cmd::out::UnlockMachine, {m_unlockKind, m_machineIndex});
     }
     removeFromParent();
 }
@@ -469,7 +470,7 @@ void CWinNewSlots::exit() {
 
 void registerLevelUpPanels() {
     CMessageReceive* receive = CMessageReceive::sharedMessageReceive();
-    receive->setHandler(103, [](CMessage* m) {
+    receive->setHandler(cmd::in::UnlockOffer, [](CMessage* m) {
         char kind = m->getChar();
         char index = m->getChar();
         short gems = m->getShort();
@@ -477,7 +478,7 @@ void registerLevelUpPanels() {
         CWinDesktop::sharedWinDesktop()->addTipsChild(CWinMachineUnlockPanel::getSharedPtr());
         CWinLoadingPanel::getSharedPtr()->removeFromParent();
     });
-    receive->setHandler(203, [](CMessage* m) {
+    receive->setHandler(cmd::in::LevelExp, [](CMessage* m) {
         CPlayer* player = CPlayer::sharedPlayer();
         short level = m->getShort();
         player->setCurrentExp(m->getInt());

@@ -28,7 +28,6 @@ LevelUpHooks& levelUpHooks();
 class CWinLevelUpPanel : public CWinNode {
 public:
     static constexpr int kTouchPriority = -126;
-    static constexpr short kClosedCmd = 311;
     static constexpr const char* kLayout = "ui/level_up.csb";
     static constexpr const char* kCompleteEvent = "big_win_complete_event";
     static constexpr const char* kAnimation = "anim/effect/shengjitishi0727001/skeleton.json";
@@ -80,7 +79,6 @@ private:
 class CWinLevelUpUnlockPanel : public CWinNode {
 public:
     static constexpr int kTouchPriority = -126;
-    static constexpr short kEnterMachineCmd = 11;
     static constexpr const char* kLayout = "ui/level_up_unlock.csb";
     static constexpr const char* kAnimation = "anim/effect/jiesuo0727001/skeleton.json";
 
@@ -108,7 +106,6 @@ private:
 class CWinMachineUnlockPanel : public CWinNode {
 public:
     static constexpr int kTouchPriority = -126;
-    static constexpr short kUnlockCmd = 104;
     static constexpr const char* kLayout = "ui/machine_unlock.csb";
     static constexpr const char* kAnimation = "anim/effect/jiesuotishi0728001/skeleton.json";
 

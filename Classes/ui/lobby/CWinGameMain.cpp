@@ -7,6 +7,7 @@
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageReceive.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/resource/CGameResourceManager.h"
 #include "Classes/resource/CResourceData.h"
 #include "Classes/slots/CSpineAnimation.h"
@@ -95,7 +96,7 @@ float visibleWidth() {
 }
 
 std::string cardName(short kind, int index) {
-    return (kind == CWinGameMain::kSelectVideoCmd ? "machine" : "classic") + std::to_string(index);
+    return (kind == cmd::out::SelectVideo ? "machine" : "classic") + std::to_string(index);
 }
 
 }  // namespace
@@ -123,8 +124,8 @@ LobbyHooks& CWinGameMain::hooks() {
 
 const char* CWinGameMain::packageFor(short kind, int index) {
     if (index < 0 || index >= kRowCards) return nullptr;
-    if (kind == kSelectVideoCmd) return kVideoPackages[index];
-    if (kind == kSelectClassicCmd) return kClassicPackages[index];
+    if (kind == cmd::out::SelectVideo) return kVideoPackages[index];
+    if (kind == cmd::out::SelectClassic) return kClassicPackages[index];
     return nullptr;
 }
 
@@ -137,7 +138,7 @@ void CWinGameMain::registerLobby() {
         sharedWinGameMain()->unlockMachineSuccess(static_cast<char>(kind), static_cast<char>(i));
     };
     // The activity is over: the lobby is rebuilt so that its page goes away.
-    CMessageReceive::sharedMessageReceive()->setHandler(111, [](CMessage*) {
+    CMessageReceive::sharedMessageReceive()->setHandler(cmd::in::ActivityEnded, [](CMessage*) {
         CPlayer::sharedPlayer()->setActivityDataState(0);
         CPlayer::sharedPlayer()->setActivityDataTime(0.f);
         if (sharedWinGameMain()->isRunning()) CWinDesktop::sharedWinDesktop()->changeGame(GAME_TYPE_LOBBY);
@@ -262,7 +263,7 @@ void CWinGameMain::enter() {
     // Downloads still running carry on showing their progress on the new cards.
     m_loadQueue.clear();
     CGameResourceManager* res = CGameResourceManager::sharedGameResourceManager();
-    for (short kind : {kSelectVideoCmd, kSelectClassicCmd}) {
+    for (short kind : {cmd::out::SelectVideo, cmd::out::SelectClassic}) {
         for (int i = 0; i < kRowCards; ++i) {
             const char* pkg = packageFor(kind, i);
             if (!pkg || !*pkg || !res->isLoadByMachineName(pkg)) continue;
@@ -661,7 +662,7 @@ void CWinGameMain::update(float) {
 
     if (m_frameCount % kJackpotEveryFrames == 0) {
         CMessage msg;
-        msg.setCmdId(kLobbyJackpotCmd);
+        msg.setCmdId(cmd::out::LobbyJackpots);
         CMessageSend::sharedMessageSend()->sendMsg(msg);
     }
     if (m_frameCount % kCarouselEveryFrames == 0 && !m_pages.empty()) turnCarousel();
@@ -730,7 +731,7 @@ void CWinGameMain::updateDownloads() {
         CResourceData* data = res->getLoadResByName(rec.name.c_str());
         if (!data) continue;
         Widget* card = rec.card.get();
-        const bool classic = rec.kind == kSelectClassicCmd;
+        const bool classic = rec.kind == cmd::out::SelectClassic;
         if (data->getIsLoaded()) {
             if (card) {
                 std::vector<int> tags = {kTagLoadSign, kTagLoadLabel};
@@ -743,8 +744,8 @@ void CWinGameMain::updateDownloads() {
             const char index = rec.index;
             m_loadQueue.erase(m_loadQueue.begin() + static_cast<long>(i));
             if (open) {
-                if (kind == kSelectVideoCmd) enterMachine(index);
-                else if (kind == kSelectClassicCmd) enterClassic(index);
+                if (kind == cmd::out::SelectVideo) enterMachine(index);
+                else if (kind == cmd::out::SelectClassic) enterClassic(index);
             }
             return;
         }
@@ -805,12 +806,12 @@ void CWinGameMain::receiveEnterMachine(char index) {
         enterMachine(0);
         return;
     }
-    const char* pkg = packageFor(kSelectVideoCmd, index);
+    const char* pkg = packageFor(cmd::out::SelectVideo, index);
     if (!pkg) return;
     if (CGameResourceManager::sharedGameResourceManager()->isMachineLoaded(pkg)) {
         enterMachine(index);
     } else {
-        openLoadMachine(index, pkg, seek(cardName(kSelectVideoCmd, index)), true, kSelectVideoCmd);
+        openLoadMachine(index, pkg, seek(cardName(cmd::out::SelectVideo, index)), true, cmd::out::SelectVideo);
     }
 }
 
@@ -821,12 +822,12 @@ void CWinGameMain::receiveEnterClassic(char index) {
         engine::log("Lobby: classic machine %d answered after leaving the lobby", index);
         return;
     }
-    const char* pkg = packageFor(kSelectClassicCmd, index);
+    const char* pkg = packageFor(cmd::out::SelectClassic, index);
     if (!pkg) return;
     if (CGameResourceManager::sharedGameResourceManager()->isMachineLoaded(pkg)) {
         enterClassic(index);
     } else {
-        openLoadMachine(index, pkg, seek(cardName(kSelectClassicCmd, index)), true, kSelectClassicCmd);
+        openLoadMachine(index, pkg, seek(cardName(cmd::out::SelectClassic, index)), true, cmd::out::SelectClassic);
     }
 }
 
@@ -841,8 +842,8 @@ void CWinGameMain::enterClassic(char index) {
 }
 
 void CWinGameMain::unlockMachineSuccess(char kind, char index) {
-    if (kind == 0) sendSelectMachine(kSelectVideoCmd, index);
-    else if (kind == 1) sendSelectMachine(kSelectClassicCmd, index);
+    if (kind == 0) sendSelectMachine(cmd::out::SelectVideo, index);
+    else if (kind == 1) sendSelectMachine(cmd::out::SelectClassic, index);
 }
 
 void CWinGameMain::setLoadingPanel(bool on) {
@@ -892,7 +893,7 @@ void CWinGameMain::onClick(engine::Ref* sender, Widget::TouchEventType type) {
     const int tag = w->getTag();
     // Cards, start buttons and level pictures carry their index as tag.
     if (tag >= 0 && tag <= 3) {
-        sendSelectMachine(kSelectVideoCmd, static_cast<char>(tag));
+        sendSelectMachine(cmd::out::SelectVideo, static_cast<char>(tag));
         return;
     }
     LobbyHooks& h = hooks();
@@ -916,14 +917,14 @@ void CWinGameMain::onClick(engine::Ref* sender, Widget::TouchEventType type) {
         showPanel(h.vipPanel ? h.vipPanel() : nullptr, "VIP panel");
     } else if (name == "Button_chest") {
         CMessage msg;
-        msg.setCmdId(kCollectChestCmd);
+        msg.setCmdId(cmd::out::CollectChest);
         CMessageSend::sharedMessageSend()->sendMsg(msg);
     } else if (name == "Button_chest_reel") {
         const int model = player->getCollectCount() == 8 ? 0 : 1;
         showPanel(h.collectBonusPanel ? h.collectBonusPanel(model) : nullptr, "collect bonus panel");
     } else if (name == "Image_machine") {
         if (classicRowLocked()) {
-            sendSelectMachine(kSelectClassicCmd, 0);
+            sendSelectMachine(cmd::out::SelectClassic, 0);
         } else if (!m_modelMoving) {
             changeShowModel(m_classicShown ? SHOW_MODEL_VIDEO : SHOW_MODEL_CLASSIC);
         }
@@ -943,7 +944,7 @@ void CWinGameMain::onClassicClick(engine::Ref* sender, Widget::TouchEventType ty
     if (type != Widget::TouchEventType::ENDED) return;
     auto* w = dynamic_cast<Widget*>(sender);
     if (!w || w->getTag() < 0 || w->getTag() > 3) return;
-    sendSelectMachine(kSelectClassicCmd, static_cast<char>(w->getTag()));
+    sendSelectMachine(cmd::out::SelectClassic, static_cast<char>(w->getTag()));
 }
 
 void CWinGameMain::onActivityClick(engine::Ref* sender, Widget::TouchEventType type) {
@@ -951,7 +952,7 @@ void CWinGameMain::onActivityClick(engine::Ref* sender, Widget::TouchEventType t
     auto* w = dynamic_cast<Widget*>(sender);
     if (!w) return;
     CMessage msg;
-    msg.setCmdId(kActivityCmd);
+    msg.setCmdId(cmd::out::ActivityDetail);
     msg.setInt(w->getTag());
     CMessageSend::sharedMessageSend()->sendMsg(msg);
 }

@@ -35,11 +35,6 @@ struct LoadMachine {
 
 class CWinGameMain : public CWinNode {
 public:
-    static constexpr short kSelectVideoCmd = 11;
-    static constexpr short kSelectClassicCmd = 1001;
-    static constexpr short kCollectChestCmd = 304;
-    static constexpr short kActivityCmd = 115;
-    static constexpr short kLobbyJackpotCmd = 1003;
     static constexpr int kJackpotEveryFrames = 150;
     static constexpr int kCarouselEveryFrames = 120;
     static constexpr int kTagLoadBg = 1122331;

@@ -6,6 +6,7 @@
 #include "Classes/data/CMailManager.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/lobby/CWinGameMain.h"
 #include "engine/base/EventBus.h"
@@ -195,7 +196,7 @@ void CWinMailPanel::onOpenClick(engine::Ref* sender, Widget::TouchEventType type
     auto* row = dynamic_cast<Widget*>(sender);
     if (!row) return;
     const int id = row->getTag();
-    sendMailCmd(kReadCmd, id);
+    sendMailCmd(cmd::out::MailRead, id);
     CMail* mail = CMailManager::sharedPtr()->getMailById(id);
     if (!mail) {
         engine::log("Mail %d: no longer in the mailbox", id);
@@ -217,7 +218,7 @@ void CWinMailPanel::onClick(engine::Ref* sender, Widget::TouchEventType type) {
         removeFromParent();
     } else if (name == "Button_mail") {
         CMail* mail = getCurrentMail();
-        if (mail && mail->hasAttachment()) sendMailCmd(kReceiveCmd, mail->getId());
+        if (mail && mail->hasAttachment()) sendMailCmd(cmd::out::MailCollect, mail->getId());
         closeDetail();
     } else if (name == "Panel_item") {
         closeDetail();

@@ -16,8 +16,6 @@ class ListView;
 class CWinMailPanel : public CWinNode {
 public:
     static constexpr int kTouchPriority = -126;
-    static constexpr short kReadCmd = 622;
-    static constexpr short kReceiveCmd = 621;
     static constexpr const char* kLayout = "ui/mail.csb";
 
     static CWinMailPanel* sharedPtr();

@@ -7,6 +7,7 @@
 #include "Classes/machine/CMachineManager.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "engine/action/Actions.h"
@@ -560,7 +561,7 @@ void CWinMenuBottom::setBoostVisible(bool visible) {
     }
     if (visible && !CPlayer::sharedPlayer()->getHaveBoost()) {
         CMessage msg;
-        msg.setCmdId(kBoostDataCmd);
+        msg.setCmdId(cmd::out::BoostChoice);
         CMessageSend::sharedMessageSend()->sendMsg(msg);
     }
 }
@@ -822,7 +823,7 @@ void CWinMenuBottom::onClick(engine::Ref* sender, Widget::TouchEventType type) {
         }
         setGambleVisible(false, false);
         CMessage msg;
-        msg.setCmdId(kGambleCmd);
+        msg.setCmdId(cmd::out::OpenGamble);
         CMessageSend::sharedMessageSend()->sendMsg(msg);
     } else if (name == "Button_boost") {
         if (m_boostNum > 0) {

@@ -25,8 +25,6 @@ class CSpineAnimation;
 class CWinMenuBottom : public CWinNode {
 public:
     static constexpr int kTouchPriority = 1;
-    static constexpr int kGambleCmd = 300;
-    static constexpr int kBoostDataCmd = 310;
     static constexpr int kChaseEveryFrames = 15;
     static constexpr float kNoteSeconds = 3.f;
     static constexpr const char* kLayout = "ui/menu_bottom.csb";

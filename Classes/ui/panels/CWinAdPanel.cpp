@@ -5,6 +5,7 @@
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageReceive.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/platform/JavaBridges.h"
 #include "Classes/ui/CWinAlertPanel.h"
 #include "Classes/ui/CWinDesktop.h"
@@ -212,7 +213,7 @@ void CWinAdPanel::onClick(engine::Ref* sender, Widget::TouchEventType type) {
 void CWinAdPanel::sendSendingIOMsg(std::string data) {
     if (data.empty()) data = " ";
     CMessage msg;
-    msg.setCmdId(kSignUpCmd);
+    msg.setCmdId(cmd::out::EmailSignUp);
     msg.setString(m_nameBox ? m_nameBox->getText() : std::string());
     msg.setString(m_emailBox ? m_emailBox->getText() : std::string());
     msg.setString("");

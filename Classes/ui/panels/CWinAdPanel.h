@@ -21,7 +21,6 @@ class CWinAdPanel : public CWinNode {
 public:
     static constexpr int kTouchPriority = -126;
     static constexpr int kEditPriority = -127;
-    static constexpr short kSignUpCmd = 106;
     static constexpr int kEmailLabelTag = 10;
     static constexpr const char* kLayout = "ui/ad.csb";
     static constexpr const char* kFont = "ui/images/bmpTxt/tutorialTxt.fnt";

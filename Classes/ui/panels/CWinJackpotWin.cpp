@@ -3,6 +3,7 @@
 #include "Classes/common/CGameCommon.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "engine/base/EventBus.h"
@@ -89,7 +90,7 @@ void CWinJackpotWin::onClick(engine::Ref* sender, Widget::TouchEventType type) {
     if (!w) return;
     if (w->getName() == "closeBtn") {
         CMessage msg;
-        msg.setCmdId(kRefreshCoinsCmd);
+        msg.setCmdId(cmd::out::FeatureOver);
         CMessageSend::sharedMessageSend()->sendMsg(msg);
     }
     removeFromParent();

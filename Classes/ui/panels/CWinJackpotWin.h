@@ -14,7 +14,6 @@ class CSpineAnimation;
 class CWinJackpotWin : public CWinNode {
 public:
     static constexpr int kTouchPriority = -128;
-    static constexpr short kRefreshCoinsCmd = 201;
     static constexpr const char* kLayout = "ui/bigWinPanel.csb";
     static constexpr const char* kAnimation = "anim/effect/jackpot0901/skeleton.json";
     static constexpr const char* kAtlas = "anim/effect/jackpot0901/skeleton.atlas";

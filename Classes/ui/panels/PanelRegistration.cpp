@@ -1,6 +1,7 @@
 #include "Classes/ui/panels/PanelRegistration.h"
 
 #include "Classes/net/CMessageReceive.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/platform/PlatformHooks.h"
 #include "Classes/ui/lobby/CWinGameMain.h"
 #include "Classes/ui/panels/CWinAdPanel.h"
@@ -13,7 +14,7 @@ void registerSmallPanels() {
     h.requestAnnouncement = [] { CWinAnnouncementPanel::getSharedPtr()->requestMsg(); };
     h.announcementAvailable = [] { return CWinAnnouncementPanel::getSharedPtr()->getIsAvailable(); };
     CMessageReceive::sharedMessageReceive()->setHandler(
-        CWinAdPanel::kSignUpCmd, [](CMessage* m) { CWinAdPanel::getSharedPtr()->parseMsg(m); });
+        cmd::in::EmailSignUp, [](CMessage* m) { CWinAdPanel::getSharedPtr()->parseMsg(m); });
     platform::receivers().adSignUp = [](const std::string& data) {
         CWinAdPanel::getSharedPtr()->sendSendingIOMsg(data);
     };

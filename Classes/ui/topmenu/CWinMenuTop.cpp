@@ -7,6 +7,7 @@
 #include "Classes/data/CPlayer.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "engine/action/Actions.h"
@@ -451,7 +452,7 @@ void CWinMenuTop::onClick(engine::Ref* sender, Widget::TouchEventType type) {
             }
         }
         CMessage jackpots;
-        jackpots.setCmdId(kLobbyJackpotCmd);
+        jackpots.setCmdId(cmd::out::LobbyJackpots);
         CMessageSend::sharedMessageSend()->sendMsg(jackpots);
     } else if (name == "Button_set") {
         if (!m_isSpinning) showPanel(h.setPanel, "settings panel");

@@ -21,7 +21,6 @@ class CSpineAnimation;
 class CWinMenuTop : public CWinNode {
 public:
     static constexpr int kTouchPriority = -125;
-    static constexpr int kLobbyJackpotCmd = 1003;
     static constexpr int kCountFrames = 30;
     static constexpr int kLobbyCheckEveryFrames = 20;
     static constexpr float kTipSeconds = 3.f;

@@ -6,6 +6,7 @@
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageReceive.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/resource/CGameResourceManager.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/CWinLoadingPanel.h"
@@ -236,7 +237,7 @@ TEST_F(LevelUpTest, ClosingSends311StartsTheTutorialAndPostsCompletion) {
         showLevelUp(c.level, 100);
         ASSERT_TRUE(driver->tapNode(in(levelUp()->getRootPanel(), c.button)));
         EXPECT_EQ(levelUp()->getParent(), nullptr);
-        EXPECT_EQ(sentCount(CWinLevelUpPanel::kClosedCmd), 1u);
+        EXPECT_EQ(sentCount(cmd::out::LevelUpClosed), 1u);
         EXPECT_EQ(tutorials, c.tutorials);
         EXPECT_EQ(completeEvents, 1);
         EXPECT_EQ(levelUp()->getChildrenCount(), 0u);
@@ -285,7 +286,7 @@ TEST_F(LevelUpTest, TwoLevelUpsBeforeTheQueueDrainsShowEachLevel) {
         levelUp()->onAnimationComplete();
         ASSERT_TRUE(driver->tapNode(in(levelUp()->getRootPanel(), "Button_close")));
     }
-    EXPECT_EQ(sentCount(CWinLevelUpPanel::kClosedCmd), 2u);
+    EXPECT_EQ(sentCount(cmd::out::LevelUpClosed), 2u);
     EXPECT_FALSE(CWinMenuBottom::hooks().levelUpPanelShown());
 }
 
@@ -310,9 +311,9 @@ TEST_F(LevelUpTest, UnlockOfferShowsAtOnceAndUnlocksOnlyWithEnoughGems) {
         ASSERT_EQ(shownTip(), offer());
         EXPECT_EQ(offer()->getGemPrice(), c.price);
         ASSERT_TRUE(driver->tapNode(in(offer()->getRootPanel(), "Button_unlock")));
-        ASSERT_EQ(sentCount(CWinMachineUnlockPanel::kUnlockCmd), c.sends ? 1u : 0u);
+        ASSERT_EQ(sentCount(cmd::out::UnlockMachine), c.sends ? 1u : 0u);
         if (c.sends) {
-            CMessage body = last(CWinMachineUnlockPanel::kUnlockCmd);
+            CMessage body = last(cmd::out::UnlockMachine);
             EXPECT_EQ(body.getChar(), c.kind);
             EXPECT_EQ(body.getChar(), c.index);
             EXPECT_EQ(offer()->getParent(), nullptr);
@@ -335,8 +336,8 @@ TEST_F(LevelUpTest, UnlockResultShowsThePanelAndSelectsTheMachineFromTheLobby) {
     EXPECT_EQ(shownTip(), opened());
     EXPECT_EQ(opened()->getMachineIndex(), 3);
     EXPECT_EQ(desk()->getCurrentWinNodeType(), CWinDesktop::NODE_LOBBY);
-    ASSERT_EQ(sentCount(CWinGameMain::kSelectVideoCmd), 1u);
-    EXPECT_EQ(last(CWinGameMain::kSelectVideoCmd).getChar(), 3);
+    ASSERT_EQ(sentCount(cmd::out::SelectVideo), 1u);
+    EXPECT_EQ(last(cmd::out::SelectVideo).getChar(), 3);
     opened()->removeFromParent();
 
     desk()->changeGame(GAME_TYPE_MACHINE_FIRST);
@@ -349,8 +350,8 @@ TEST_F(LevelUpTest, UnlockResultShowsThePanelAndSelectsTheMachineFromTheLobby) {
     EXPECT_EQ(newSlots()->getSlotsType(), 0);
     EXPECT_EQ(newSlots()->getClassicIndex(), 2);
     EXPECT_EQ(desk()->getCurrentWinNodeType(), CWinDesktop::NODE_LOBBY);
-    ASSERT_EQ(sentCount(CWinGameMain::kSelectClassicCmd), 1u);
-    EXPECT_EQ(last(CWinGameMain::kSelectClassicCmd).getChar(), 2);
+    ASSERT_EQ(sentCount(cmd::out::SelectClassic), 1u);
+    EXPECT_EQ(last(cmd::out::SelectClassic).getChar(), 2);
     driver->stepFrames(1);
     EXPECT_EQ(shownTip(), newSlots());
 }
@@ -386,9 +387,9 @@ TEST_F(LevelUpTest, MachineOpenedButtonsRouteByWhatIsOnScreen) {
         EXPECT_FALSE(in(root, "Image_tip")->isVisible());
         ASSERT_TRUE(driver->tapNode(in(root, c.button)));
         EXPECT_EQ(opened()->getParent(), nullptr);
-        EXPECT_EQ(sentCount(CWinLevelUpUnlockPanel::kEnterMachineCmd), c.enterRequests);
+        EXPECT_EQ(sentCount(cmd::out::SelectVideo), c.enterRequests);
         if (c.enterRequests) {
-            EXPECT_EQ(last(CWinLevelUpUnlockPanel::kEnterMachineCmd).getChar(), 2);
+            EXPECT_EQ(last(cmd::out::SelectVideo).getChar(), 2);
         }
         EXPECT_EQ(desk()->getCurrentWinNodeType(), c.nodeAfter);
         EXPECT_EQ(shares, c.shares ? std::vector<std::string>{"unlockNewMachine2"} : std::vector<std::string>{});

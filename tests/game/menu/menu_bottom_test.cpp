@@ -7,6 +7,7 @@
 #include "Classes/machine/CMachine.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/menu/CWinBet.h"
@@ -655,7 +656,7 @@ TEST_F(MenuBottomTest, BoostNeedsGemsAndAsksForBoostDataOnce) {
     CPlayer::sharedPlayer()->setHaveBoost(false);
     open();
     ASSERT_TRUE(tap("Button_boost"));
-    EXPECT_EQ(sentCount(CWinMenuBottom::kBoostDataCmd), 1u);
+    EXPECT_EQ(sentCount(cmd::out::BoostChoice), 1u);
     CPlayer::sharedPlayer()->setHaveBoost(true);
 
     CPlayer::sharedPlayer()->setGem(2);
@@ -692,7 +693,7 @@ TEST_F(MenuBottomTest, BoostNeedsGemsAndAsksForBoostDataOnce) {
     EXPECT_EQ(img->getPosition(), engine::Vec2(-58, 0));
     EXPECT_TRUE(img->getChildren().empty());
     for (auto* f : bar->getFireAnims()) EXPECT_FALSE(f->isVisible());
-    EXPECT_EQ(sentCount(CWinMenuBottom::kBoostDataCmd), 1u);
+    EXPECT_EQ(sentCount(cmd::out::BoostChoice), 1u);
 }
 
 TEST_F(MenuBottomTest, FreeSpinFaceShowsTheCountAndEndsTheBoost) {
@@ -727,7 +728,7 @@ TEST_F(MenuBottomTest, GambleButtonOpensTheGambleAndSendsItsRequest) {
     EXPECT_FALSE(w("Button_gamble")->isTouchEnabled());
     bar->setGambleVisible(true, false);
     ASSERT_TRUE(tap("Button_gamble"));
-    EXPECT_EQ(sentCount(CWinMenuBottom::kGambleCmd), 1u);
+    EXPECT_EQ(sentCount(cmd::out::OpenGamble), 1u);
     EXPECT_NE(screen->getChildByName("gamble"), nullptr);
     EXPECT_FALSE(w("Button_gamble")->isVisible());
 }

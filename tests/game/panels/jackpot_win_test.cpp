@@ -1,5 +1,6 @@
 // The jackpot celebration: hidden root children until the animation ends,
 // the amount on the animation, and what each button sends and posts.
+#include "Classes/net/CommandIds.h"
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/ui/panels/CWinJackpotWin.h"
 #include "engine/base/EventBus.h"
@@ -74,7 +75,7 @@ TEST_F(JackpotWinTest, ButtonsCloseAndOnlyCloseRefreshesTheBalance) {
         button(c.button)->setVisible(true);
         ASSERT_TRUE(driver->tapNode(button(c.button)));
         EXPECT_EQ(win()->getParent(), nullptr);
-        EXPECT_EQ(sentCount(CWinJackpotWin::kRefreshCoinsCmd), c.refreshes);
+        EXPECT_EQ(sentCount(cmd::out::FeatureOver), c.refreshes);
         EXPECT_EQ(completeEvents, 1);
         EXPECT_EQ(win()->getChildrenCount(), 0u);
     }

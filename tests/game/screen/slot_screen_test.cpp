@@ -8,6 +8,7 @@
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageReceive.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/slots/CWinBaseSlot.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/menu/CWinMenuBottom.h"
@@ -133,7 +134,7 @@ protected:
             lastBig = big;
         };
     }
-    size_t spins() const { return sentCount(CMachine::kSpinClassicCmd); }
+    size_t spins() const { return sentCount(cmd::out::ClassicSpin); }
     int runningReels() const {
         int n = 0;
         for (const auto& r : screen->getReels()) n += r->isRunning();
@@ -419,7 +420,7 @@ TEST_F(SlotScreenTest, RefusedSpinsReturnToIdleAndStopAutoSpin) {
         spining.clear();
         screen->clickSpin();
         EXPECT_EQ(spins(), c.spinSent ? 1u : 0u);
-        EXPECT_EQ(sentCount(CWinBaseSlot::kTakeWinCmd), c.takeWin);
+        EXPECT_EQ(sentCount(cmd::out::TakeWin), c.takeWin);
         if (c.spinSent) {
             EXPECT_EQ(screen->getSpinStatus(), SPIN_REQUESTED);
             EXPECT_EQ(spining, std::vector<bool>{true});
@@ -496,7 +497,7 @@ TEST_F(SlotScreenTest, FreeSpinsRunWithoutCoinsAndTheLastOpensTheSummary) {
 
     CPlayer::sharedPlayer()->setAutoSpinTimes(4);
     engine::EventBus::getInstance().post(CWinBaseSlot::kFreeGameBalanceEvent);
-    EXPECT_EQ(sentCount(CWinBaseSlot::kFreeGameOverCmd), 1u);
+    EXPECT_EQ(sentCount(cmd::out::FeatureOver), 1u);
     EXPECT_EQ(screen->getSpinStatus(), SPIN_IDLE);
     EXPECT_EQ(screen->getCoverLayer()->getParent(), nullptr);
     EXPECT_EQ(panel->getParent(), nullptr);
@@ -637,7 +638,7 @@ TEST_F(SlotScreenTest, DispatchedAnswerReachesTheRegisteredScreenWhileItIsOnStag
     CMachine* record = CMachineManager::sharedMachineManager()->getClassicByIndex(0);
     ASSERT_NE(record, nullptr);
     auto answer = [] {
-        std::string raw = tmtest::replyBytes(CMachine::kSpinClassicCmd, [](CMessage& m) {
+        std::string raw = tmtest::replyBytes(cmd::out::ClassicSpin, [](CMessage& m) {
             m.setChar(20);
             for (int i = 0; i < 20; ++i) m.setChar(static_cast<char>(i % 9));
             m.setChar(0);

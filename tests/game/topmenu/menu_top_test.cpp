@@ -5,6 +5,7 @@
 #include "Classes/data/CPlayer.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/topmenu/CWinMenuTop.h"
@@ -311,7 +312,7 @@ TEST_F(MenuTopTest, LobbyTapIsRefusedWhenABonusOpenedSinceTheLastCheck) {
     bonusOnScreen = true;
     driver->tapNode(w("Button_lobby"));
     EXPECT_EQ(desk()->getCurrentWinNodeType(), CWinDesktop::NODE_MACHINE);
-    EXPECT_EQ(sentCount(CWinMenuTop::kLobbyJackpotCmd), 0u);
+    EXPECT_EQ(sentCount(cmd::out::LobbyJackpots), 0u);
     EXPECT_TRUE(driver->logContains("back to the lobby refused"));
     EXPECT_FALSE(w("Button_lobby")->isTouchEnabled());
 }
@@ -335,7 +336,7 @@ TEST_F(MenuTopTest, LobbyTapGoesBackAndOffersTheDailyBonus) {
         EXPECT_EQ(desk()->getCurrentWinNodeType(), CWinDesktop::NODE_LOBBY) << c.state;
         EXPECT_EQ(panels, c.panels) << c.state << c.wheel;
         EXPECT_EQ(CPlayer::sharedPlayer()->getDailyBonusState(), c.stateAfter);
-        EXPECT_EQ(sentCount(CWinMenuTop::kLobbyJackpotCmd), 1u);
+        EXPECT_EQ(sentCount(cmd::out::LobbyJackpots), 1u);
         if (!c.panels.empty()) {
             EXPECT_NE(desk()->getTipsLayer()->getChildByName("daily3"), nullptr);
         }

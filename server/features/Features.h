@@ -1,0 +1,71 @@
+// The command handlers, one namespace and one file per feature. A new
+// command gets its handler here and in its feature's file, and one row in
+// Table.cpp; nothing else changes.
+#pragma once
+
+#include <vector>
+
+#include "server/features/Handler.h"
+
+namespace gameserver {
+
+// Session housekeeping: features/Session.cpp
+namespace session {
+// Requests that owe nothing: the answer carries whatever news waits.
+std::vector<Bytes> nothingOwed(Turn& t);
+std::vector<Bytes> activityList(Turn& t);
+}  // namespace session
+
+// Login and accounts: features/Accounts.cpp
+namespace accounts {
+GameAnswer login(GameService& game, const Request& req, const std::string& sessionToken, const std::string& peer);
+GameAnswer signUp(GameService& game, const Request& req, const std::string& sessionToken, const std::string& peer);
+GameAnswer accountLogin(GameService& game, const Request& req, const std::string& sessionToken, const std::string& peer);
+}  // namespace accounts
+
+// Machines, spins and jackpots: features/Spins.cpp
+namespace spins {
+std::vector<Bytes> openMachine(Turn& t);
+std::vector<Bytes> spin(Turn& t);
+// The client has no spin time-out: a spin that failed still gets a losing result.
+void afterFailure(GameService& game, const Request& req, const std::string& sessionToken, const std::string& text,
+                  GameAnswer& answer);
+std::vector<Bytes> takeWin(Turn& t);
+std::vector<Bytes> featureBalance(Turn& t);
+std::vector<Bytes> lobbyJackpots(Turn& t);
+std::vector<Bytes> classicJackpots(Turn& t);
+}  // namespace spins
+
+// The video machines' free game: features/FreeGame.cpp
+namespace freegame {
+// 13, 20, 32, 40: a box selector's pick.
+std::vector<Bytes> pick(Turn& t);
+// 200: forced outcomes on a server started with --dev; 307 otherwise.
+std::vector<Bytes> testPanel(Turn& t);
+}  // namespace freegame
+
+// Mail: features/Mailbox.cpp
+namespace mailbox {
+std::vector<Bytes> read(Turn& t);
+std::vector<Bytes> collect(Turn& t);
+}  // namespace mailbox
+
+// Friends: features/Friends.cpp
+namespace friends {
+std::vector<Bytes> list(Turn& t);
+}  // namespace friends
+
+// Test-only commands: features/Dev.cpp
+namespace dev {
+std::vector<Bytes> grant(Turn& t);
+std::vector<Bytes> hold(Turn& t);
+std::vector<Bytes> mail(Turn& t);
+}  // namespace dev
+
+// Features not built yet: features/Later.cpp. Each gets its own file when built.
+namespace later {
+// Tip "This is not available yet"; nothing changes.
+std::vector<Bytes> notAvailable(Turn& t);
+}  // namespace later
+
+}  // namespace gameserver

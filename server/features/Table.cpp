@@ -1,0 +1,167 @@
+// The command table: every request id the client sends, grouped by feature,
+// and the handler that answers it. An id missing here is refused as unknown.
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+
+#include "server/features/Features.h"
+
+namespace gameserver {
+
+namespace {
+
+constexpr CommandRow open(int16_t command, const char* feature, OpenHandler h) {
+  return {command, feature, Gate::Open, nullptr, h, nullptr};
+}
+constexpr CommandRow inSession(int16_t command, const char* feature, SessionHandler h, FailureHandler failed = nullptr) {
+  return {command, feature, Gate::Session, h, nullptr, failed};
+}
+constexpr CommandRow devOnly(int16_t command, SessionHandler h) {
+  return {command, "dev", Gate::Dev, h, nullptr, nullptr};
+}
+// A feature that is not built yet answers the tip and changes nothing.
+constexpr CommandRow notYet(int16_t command, const char* feature) {
+  return inSession(command, feature, later::notAvailable);
+}
+
+constexpr CommandRow kRows[] = {
+    // login and accounts
+    open(cmd::Login, "accounts", accounts::login),
+    open(cmd::SignUp, "accounts", accounts::signUp),
+    open(cmd::AccountLogin, "accounts", accounts::accountLogin),
+    inSession(cmd::SocialConnected, "accounts", session::nothingOwed),
+
+    // session housekeeping
+    inSession(cmd::Heartbeat, "session", session::nothingOwed),
+    inSession(cmd::Foreground, "session", session::nothingOwed),
+    inSession(cmd::ActivityList, "session", session::activityList),
+
+    // machines, spins, jackpots
+    inSession(cmd::OpenVideo, "spins", spins::openMachine),
+    inSession(cmd::OpenClassic, "spins", spins::openMachine),
+    inSession(cmd::VideoSpin, "spins", spins::spin, spins::afterFailure),
+    inSession(cmd::ClassicSpin, "spins", spins::spin, spins::afterFailure),
+    inSession(cmd::TakeWin, "spins", spins::takeWin),
+    inSession(cmd::FeatureBalance, "spins", spins::featureBalance),
+    inSession(cmd::BoostChoice, "spins", session::nothingOwed),
+    inSession(cmd::LobbyJackpots, "spins", spins::lobbyJackpots),
+    inSession(cmd::ClassicJackpots, "spins", spins::classicJackpots),
+
+    // mail
+    inSession(cmd::MailRead, "mail", mailbox::read),
+    inSession(cmd::MailCollect, "mail", mailbox::collect),
+
+    // friends
+    inSession(cmd::Friends, "friends", friends::list),
+
+    // test-only (--dev)
+    devOnly(cmd::DevGrant, dev::grant),
+    devOnly(cmd::DevHold, dev::hold),
+    devOnly(cmd::DevMail, dev::mail),
+
+    // the video machines' free game: box selectors, forced outcomes (the
+    // test panel, honoured with --dev only)
+    inSession(cmd::FireBoxPick, "free games", freegame::pick),
+    inSession(cmd::MermaidBoxPick, "free games", freegame::pick),
+    inSession(cmd::PoseidonSelectPick, "free games", freegame::pick),
+    inSession(cmd::OdysseusBoxPick, "free games", freegame::pick),
+    inSession(cmd::TestPanel, "free games", freegame::testPanel),
+
+    // ---- not built yet ----
+    // bonus games behind the selectors (no box holds one yet)
+    notYet(cmd::CaptainDrink, "bonus games"),
+    notYet(cmd::RotateBottle, "bonus games"),
+    notYet(cmd::OctopusAttack, "bonus games"),
+    notYet(cmd::NavyAttack, "bonus games"),
+    notYet(cmd::Banshee, "bonus games"),
+    notYet(cmd::SeaWitchRoom, "bonus games"),
+    notYet(cmd::MermaidTreasure, "bonus games"),
+    notYet(cmd::WitchMagic, "bonus games"),
+    notYet(cmd::MermaidGift, "bonus games"),
+    notYet(cmd::PrinceWife, "bonus games"),
+    notYet(cmd::PoseidonArtifact, "bonus games"),
+    notYet(cmd::GoldChariot, "bonus games"),
+    notYet(cmd::GoddessOlive, "bonus games"),
+    notYet(cmd::GiantCrown, "bonus games"),
+    notYet(cmd::GoddessOrdeal, "bonus games"),
+    notYet(cmd::GoddessOrdealBet, "bonus games"),
+    notYet(cmd::SweetWine, "bonus games"),
+    notYet(cmd::GiantSheep, "bonus games"),
+    notYet(cmd::ScoullarBattle, "bonus games"),
+
+    // gamble; opening it owes nothing
+    inSession(cmd::OpenGamble, "gamble", session::nothingOwed),
+    notYet(cmd::GambleGuess, "gamble"),
+    notYet(cmd::GambleRetry, "gamble"),
+
+    // bonuses; closing the level-up panel owes nothing
+    notYet(cmd::CollectChest, "bonuses"),
+    notYet(cmd::GemWheel, "bonuses"),
+    notYet(cmd::DailyBonus, "bonuses"),
+    inSession(cmd::LevelUpClosed, "bonuses", session::nothingOwed),
+    notYet(cmd::FreeWheel, "bonuses"),
+    notYet(cmd::LuckyChestOpen, "bonuses"),
+    notYet(cmd::LuckyChestRank, "bonuses"),
+    notYet(cmd::TreasureLibrary, "bonuses"),
+
+    // machine unlock for gems
+    notYet(cmd::UnlockMachine, "unlocks"),
+
+    // VIP
+    notYet(cmd::VipList, "vip"),
+    notYet(cmd::VipDailyReward, "vip"),
+    notYet(cmd::VipLevelUpReward, "vip"),
+
+    // live tournament
+    notYet(cmd::LiveList, "tournaments"),
+    notYet(cmd::LiveListRefresh, "tournaments"),
+    notYet(cmd::LiveHistory, "tournaments"),
+    notYet(cmd::LiveEnter, "tournaments"),
+    notYet(cmd::LiveRankRefresh, "tournaments"),
+    notYet(cmd::LiveBonusInfo, "tournaments"),
+    notYet(cmd::LiveTopThree, "tournaments"),
+    notYet(cmd::LivePlayerInfo, "tournaments"),
+    notYet(cmd::LiveLeave, "tournaments"),
+
+    // friend invitations
+    notYet(cmd::InvitePanel, "invitations"),
+    notYet(cmd::InviteClaim, "invitations"),
+    notYet(cmd::InviteSend, "invitations"),
+
+    // tutorials; both only report, nothing is owed
+    inSession(cmd::TutorialDone, "tutorials", session::nothingOwed),
+    inSession(cmd::FirstJoinReward, "tutorials", session::nothingOwed),
+
+    // activities and panels
+    notYet(cmd::ActivityDetail, "activities"),
+    notYet(cmd::SeasonalExchange, "activities"),
+    notYet(cmd::EmailSignUp, "panels"),
+};
+
+constexpr bool idsUnique() {
+  constexpr size_t n = sizeof kRows / sizeof kRows[0];
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = i + 1; j < n; ++j)
+      if (kRows[i].command == kRows[j].command) return false;
+  return true;
+}
+static_assert(idsUnique(), "a request id has two rows in the command table");
+
+}  // namespace
+
+const std::vector<CommandRow>& commandTable() {
+  static const std::vector<CommandRow> rows(std::begin(kRows), std::end(kRows));
+  return rows;
+}
+
+const CommandRow* findCommand(int16_t command) {
+  static const std::unordered_map<int16_t, const CommandRow*> index = [] {
+    std::unordered_map<int16_t, const CommandRow*> m;
+    for (const CommandRow& row : kRows) m.emplace(row.command, &row);
+    return m;
+  }();
+  auto it = index.find(command);
+  return it == index.end() ? nullptr : it->second;
+}
+
+}  // namespace gameserver
