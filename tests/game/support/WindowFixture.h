@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -67,6 +68,15 @@ protected:
         engine::network::HttpClient::destroyInstance();
         CWinDesktop::clearProviders();
         device.reset();
+    }
+
+    // Machine packages from res/packages/ copied into the device folder, as
+    // the updater leaves them after a download.
+    void installPackages(const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            std::filesystem::copy(TM_SOURCE_DIR "/res/packages/" + name, device->path() / name,
+                                  std::filesystem::copy_options::recursive);
+        }
     }
 
     // Requests with this command id sent so far.

@@ -153,9 +153,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(openDevice("video"));
         // The downloaded machines, as the updater leaves them.
-        std::string cmd = "cp -r " TM_SOURCE_DIR "/res/packages/machine_second " TM_SOURCE_DIR
-                          "/res/packages/machine_third " TM_SOURCE_DIR "/res/packages/machine_four '" + dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        installPackages({"machine_second", "machine_third", "machine_four"});
         auto& files = engine::FileUtils::getInstance();
         files.addSearchPath(files.getWritablePath());
         CMachineManager::sharedMachineManager()->listener() = CMachineManager::Listener();
