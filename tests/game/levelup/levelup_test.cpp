@@ -39,15 +39,7 @@ using engine::ui::Widget;
 
 using tmtest::Sent;
 
-class StubWin : public CWinNode {
-public:
-    static RefPtr<StubWin> make(const std::string& name) {
-        RefPtr<StubWin> w(new StubWin());
-        w->release();
-        w->setName(name);
-        return w;
-    }
-};
+using StubWin = tmtest::StubWindow;
 
 using tmtest::deliver;
 

@@ -44,17 +44,7 @@ using TouchType = engine::ui::Widget::TouchEventType;
 
 using tmtest::Sent;
 
-class StubWin : public CWinNode {
-public:
-    static RefPtr<StubWin> make(const std::string& name) {
-        RefPtr<StubWin> w(new StubWin());
-        w->release();
-        w->setName(name);
-        return w;
-    }
-    void enter() override { ++entered; }
-    int entered = 0;
-};
+using StubWin = tmtest::StubWindow;
 
 using tmtest::deliver;
 

@@ -12,6 +12,8 @@
 #include "Classes/net/CMessageSend.h"
 #include "Classes/resource/CGameResourceManager.h"
 #include "Classes/ui/CWinDesktop.h"
+#include "Classes/ui/CWinNode.h"
+#include "engine/base/Ref.h"
 #include "engine/base/CredentialStore.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
@@ -28,6 +30,29 @@
 #include <vector>
 
 namespace tmtest {
+
+// Stands in for a window (the lobby, a machine screen, a panel) and counts
+// how often it entered and left the scene.
+class StubWindow : public CWinNode {
+public:
+    // Owned by the caller.
+    static engine::RefPtr<StubWindow> make(const std::string& name = "") {
+        engine::RefPtr<StubWindow> w = engine::adoptRef(new StubWindow());
+        w->setName(name);
+        return w;
+    }
+    // Autoreleased, for window providers.
+    static StubWindow* create(const std::string& name = "") {
+        auto* w = new StubWindow();
+        w->setName(name);
+        w->autorelease();
+        return w;
+    }
+    void enter() override { ++entered; }
+    void exit() override { ++exited; }
+    int entered = 0;
+    int exited = 0;
+};
 
 struct Sent {
     short cmd;

@@ -45,16 +45,7 @@ void loginRecord(short level, int coins, const std::vector<int>& ladder) {
     r.applyTo(CPlayer::sharedPlayer());
 }
 
-// Stands in for the lobby, a machine screen or a panel.
-class StubWindow : public CWinNode {
-public:
-    static StubWindow* create(const std::string& name) {
-        auto* w = new StubWindow();
-        w->setName(name);
-        w->autorelease();
-        return w;
-    }
-};
+using tmtest::StubWindow;
 
 class MenuTopTest : public tmtest::WindowFixture {
 protected:

@@ -139,14 +139,7 @@ void answer(const Spin& s) {
     });
 }
 
-class StubWindow : public CWinNode {
-public:
-    static RefPtr<StubWindow> make() {
-        RefPtr<StubWindow> w(new StubWindow());
-        w->release();
-        return w;
-    }
-};
+using tmtest::StubWindow;
 
 class VideoScreenTest : public tmtest::WindowFixture {
 protected:
