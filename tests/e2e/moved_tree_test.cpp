@@ -18,17 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int run(const std::string& program, const std::vector<std::string>& args, std::string& out) {
-    std::string cmd = "'" + program + "'";
-    for (const auto& a : args) cmd += " '" + a + "'";
-    cmd += " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char buf[512];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    const int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using e2e::runProgram;
 
 class MovedTree : public ::testing::Test {
 protected:
@@ -63,7 +53,7 @@ TEST_F(MovedTree, ACopiedTreeLogsInAndALinkToItRuns) {
     const std::string play = copyTree("elsewhere", true);
     ASSERT_TRUE(server.start(dir)) << "tidemarrow-server did not start";
     std::string out;
-    EXPECT_EQ(run(play, {"--directory", server.address(), "--writable", dir + "/device", "--seconds", "20", "--bot",
+    EXPECT_EQ(runProgram(play, {"--directory", server.address(), "--writable", dir + "/device", "--seconds", "20", "--bot",
                          "guest"},
                   out),
               0)
@@ -74,25 +64,25 @@ TEST_F(MovedTree, ACopiedTreeLogsInAndALinkToItRuns) {
     fs::create_directories(link.parent_path());
     fs::create_symlink(play, link);
     out.clear();
-    EXPECT_EQ(run(link.string(), {"--directory", "127.0.0.1:1", "--writable", dir + "/device2", "--frames", "2",
+    EXPECT_EQ(runProgram(link.string(), {"--directory", "127.0.0.1:1", "--writable", dir + "/device2", "--frames", "2",
                                   "--fast"},
                   out),
               0)
         << out;
     out.clear();
-    EXPECT_EQ(run(link.string(), {"--help"}, out), 0);
+    EXPECT_EQ(runProgram(link.string(), {"--help"}, out), 0);
     EXPECT_NE(out.find(dir + "/elsewhere/share/tidemarrow/res/"), std::string::npos) << out;
 }
 
 TEST_F(MovedTree, WithoutItsContentTheProgramSaysWhereItLooked) {
     const std::string play = copyTree("bare", false);
     std::string out;
-    EXPECT_EQ(run(play, {"--directory", "127.0.0.1:1", "--frames", "2", "--fast"}, out), 2) << out;
+    EXPECT_EQ(runProgram(play, {"--directory", "127.0.0.1:1", "--frames", "2", "--fast"}, out), 2) << out;
     EXPECT_NE(out.find("no game_config.xml under " + dir + "/bare/share/tidemarrow/res/"), std::string::npos) << out;
 
     // --res still wins over the place next to the program.
     out.clear();
-    EXPECT_EQ(run(play, {"--res", kBuiltContent.string(), "--directory", "127.0.0.1:1", "--writable",
+    EXPECT_EQ(runProgram(play, {"--res", kBuiltContent.string(), "--directory", "127.0.0.1:1", "--writable",
                          dir + "/device", "--frames", "2", "--fast"},
                   out),
               0)
