@@ -20,6 +20,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/ui/Widget.h"
 #include "tests/support/HeadlessDriver.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -39,40 +40,7 @@
 
 namespace e2e {
 
-// Runs a program to its end with the arguments as given (no shell between);
-// its stdout and stderr go to out. Returns its exit status, -1 when it did
-// not exit normally or could not start.
-inline int runProgram(const std::string& program, const std::vector<std::string>& args, std::string& out) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return -1;
-    std::vector<std::string> all = {program};
-    all.insert(all.end(), args.begin(), args.end());
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        return -1;
-    }
-    if (pid == 0) {
-        dup2(pipeFds[1], 1);
-        dup2(pipeFds[1], 2);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    char buf[512];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-    close(pipeFds[0]);
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using tmtest::runProgram;
 
 // A tidemarrow-server child process on 127.0.0.1 with its own database.
 class ServerProcess {
