@@ -3,7 +3,9 @@
 //   INSTANTIATE_TEST_SUITE_P(Backends, MyTest, ::testing::ValuesIn(gstest::backends()),
 //                            gstest::backendName);
 //   TEST_P(MyTest, X) { gstest::Session p = guest("device"); auto rs = call(p, cmd::..., payload); }
-// A derived SetUp calls ServiceTest::SetUp() first and returns when IsSkipped().
+// A derived SetUp calls ServiceTest::SetUp() first and returns when IsSkipped();
+// configure() sets what the service starts with, makeService() (also a restart)
+// what it gets once made (a seeded random source, say).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -32,17 +34,22 @@ class ServiceTest : public ::testing::TestWithParam<std::string> {
     GS_SKIP_WITHOUT_BACKEND(GetParam());
     tmp_ = std::make_unique<TempDb>(GetParam());
     db_ = gameserver::Database::open(tmp_->url(), 4);
-    config_.dev = true;
-    config_.startCoins = 50000;
-    config_.startGems = 10;
+    configure(config_);
     makeService();
   }
+  // Development commands on, 50000 coins and 10 gems to start with.
+  virtual void configure(gameserver::Config& c) {
+    c.dev = true;
+    c.startCoins = 50000;
+    c.startGems = 10;
+  }
   // A fresh service on the same database and config (a restart).
-  void makeService() { game_ = std::make_unique<gameserver::GameService>(config_, *db_, metrics_); }
+  virtual void makeService() { game_ = std::make_unique<gameserver::GameService>(config_, *db_, metrics_); }
 
-  // One request as the HTTP layer hands it over, from 127.0.0.1.
-  gameserver::GameAnswer handle(const Bytes& req, const std::string& token = "") {
-    return game_->handle(req.data(), req.size(), token, "127.0.0.1");
+  // One request as the HTTP layer hands it over, from the peer.
+  gameserver::GameAnswer handle(const Bytes& req, const std::string& token = "",
+                                const std::string& peer = "127.0.0.1") {
+    return game_->handle(req.data(), req.size(), token, peer);
   }
   // The player's request with the given command and payload; its replies.
   std::vector<Bytes> call(const Session& p, int16_t command, const Bytes& payload = {}) {

@@ -21,9 +21,8 @@ using Player = gstest::Session;
 
 class SpinGameTest : public gstest::ServiceTest {
  protected:
-  void SetUp() override {
-    gstest::ServiceTest::SetUp();
-    if (IsSkipped()) return;
+  void makeService() override {
+    gstest::ServiceTest::makeService();
     game_->setRandom(std::make_unique<slot::SeededRandom>(1234));
   }
 
