@@ -106,6 +106,10 @@ ServerApp::ServerApp(const Config& config) : config_(config) {}
 ServerApp::~ServerApp() {
   stop();
   if (housekeeper_.joinable()) housekeeper_.join();
+  // The service goes before the listener: password jobs still queued answer
+  // into connections whose event loop must still exist.
+  game_.reset();
+  http_.reset();
 }
 
 int ServerApp::start() {

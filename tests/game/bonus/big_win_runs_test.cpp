@@ -77,8 +77,9 @@ TEST_P(BigWinRuns, FreeSpinsGoOnThroughBigWinsToTheirBalance) {
     ASSERT_TRUE(driver->stepUntil([&] { return balanceEvents == 1; }, 900));
     EXPECT_EQ(count(201), 1u);
     EXPECT_EQ(screen->getSpinStatus(), SPIN_IDLE);
-    if (GetParam().level <= BigWinPanel::kShareLevel)
+    if (GetParam().level <= BigWinPanel::kShareLevel) {
         EXPECT_TRUE(driver->stepUntil([] { return !BigWinPanel::sharedBigWinPanel()->isRunning(); }, 300));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, BigWinRuns,
