@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "tests/support/RunProgram.h"
 
 namespace {
 
@@ -102,22 +103,10 @@ TEST(CommandLine, TheStreamFormPrintsOneLineAndExitsTwo) {
 }
 
 // tidemarrow-load, as a user runs it: every mistake exits 2 before any request.
-struct ToolRun {
-  int code = -1;
-  std::string out;
-};
+using ToolRun = tmtest::ProgramRun;
 
 ToolRun runTool(const std::string& tool, const std::string& args) {
-  ToolRun r;
-  std::string cmd = std::string(TM_BINARY_DIR "/bin/") + tool + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return tmtest::runProgram(std::string(TM_BINARY_DIR "/bin/") + tool, tmtest::words(args));
 }
 
 TEST(LoadTool, NumbersAndTargetsAreChecked) {

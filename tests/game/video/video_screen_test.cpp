@@ -145,23 +145,14 @@ void answer(const Spin& s) {
     });
 }
 
-class StubWindow : public CWinNode {
-public:
-    static RefPtr<StubWindow> make() {
-        RefPtr<StubWindow> w(new StubWindow());
-        w->release();
-        return w;
-    }
-};
+using tmtest::StubWindow;
 
 class VideoScreenTest : public tmtest::WindowFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(openDevice("video"));
         // The downloaded machines, as the updater leaves them.
-        std::string cmd = "cp -r " TM_SOURCE_DIR "/res/packages/machine_second " TM_SOURCE_DIR
-                          "/res/packages/machine_third " TM_SOURCE_DIR "/res/packages/machine_four '" + dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        installPackages({"machine_second", "machine_third", "machine_four"});
         auto& files = engine::FileUtils::getInstance();
         files.addSearchPath(files.getWritablePath());
         CMachineManager::sharedMachineManager()->listener() = CMachineManager::Listener();
