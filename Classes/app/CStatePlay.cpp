@@ -1,8 +1,10 @@
 #include "Classes/app/CStatePlay.h"
 
+#include "Classes/bonus/BonusFrame.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
 #include "Classes/net/CommandIds.h"
+#include "Classes/slots/BigWinPanel.h"
 #include "Classes/slots/video/CWinMachines.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/levelup/LevelUpPanels.h"
@@ -39,6 +41,8 @@ void CStatePlay::enter() {
     registerLevelUpPanels();
     registerMail();
     CWinMenuTop::registerMenuTop();
+    registerBonusFrame();
+    BigWinPanel::registerPanel();
     CWinDesktop::attachToScene(this);
     scheduleUpdate();
 }

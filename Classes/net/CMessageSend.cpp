@@ -3,6 +3,7 @@
 #include "Classes/app/GameSetting.h"
 #include "Classes/data/CPlayer.h"
 #include "Classes/net/CHttpManager.h"
+#include "Classes/net/CMessageReceive.h"
 #include "Classes/net/CommandIds.h"
 #include "engine/base/Log.h"
 
@@ -37,6 +38,8 @@ bool CMessageSend::sendMsg(CMessage message) {
         return false;
     }
     message.pack();
+    // A new login: the play state waits for this login's player record.
+    if (message.getCmdId() == cmd::out::Login) CMessageReceive::sharedMessageReceive()->expectLoginRecord();
     if (m_observer) m_observer(message);
     CHttpManager::sharedHttpManager()->sendMsg(std::move(message));
     return true;

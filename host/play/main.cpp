@@ -28,6 +28,7 @@
 #include "engine/render/Window.h"
 #include "host/common/Drawing.h"
 #include "host/play/ContentDir.h"
+#include "host/play/SpinBot.h"
 
 #include <atomic>
 #include <chrono>
@@ -36,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +59,9 @@ struct Options {
     std::string socialId;
     long frames = 0;
     double seconds = 30.0;
+    bool secondsGiven = false;
+    long machine = 0;
+    long spins = 20;
     bool fast = false;
     bool verbose = false;
 };
@@ -84,6 +89,8 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
     cli.number("--frames", o.frames, 1L, 1000000000L, "stop after N frames");
     cli.real("--seconds", o.seconds, 0.001, 1e9, "stop after S seconds (default 30; ignored with --frames)")
         ->type_name("S");
+    cli.number("--machine", o.machine, 0L, 3L, "with --bot play: the video machine whose lobby card is tapped (default 0)");
+    cli.number("--spins", o.spins, 1L, 1000000L, "with --bot play: how many times spin is pressed (default 20)");
     app.add_flag("--fast", o.fast, "run frames back to back instead of 30 a second");
     app.add_flag("--verbose", o.verbose, "also print the client's own log on standard error");
     app.add_option("--screenshot", draw.screenshotDir,
@@ -99,6 +106,9 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
                "  --bot account EMAIL PASSWORD\n"
                "                          sign up if needed, then log in with the account\n"
                "  --bot social            log in with the test social identity of --social-id\n"
+               "  --bot play              log in as a guest, open video machine --machine by its lobby card,\n"
+               "                          press spin --spins times and answer every feature window by taps;\n"
+               "                          one line per spin and feature (default run time 600 s)\n"
                "\n"
                "Exit status: 0 when the bot reached its goal (or no bot ran), 1 when not, 2 on bad usage.\n"
                "Passwords and sessions are never printed.");
@@ -114,12 +124,16 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
             if (bot.size() != 3) return cli.fail(std::cerr, "--bot account needs EMAIL and PASSWORD");
             o.email = bot[1];
             o.password = bot[2];
-        } else if (o.bot != "guest" && o.bot != "social") {
-            return cli.fail(std::cerr, "unknown bot \"" + o.bot + "\" (guest, account, social)");
+        } else if (o.bot != "guest" && o.bot != "social" && o.bot != "play") {
+            return cli.fail(std::cerr, "unknown bot \"" + o.bot + "\" (guest, account, social, play)");
         } else if (bot.size() != 1) {
             return cli.fail(std::cerr, "--bot " + o.bot + " takes no further values");
         }
     }
+    o.secondsGiven = app.count("--seconds") > 0;
+    if (o.bot != "play" && (app.count("--machine") > 0 || app.count("--spins") > 0))
+        return cli.fail(std::cerr, "--machine and --spins go with --bot play");
+    if (o.bot == "play" && !o.secondsGiven) o.seconds = 600.0;
     if (o.bot == "social" && o.socialId.empty()) return cli.fail(std::cerr, "--bot social needs --social-id");
     if (o.res.empty()) o.res = play::contentDirFor(play::executableDir(argv[0]));
     if (o.res.back() != '/') o.res += '/';
@@ -216,6 +230,7 @@ public:
     const std::string& why() const { return m_why; }
 
     void onReply(const CMessage& reply) {
+        if (m_spinBot) m_spinBot->onReply(reply);
         CMessage m = reply;
         if (m.getCmdId() == 606 || m.getCmdId() == 607) {
             m_lastAccountResult = m.getInt();
@@ -228,6 +243,7 @@ public:
         CPlayer* player = CPlayer::sharedPlayer();
         if (CStatePlay::isOnScreen() && player->getId() != 0 &&
             !CMachineManager::sharedMachineManager()->getMachineList().empty()) {
+            if (m_o.bot == "play") return playStep();
             m_done = true;
             line("bot goal reached: in the play state as player " + std::to_string(player->getId()));
             return;
@@ -255,7 +271,7 @@ public:
             m_cooldown = 30;
             return;
         }
-        if (m_o.bot == "guest") {
+        if (m_o.bot == "guest" || m_o.bot == "play") {
             if (player->getAccount().empty()) return;
             tap(engine::ui::Helper::seekWidgetByName(login->getRootPanel(), "Button_5"), "Button_5 (guest)");
             m_cooldown = 30;
@@ -264,7 +280,26 @@ public:
         accountStep(login);
     }
 
+    std::string playSummary() const { return m_spinBot ? m_spinBot->summary() : std::string(); }
+
 private:
+    void playStep() {
+        if (!m_spinBot) {
+            line("bot is in the play state as player " + std::to_string(CPlayer::sharedPlayer()->getId()));
+            m_spinBot = std::make_unique<SpinBot>(static_cast<int>(m_o.machine), static_cast<int>(m_o.spins),
+                                                  [](const std::string& t) { line(t); },
+                                                  [](engine::ui::Widget* w, const char* what) { tap(w, what); });
+        }
+        m_spinBot->step();
+        if (m_spinBot->failed()) {
+            m_failed = true;
+            m_why = m_spinBot->why();
+        } else if (m_spinBot->done()) {
+            m_done = true;
+            line("bot goal reached: " + m_spinBot->summary());
+        }
+    }
+
     void fail(const std::string& why) {
         m_failed = true;
         m_why = why;
@@ -334,6 +369,7 @@ private:
     int m_lastAccountResult = 0;
     bool m_accountAnswered = false;
     Phase m_phase = Phase::Start;
+    std::unique_ptr<SpinBot> m_spinBot;
 };
 
 // What the desktop's game layer holds: -1 while the desktop is not on screen.

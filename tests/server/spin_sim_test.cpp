@@ -8,27 +8,15 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/RunProgram.h"
+
 namespace {
 
 const char* kSim = TM_BINARY_DIR "/bin/tidemarrow-sim";
 
-struct SimRun {
-  int code = -1;
-  std::string out;
-};
+using SimRun = tmtest::ProgramRun;
 
-SimRun run(const std::string& args) {
-  SimRun r;
-  std::string cmd = std::string(kSim) + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+SimRun run(const std::string& args) { return tmtest::runProgram(kSim, tmtest::words(args)); }
 
 }  // namespace
 
@@ -68,6 +56,9 @@ TEST_F(SpinSimTest, SameSeedSameFiguresAndTheBandCheckFails) {
   EXPECT_NE(a.out.find("classic 0"), std::string::npos);
   EXPECT_NE(a.out.find("video 2"), std::string::npos);
   EXPECT_NE(a.out.find("wins:"), std::string::npos);
+  for (const char* figure : {"+-95%", "hit%", "feat 1/", "median", "p99.9"})
+    EXPECT_NE(a.out.find(figure), std::string::npos) << figure;
+  EXPECT_EQ(a.out.find('\r'), std::string::npos) << "no progress when the output is not a terminal";
   SimRun outside = run("--spins 2000 --machine 0 --bet 500 --check 0:1");
   EXPECT_EQ(outside.code, 1);
   EXPECT_NE(outside.out.find("outside"), std::string::npos);

@@ -8,17 +8,23 @@
 #include "Classes/app/CStatePlay.h"
 #include "Classes/app/CStateStart.h"
 #include "Classes/app/GameSetting.h"
+#include "Classes/audio/CAudioManager.h"
 #include "Classes/net/CHttpManager.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageReceive.h"
+#include "Classes/resource/CGameResourceManager.h"
 #include "engine/base/EventBus.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/media/AudioEngine.h"
 #include "engine/platform/Application.h"
 #include "engine/scene/Director.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -165,6 +171,11 @@ TEST_F(States, BackgroundStopsFramesAndForegroundResumesThem) {
 
 TEST_F(States, FirstRendererInitLaunchesAndASecondOnlyAnnouncesTheForeground) {
     director()->reset();  // no view: a first start
+    auto& files = engine::FileUtils::getInstance();
+    files.setDefaultResourceRootPath(TM_SOURCE_DIR "/res/");
+    tmtest::TempDir device("launch");
+    files.setWritablePath(device.str());
+    CGameResourceManager* resources = CGameResourceManager::sharedGameResourceManager();
     engine::LogCapture log;
     int directoryAsks = GameSetting::getInstance()->getServerUrlRequests();
     int owner = 0;
@@ -196,6 +207,13 @@ TEST_F(States, FirstRendererInitLaunchesAndASecondOnlyAnnouncesTheForeground) {
     EXPECT_GE(at("address-and-country requested"), 0);
     EXPECT_LT(at("address-and-country requested"), at("server directory requested"));
     EXPECT_LT(at("server directory requested"), at("Thread start success"));
+    // The launch loaded what the screens read: paylines, icons, the
+    // downloads folder as a search path.
+    EXPECT_EQ(resources->getLineVec().size(), 30u);
+    EXPECT_EQ(resources->getClassicLineVec().size(), 50u);
+    EXPECT_EQ(resources->preloadedIconCount(), 13u);
+    const auto paths = files.getSearchPaths();
+    EXPECT_NE(std::find(paths.begin(), paths.end(), files.getWritablePath()), paths.end());
 
     EXPECT_FALSE(nativeRendererInit(1280, 960));
     EXPECT_EQ(foreground, 1);
@@ -203,13 +221,21 @@ TEST_F(States, FirstRendererInitLaunchesAndASecondOnlyAnnouncesTheForeground) {
     EXPECT_EQ(GameSetting::getInstance()->getServerUrlRequests(), directoryAsks + 1);
     EXPECT_EQ(director()->getWinSize().width, 1040);
 
-    // The shell's background/foreground reach the game; outside the play
-    // state coming back sends nothing.
+    // The shell's background/foreground reach the game and its music;
+    // outside the play state coming back sends nothing.
+    CAudioManager::sharedPtr()->setMusicOn(true);
+    CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_LOBBY);
+    auto& audio = engine::AudioEngine::getInstance();
+    ASSERT_TRUE(audio.isBackgroundMusicPlaying());
     engine::applicationDidEnterBackground();
     EXPECT_FALSE(director()->isAnimating());
+    EXPECT_TRUE(audio.isMusicPaused());
     engine::applicationWillEnterForeground();
     EXPECT_TRUE(director()->isAnimating());
+    EXPECT_TRUE(audio.isBackgroundMusicPlaying());
     EXPECT_TRUE(pending().empty());
+    CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_NONE);
+    files.setFilenameLookupHook(nullptr);
     engine::EventBus::getInstance().unobserveAll(&owner);
 }
 

@@ -23,6 +23,7 @@
 #include "engine/ui/UILayer.h"
 #include "engine/ui/Widget.h"
 #include "tests/game/support/ReplyBuilder.h"
+#include "tests/game/support/WindowFixture.h"
 #include "tests/support/HeadlessDriver.h"
 
 #include <gtest/gtest.h>
@@ -38,18 +39,9 @@ namespace {
 using engine::ui::Helper;
 using engine::ui::Widget;
 
-struct Sent {
-    short cmd;
-    CMessage body;  // positioned at the payload
-};
+using tmtest::Sent;
 
-CMessage reply(short cmd, const std::function<void(CMessage&)>& payload) {
-    std::string raw = tmtest::replyBytes(cmd, payload);
-    CMessage m;
-    m.setBytes(raw.data(), raw.size());
-    m.unpack();
-    return m;
-}
+using tmtest::reply;
 
 struct SocialRecorder : platform::JavaLayerStandIn {
     std::vector<std::string> methods;
@@ -60,30 +52,13 @@ struct SocialRecorder : platform::JavaLayerStandIn {
     }
 };
 
-class LoginFlow : public ::testing::Test {
+class LoginFlow : public tmtest::WindowFixture {
 protected:
-    void SetUp() override {
-        engine::setLogEcho(false);
-        char tmpl[] = "/tmp/tm-login-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        auto& files = engine::FileUtils::getInstance();
-        files.setDefaultResourceRootPath(TM_SOURCE_DIR "/res/");
-        files.setWritablePath(dir);
-        engine::UserDefault::getInstance().reload();
-        engine::CredentialStore::getInstance().reload();
-        CMessageSend::sharedMessageSend()->setObserver([this](const CMessage& m) {
-            CMessage copy = m;
-            copy.setPos(CMessage::kRequestHeaderSize);
-            sent.push_back({m.getCmdId(), copy});
-        });
-    }
+    void SetUp() override { ASSERT_TRUE(openDevice("login")); }
     void TearDown() override {
-        CMessageSend::sharedMessageSend()->setObserver(nullptr);
         platform::setJavaLayerStandIn(nullptr);
         driver.reset();
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
+        closeDevice();
     }
 
     // Boots the driver and enters the login state as the directory would.
@@ -119,8 +94,6 @@ protected:
         ASSERT_TRUE(shown(login()->getLoginForm()));
     }
 
-    std::string dir;
-    std::vector<Sent> sent;
     std::unique_ptr<engine::test::HeadlessDriver> driver;
 };
 
@@ -471,3 +444,59 @@ TEST_F(LoginFlow, SocialButtonWithoutSocialSignInSendsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The machine list ends a login only when this login's player record was
+// read: without it the player would play as id 0 with an empty record.
+TEST_F(LoginFlow, MachineListEntersPlayOnlyAfterThisLoginsPlayerRecord) {
+    enterLogin();
+    AnroidCheckUDID::OnGetResponse(0, "dev");
+    auto record = [](bool whole) {
+        return reply(101, [whole](CMessage& w) {
+            tmtest::writeLoginRecord(w);
+            if (whole) w.setShort(30);
+        });
+    };
+    CMessage list = reply(102, [](CMessage& w) {
+        w.setChar(0);
+        w.setShort(0);
+        for (int c = 0; c < 4; ++c) w.setBool(true);
+    });
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+    } refused[] = {
+        {"no record", [] {}},
+        {"record cut short", [&] {
+             CMessage cut = reply(101, [](CMessage& w) { w.setInt(4242); });
+             CMessageReceive::sharedMessageReceive()->handleRev(&cut);
+         }},
+        {"record of the login before", [&] {
+             CMessage whole = record(true);
+             CMessageReceive::sharedMessageReceive()->handleRev(&whole);
+             login()->sendLogin("dev");
+         }},
+    };
+    CWinAlertPanel* alert = CWinAlertPanel::getSharedPtr();
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        login()->sendLogin("dev");
+        c.before();
+        alert->removeFromParent();
+        CMessageReceive::sharedMessageReceive()->handleRev(&list);
+        driver->stepFrames(1);
+        EXPECT_EQ(CState::getCurrentStateId(), STATE_LOGIN);
+        EXPECT_TRUE(login()->isRunning());
+        EXPECT_EQ(alert->getParent(), login());
+        EXPECT_EQ(alert->getType(), ALERT_CONNECT);
+        EXPECT_EQ(alert->getString(), CMessageReceive::kLoginFailedText);
+    }
+    login()->sendLogin("dev");
+    CMessage whole = record(true);
+    CMessageReceive::sharedMessageReceive()->handleRev(&whole);
+    CMessageReceive::sharedMessageReceive()->handleRev(&list);
+    EXPECT_EQ(CState::getCurrentStateId(), STATE_PLAY);
+}
+
+} // namespace

@@ -8,6 +8,9 @@
 #include "Classes/app/CStateStart.h"
 #include "Classes/app/GameSetting.h"
 #include "Classes/audio/CAudioManager.h"
+#include "Classes/bonus/CWinFireBox.h"
+#include "Classes/bonus/CWinOpeningBox.h"
+#include "Classes/bonus/CWinPoseidonGameSelect.h"
 #include "Classes/common/CCommonConfig.h"
 #include "Classes/common/CGameCamera.h"
 #include "Classes/common/CGameCommon.h"
@@ -21,7 +24,11 @@
 #include "Classes/platform/PlatformHooks.h"
 #include "Classes/resource/CGameResourceManager.h"
 #include "Classes/resource/ImageDownloader.h"
+#include "Classes/machine/show/CMachineShow.h"
+#include "Classes/slots/BigWinPanel.h"
 #include "Classes/slots/CWinBaseSlot.h"
+#include "Classes/slots/video/CWinMachines.h"
+#include "Classes/slots/video/VideoFeature.h"
 #include "Classes/ui/CWinAlertPanel.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/CWinLoadingPanel.h"
@@ -48,7 +55,10 @@ TM_SINGLETON_RESET(Game, [] { CWinMenuTop::hooks() = MenuTopHooks(); });
 TM_SINGLETON_RESET(Game, [] { CWinMenuBottom::hooks() = MenuBottomHooks(); });
 TM_SINGLETON_RESET(Game, [] { levelUpHooks() = LevelUpHooks(); });
 TM_SINGLETON_RESET(Game, [] { CWinBaseSlot::hooks() = SlotScreenHooks(); });
+TM_SINGLETON_RESET(Game, [] { videofeature::setOpener(nullptr); });
 TM_SINGLETON_RESET(Game, [] { CWinTouchLayer::setTestPanelProvider(nullptr); });
+TM_SINGLETON_RESET(Game, [] { CMachineShow::wildPanelOpener() = nullptr; });
+TM_SINGLETON_RESET(Game, [] { CWinVideoSlot::random() = CWinVideoSlot::defaultRandom(); });
 TM_SINGLETON_RESET(Game, [] { platform::setJavaLayerStandIn(nullptr); });
 TM_SINGLETON_RESET(Game, [] { platform::receivers() = platform::Receivers(); });
 
@@ -58,11 +68,24 @@ TM_SINGLETON_RESET(Game, CWinLoadingPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinAnnouncementPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinAdPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinJackpotWin::destroyInstance);
+TM_SINGLETON_RESET(Game, BigWinPanel::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinFireBox::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinMermaidBox::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinOdysseusBox::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinPoseidonGameSelect::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinLevelUpPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinLevelUpUnlockPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineUnlockPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinNewSlots::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinMachineFirst::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinMachineSecond::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinMachineThird::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinMachineFour::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMailPanel::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinMachineFirst::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinMachineSecond::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinMachineThird::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinMachineFour::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinGameMain::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMenuTop::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinTouchLayer::destroyInstance);
