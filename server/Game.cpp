@@ -27,7 +27,7 @@ PlayerLocks::Guard::~Guard() {
 PlayerLocks::Guard PlayerLocks::lock(int64_t playerId) {
   std::shared_ptr<std::mutex> m;
   {
-    std::lock_guard<std::mutex> g(mutex_);
+    MutexLock g(mutex_);
     auto& slot = locks_[playerId];
     if (!slot.first) slot.first = std::make_shared<std::mutex>();
     ++slot.second;
@@ -37,7 +37,7 @@ PlayerLocks::Guard PlayerLocks::lock(int64_t playerId) {
 }
 
 void PlayerLocks::release(int64_t id) {
-  std::lock_guard<std::mutex> g(mutex_);
+  MutexLock g(mutex_);
   auto it = locks_.find(id);
   if (it != locks_.end() && --it->second.second == 0) locks_.erase(it);
 }
@@ -50,7 +50,7 @@ GameService::GameService(const Config& config, Database& db, Metrics& metrics)
 }
 
 void GameService::setRandom(std::unique_ptr<slot::Random> random) {
-  std::lock_guard<std::mutex> g(randomMutex_);
+  MutexLock g(randomMutex_);
   random_ = std::move(random);
 }
 

@@ -170,7 +170,7 @@ void ServerApp::run() {
 void ServerApp::stop() {
   stopRequested_ = true;
   {
-    std::lock_guard<std::mutex> lock(hkMutex_);
+    MutexLock lock(hkMutex_);
     stopping_ = true;
   }
   hkCv_.notify_all();
@@ -181,146 +181,234 @@ void ServerApp::stop() {
   http_->stop();
 }
 
+bool ServerApp::waitForStop(std::chrono::seconds period) {
+  auto until = std::chrono::steady_clock::now() + period;
+  MutexLock lock(hkMutex_);
+  while (!stopping_ && hkCv_.wait_until(hkMutex_, until) != std::cv_status::timeout) {
+  }
+  return stopping_;
+}
+
 void ServerApp::housekeeping() {
-  std::unique_lock<std::mutex> lock(hkMutex_);
-  while (!stopping_) {
-    hkCv_.wait_for(lock, std::chrono::seconds(60), [this] { return stopping_; });
-    if (stopping_) break;
-    lock.unlock();
+  while (!waitForStop(std::chrono::seconds(60))) {
     try {
       int64_t n = game_->purgeExpiredSessions();
       if (n) GS_LOG_INFO("sessions: %lld expired and removed", static_cast<long long>(n));
     } catch (const std::exception& e) {
       GS_LOG_ERROR("sessions: purge failed: %s", e.what());
     }
-    lock.lock();
   }
 }
 
+std::string HttpRequest::param(const std::string& name) const {
+  auto it = params.lower_bound(name);  // the first one sent, as equal keys keep their order
+  return it == params.end() || it->first != name ? std::string() : it->second;
+}
+
+namespace {
+
+HttpResponse text(int status, std::string body) {
+  HttpResponse r;
+  r.status = status;
+  r.body = std::move(body);
+  return r;
+}
+
+// The client parses any /game body as a batch: every answer there is one.
+HttpResponse batchOf(const Bytes& reply) {
+  Bytes body;
+  packBatch({reply}, body);
+  HttpResponse r;
+  r.body.assign(body.begin(), body.end());
+  r.contentType = "application/octet-stream";
+  return r;
+}
+
+}  // namespace
+
+HttpResponse ServerApp::game(const HttpRequest& req) {
+  metrics_.recordHttp("game");
+  std::string token = cookieValue(req.cookieHeader, kSessionCookie);
+  GameAnswer a = game_->handle(req.body, token, req.remoteAddr);
+  HttpResponse res;
+  if (!a.newSessionToken.empty()) {
+    bool https = publicUrl().rfind("https://", 0) == 0;
+    res.headers.emplace_back("Set-Cookie", std::string(kSessionCookie) + "=" + a.newSessionToken +
+                                               "; Path=/; HttpOnly; SameSite=Lax" + (https ? "; Secure" : ""));
+  }
+  res.body.assign(a.body.begin(), a.body.end());
+  res.contentType = "application/octet-stream";
+  return res;
+}
+
+HttpResponse ServerApp::directory(const HttpRequest& req) {
+  metrics_.recordHttp("directory");
+  std::string base = publicUrl();
+  HttpResponse res;
+  res.body = jsonObject({{"server", base + "/game"},
+                         {"resource", base + "/res/"},
+                         {"feedback", base + "/feedback"},
+                         {"status", game_->maintenance() ? "false" : "true"},
+                         {"bulletinBoard", base + "/bulletin"}});
+  res.contentType = "application/json";
+  GS_LOG_DEBUG("directory asked by %s (channel %zu bytes, platform %zu bytes)", req.remoteAddr.c_str(),
+               req.param("channel").size(), req.param("platform").size());
+  return res;
+}
+
+HttpResponse ServerApp::ip(const HttpRequest& req) {
+  metrics_.recordHttp("ip");
+  // No address database here: the country is reported as unknown.
+  HttpResponse res;
+  res.body = jsonObject({{"ip", req.remoteAddr.substr(0, 64)}, {"country", "ZZ"}});
+  res.contentType = "application/json";
+  return res;
+}
+
+HttpResponse ServerApp::bulletin(const HttpRequest&) {
+  metrics_.recordHttp("bulletin");
+  std::vector<Bulletin> list;
+  {
+    auto c = db_->acquire();
+    list = Store(*c).bulletins();
+  }
+  rapidjson::StringBuffer sb;
+  rapidjson::Writer<rapidjson::StringBuffer> w(sb);
+  w.StartArray();
+  for (const Bulletin& b : list) {
+    w.StartObject();
+    w.Key("id");
+    w.Int64(b.id);
+    w.Key("title");
+    w.String(b.title.c_str(), static_cast<rapidjson::SizeType>(b.title.size()));
+    w.Key("content");
+    w.String(b.content.c_str(), static_cast<rapidjson::SizeType>(b.content.size()));
+    w.EndObject();
+  }
+  w.EndArray();
+  HttpResponse res;
+  res.body = sb.GetString();
+  res.contentType = "application/json";
+  return res;
+}
+
+HttpResponse ServerApp::feedback(const HttpRequest& req) {
+  metrics_.recordHttp("feedback");
+  std::string type = req.param("mailType");
+  std::string role = req.param("roleid");
+  std::string content = req.param("content");
+  char* end = nullptr;
+  long mailType = type.empty() ? 0 : std::strtol(type.c_str(), &end, 10);
+  if ((!type.empty() && *end) || mailType < 0 || mailType > 1000 || role.size() > 64 || content.size() > 8000) {
+    metrics_.recordError("feedback");
+    return text(400, "feedback refused: mailType must be a small number, roleid at most 64 and content at most 8000 bytes\n");
+  }
+  {
+    auto c = db_->acquire();
+    Store(*c).addFeedback(static_cast<int>(mailType), role, content, req.remoteAddr, nowSeconds());
+  }
+  GS_LOG_INFO("feedback stored from %s (type %ld, %zu bytes)", req.remoteAddr.c_str(), mailType, content.size());
+  return text(200, "ok\n");
+}
+
+HttpResponse ServerApp::file(const char* sub, const std::string& name) const {
+  fs::path p;
+  std::string data;
+  if (!contentPath(config_.contentDir, sub, name, p) || !readFile(p, data)) return text(404, "not found\n");
+  HttpResponse res;
+  res.body = std::move(data);
+  res.contentType = mimeFor(name);
+  return res;
+}
+
+HttpResponse ServerApp::resource(const HttpRequest& req) {
+  metrics_.recordHttp("res");
+  std::string name = req.captures.empty() ? std::string() : req.captures[0];
+  auto ends = [&](const std::string& x) {
+    return name.size() > x.size() && name.compare(name.size() - x.size(), x.size(), x) == 0;
+  };
+  if (!ends(".zip") && !ends("_version.txt")) return text(404, "not found\n");
+  return file("res", name);
+}
+
+HttpResponse ServerApp::image(const HttpRequest& req) {
+  metrics_.recordHttp("img");
+  return file("img", req.captures.empty() ? std::string() : req.captures[0]);
+}
+
+HttpResponse ServerApp::health(const HttpRequest&) {
+  try {
+    auto c = db_->acquire();
+    c->query("SELECT 1");
+    return text(200, "ok\n");
+  } catch (const std::exception& e) {
+    GS_LOG_ERROR("healthz: database check failed: %s", e.what());
+    return text(503, "database unavailable\n");
+  }
+}
+
+HttpResponse ServerApp::metricsText(const HttpRequest&) {
+  HttpResponse res;
+  res.body = metrics_.render(nowSeconds(), config_.sessionIdleSeconds);
+  res.contentType = "text/plain; version=0.0.4";
+  return res;
+}
+
+HttpResponse ServerApp::failed(const HttpRequest& req, const std::string& what) {
+  GS_LOG_ERROR("%s %s failed: %s", req.method.c_str(), req.path.c_str(), what.c_str());
+  metrics_.recordError("internal");
+  if (req.path == "/game") return batchOf(buildText(cmd::Tip, "Server error, please try again"));
+  return text(500, "internal error\n");
+}
+
+HttpResponse ServerApp::gameRefusedEarly(const HttpRequest& req, int status) {
+  GS_LOG_WARN("refused %s /game from %s: HTTP %d before decoding", req.method.c_str(), req.remoteAddr.c_str(), status);
+  metrics_.recordError("malformed");
+  return batchOf(buildText(cmd::Refusal, "bad request"));
+}
+
+// ---- the glue between the HTTP library and the route methods ---------------
+
+namespace {
+
+HttpRequest fromLibrary(const httplib::Request& req) {
+  HttpRequest r;
+  r.method = req.method;
+  r.path = req.path;
+  r.remoteAddr = req.remote_addr;
+  r.body = req.body;
+  r.cookieHeader = req.get_header_value("Cookie");
+  r.params.insert(req.params.begin(), req.params.end());
+  for (size_t i = 1; i < req.matches.size(); ++i) r.captures.push_back(req.matches[i].str());
+  return r;
+}
+
+void toLibrary(HttpResponse&& from, httplib::Response& res) {
+  res.status = from.status;
+  for (auto& h : from.headers) res.set_header(h.first, h.second);
+  res.set_content(std::move(from.body), from.contentType);
+}
+
+}  // namespace
+
 void ServerApp::routes() {
   httplib::Server& s = *http_;
-
-  s.Post("/game", [this](const httplib::Request& req, httplib::Response& res) {
-    metrics_.recordHttp("game");
-    std::string token = cookieValue(req.get_header_value("Cookie"), kSessionCookie);
-    GameAnswer a = game_->handle(req.body, token, req.remote_addr);
-    res.status = 200;
-    if (!a.newSessionToken.empty()) {
-      bool https = publicUrl().rfind("https://", 0) == 0;
-      res.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + a.newSessionToken + "; Path=/; HttpOnly; SameSite=Lax" +
-                                       (https ? "; Secure" : ""));
-    }
-    res.set_content(std::string(a.body.begin(), a.body.end()), "application/octet-stream");
-  });
-
-  s.Get("/kestrune/server", [this](const httplib::Request& req, httplib::Response& res) {
-    metrics_.recordHttp("directory");
-    std::string base = publicUrl();
-    res.set_content(jsonObject({{"server", base + "/game"},
-                                {"resource", base + "/res/"},
-                                {"feedback", base + "/feedback"},
-                                {"status", game_->maintenance() ? "false" : "true"},
-                                {"bulletinBoard", base + "/bulletin"}}),
-                    "application/json");
-    GS_LOG_DEBUG("directory asked by %s (channel %zu bytes, platform %zu bytes)", req.remote_addr.c_str(),
-                 req.get_param_value("channel").size(), req.get_param_value("platform").size());
-  });
-
-  s.Get("/ip", [this](const httplib::Request& req, httplib::Response& res) {
-    metrics_.recordHttp("ip");
-    // No address database here: the country is reported as unknown.
-    res.set_content(jsonObject({{"ip", req.remote_addr.substr(0, 64)}, {"country", "ZZ"}}), "application/json");
-  });
-
-  s.Post("/bulletin", [this](const httplib::Request&, httplib::Response& res) {
-    metrics_.recordHttp("bulletin");
-    std::vector<Bulletin> list;
-    {
-      auto c = db_->acquire();
-      list = Store(*c).bulletins();
-    }
-    rapidjson::StringBuffer sb;
-    rapidjson::Writer<rapidjson::StringBuffer> w(sb);
-    w.StartArray();
-    for (const Bulletin& b : list) {
-      w.StartObject();
-      w.Key("id");
-      w.Int64(b.id);
-      w.Key("title");
-      w.String(b.title.c_str(), static_cast<rapidjson::SizeType>(b.title.size()));
-      w.Key("content");
-      w.String(b.content.c_str(), static_cast<rapidjson::SizeType>(b.content.size()));
-      w.EndObject();
-    }
-    w.EndArray();
-    res.set_content(sb.GetString(), "application/json");
-  });
-
-  s.Post("/feedback", [this](const httplib::Request& req, httplib::Response& res) {
-    metrics_.recordHttp("feedback");
-    std::string type = req.get_param_value("mailType");
-    std::string role = req.get_param_value("roleid");
-    std::string content = req.get_param_value("content");
-    char* end = nullptr;
-    long mailType = type.empty() ? 0 : std::strtol(type.c_str(), &end, 10);
-    if ((!type.empty() && *end) || mailType < 0 || mailType > 1000 || role.size() > 64 || content.size() > 8000) {
-      metrics_.recordError("feedback");
-      res.status = 400;
-      res.set_content("feedback refused: mailType must be a small number, roleid at most 64 and content at most 8000 bytes\n",
-                      "text/plain");
-      return;
-    }
-    {
-      auto c = db_->acquire();
-      Store(*c).addFeedback(static_cast<int>(mailType), role, content, req.remote_addr, nowSeconds());
-    }
-    GS_LOG_INFO("feedback stored from %s (type %ld, %zu bytes)", req.remote_addr.c_str(), mailType, content.size());
-    res.set_content("ok\n", "text/plain");
-  });
-
-  auto serveFile = [this](const char* sub, const std::string& name, httplib::Response& res) {
-    fs::path p;
-    std::string data;
-    if (!contentPath(config_.contentDir, sub, name, p) || !readFile(p, data)) {
-      res.status = 404;
-      res.set_content("not found\n", "text/plain");
-      return;
-    }
-    res.set_content(std::move(data), mimeFor(name));
-  };
-  s.Get(R"(/res/([^/]+))", [this, serveFile](const httplib::Request& req, httplib::Response& res) {
-    metrics_.recordHttp("res");
-    std::string name = req.matches[1];
-    auto ends = [&](const std::string& x) {
-      return name.size() > x.size() && name.compare(name.size() - x.size(), x.size(), x) == 0;
+  using Route = HttpResponse (ServerApp::*)(const HttpRequest&);
+  auto wire = [this](Route route) {
+    return [this, route](const httplib::Request& req, httplib::Response& res) {
+      toLibrary((this->*route)(fromLibrary(req)), res);
     };
-    if (!ends(".zip") && !ends("_version.txt")) {
-      res.status = 404;
-      res.set_content("not found\n", "text/plain");
-      return;
-    }
-    serveFile("res", name, res);
-  });
-  s.Get(R"(/img/([^/]+))", [this, serveFile](const httplib::Request& req, httplib::Response& res) {
-    metrics_.recordHttp("img");
-    serveFile("img", req.matches[1], res);
-  });
+  };
 
-  s.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
-    try {
-      auto c = db_->acquire();
-      c->query("SELECT 1");
-      res.set_content("ok\n", "text/plain");
-    } catch (const std::exception& e) {
-      GS_LOG_ERROR("healthz: database check failed: %s", e.what());
-      res.status = 503;
-      res.set_content("database unavailable\n", "text/plain");
-    }
-  });
-
-  s.Get("/metrics", [this](const httplib::Request&, httplib::Response& res) {
-    res.set_content(metrics_.render(nowSeconds(), config_.sessionIdleSeconds), "text/plain; version=0.0.4");
-  });
+  s.Post("/game", wire(&ServerApp::game));
+  s.Get("/kestrune/server", wire(&ServerApp::directory));
+  s.Get("/ip", wire(&ServerApp::ip));
+  s.Post("/bulletin", wire(&ServerApp::bulletin));
+  s.Post("/feedback", wire(&ServerApp::feedback));
+  s.Get(R"(/res/([^/]+))", wire(&ServerApp::resource));
+  s.Get(R"(/img/([^/]+))", wire(&ServerApp::image));
+  s.Get("/healthz", wire(&ServerApp::health));
+  s.Get("/metrics", wire(&ServerApp::metricsText));
 
   s.set_exception_handler([this](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
     std::string what = "unknown";
@@ -330,30 +418,14 @@ void ServerApp::routes() {
       what = e.what();
     } catch (...) {
     }
-    GS_LOG_ERROR("%s %s failed: %s", req.method.c_str(), req.path.c_str(), what.c_str());
-    metrics_.recordError("internal");
-    if (req.path == "/game") {
-      // The client parses any body as a batch: answer a valid one.
-      Bytes body;
-      packBatch({buildText(cmd::Tip, "Server error, please try again")}, body);
-      res.status = 200;
-      res.set_content(std::string(body.begin(), body.end()), "application/octet-stream");
-    } else {
-      res.status = 500;
-      res.set_content("internal error\n", "text/plain");
-    }
+    toLibrary(failed(fromLibrary(req), what), res);
   });
 
   // Whatever reaches /game gets a batch, even what never got to the handler
   // (a body over the size limit, another method).
   s.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
     if (req.path != "/game") return;
-    GS_LOG_WARN("refused %s /game from %s: HTTP %d before decoding", req.method.c_str(), req.remote_addr.c_str(), res.status);
-    metrics_.recordError("malformed");
-    Bytes body;
-    packBatch({buildText(cmd::Refusal, "bad request")}, body);
-    res.status = 200;
-    res.set_content(std::string(body.begin(), body.end()), "application/octet-stream");
+    toLibrary(gameRefusedEarly(fromLibrary(req), res.status), res);
   });
 
   s.set_logger([](const httplib::Request& req, const httplib::Response& res) {

@@ -254,6 +254,51 @@ TEST_P(HttpTest, MaintenanceClosesTheDirectory) {
   EXPECT_STREQ(d["status"].GetString(), "false");
 }
 
+// The route methods take and give plain structs: the same answers without the listener.
+TEST_P(HttpTest, RouteMethodsAnswerWithoutTheListener) {
+  HttpRequest login;
+  login.method = "POST";
+  login.path = "/game";
+  login.remoteAddr = "127.0.0.1";
+  login.body = gstest::asString(gstest::guestLogin("route-direct"));
+  HttpResponse in = app_->game(login);
+  EXPECT_EQ(in.status, 200);
+  EXPECT_EQ(in.contentType, "application/octet-stream");
+  std::vector<Bytes> rs;
+  ASSERT_TRUE(splitBatch(in.body, rs));
+  ASSERT_EQ(commands(rs), (std::vector<int>{101, 102}));
+  std::string cookie;
+  for (const auto& h : in.headers)
+    if (h.first == "Set-Cookie") cookie = h.second.substr(0, h.second.find(';'));
+  ASSERT_EQ(cookie.rfind("tm_session=", 0), 0u);
+
+  HttpRequest beat = login;
+  beat.body = gstest::asString(gstest::bare(payloadOf(rs[0]).getInt(), cmd::Heartbeat));
+  beat.cookieHeader = cookie;
+  HttpResponse out = app_->game(beat);
+  ASSERT_TRUE(splitBatch(out.body, rs));
+  EXPECT_EQ(commands(rs), std::vector<int>{});  // in session: nothing owed, no 105
+  EXPECT_TRUE(out.headers.empty());
+
+  // A field sent twice counts by its first value, as the listener reads it.
+  HttpRequest form;
+  form.params = {{"mailType", "1"}, {"mailType", "x"}, {"content", "hi"}};
+  EXPECT_EQ(app_->feedback(form).status, 200);
+  form.params = {{"mailType", "x"}, {"mailType", "1"}};
+  EXPECT_EQ(app_->feedback(form).status, 400);
+
+  HttpRequest res;
+  res.captures = {"machine_second_version.txt"};
+  EXPECT_EQ(app_->resource(res).body, "v7");
+  res.captures = {"secret.txt"};
+  EXPECT_EQ(app_->resource(res).status, 404);
+  EXPECT_EQ(app_->resource(HttpRequest{}).status, 404);
+
+  HttpResponse broken = app_->failed(login, "test");
+  ASSERT_TRUE(splitBatch(broken.body, rs));
+  EXPECT_EQ(commands(rs), std::vector<int>{307});
+}
+
 TEST(ServerAppLifecycle, StopBeforeRunDoesNotHang) {
   gstest::TempDb tmp("sqlite");
   Config c;
