@@ -67,7 +67,8 @@ std::string apply(Config& c, const std::string& key, const std::string& value, b
     return "";
   }
   static const char* known[] = {"listen", "db", "content", "public-url", "session-idle", "start-coins",
-                                "start-gems", "http-timeout", "threads", "db-pool", "log-level"};
+                                "start-gems", "http-timeout", "threads", "db-pool", "log-level",
+                                "max-connections", "password-threads", "sessions-per-player"};
   if (std::find(std::begin(known), std::end(known), key) == std::end(known))
     return "unknown setting '" + key + "'";
   if (auto e = needValue(); !e.empty()) return e;
@@ -94,8 +95,17 @@ std::string apply(Config& c, const std::string& key, const std::string& value, b
     if (!parseInt(value, 1, 300, n)) return "--http-timeout: expected 1..300 seconds";
     c.httpTimeoutSeconds = static_cast<int>(n);
   } else if (key == "threads") {
-    if (!parseInt(value, 1, 1024, n)) return "--threads: expected 1..1024";
+    if (!parseInt(value, 0, 1024, n)) return "--threads: expected 0..1024";
     c.threads = static_cast<int>(n);
+  } else if (key == "max-connections") {
+    if (!parseInt(value, 16, 1000000, n)) return "--max-connections: expected 16..1000000";
+    c.maxConnections = static_cast<int>(n);
+  } else if (key == "password-threads") {
+    if (!parseInt(value, 1, 64, n)) return "--password-threads: expected 1..64";
+    c.passwordThreads = static_cast<int>(n);
+  } else if (key == "sessions-per-player") {
+    if (!parseInt(value, 1, 1000, n)) return "--sessions-per-player: expected 1..1000";
+    c.sessionsPerPlayer = static_cast<int>(n);
   } else if (key == "db-pool") {
     if (!parseInt(value, 1, 256, n)) return "--db-pool: expected 1..256";
     c.dbPool = static_cast<int>(n);
@@ -153,7 +163,10 @@ const Setting kSettings[] = {
     {"start-coins", "N", "coins granted to a new player (default 50000)"},
     {"start-gems", "N", "gems granted to a new player (default 10)"},
     {"http-timeout", "SEC", "request time-out handed to the client at login (default 30)"},
-    {"threads", "N", "HTTP worker threads (default 16)"},
+    {"threads", "N", "request worker threads (default 0: the database pool size, 2 on SQLite)"},
+    {"max-connections", "N", "open connections; at the bound the longest waiting one is closed (default 4096)"},
+    {"password-threads", "N", "threads for password hashing, 64 MiB each (default 2)"},
+    {"sessions-per-player", "N", "live sessions kept per player; a new login past it ends the oldest (default 5)"},
     {"db-pool", "N", "PostgreSQL connections (default 8; SQLite always uses one writer)"},
     {"log-level", "LEVEL", "debug, info, warn or error (default info)"},
 };

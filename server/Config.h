@@ -23,8 +23,13 @@ struct Config {
   int64_t startCoins = 50000;
   int64_t startGems = 10;
   int httpTimeoutSeconds = 30;  // handed to the client in the login answer
-  int threads = 16;
+  int threads = 0;  // request workers; 0: sized to the database
   int dbPool = 8;
+  int maxConnections = 4096;
+  int passwordThreads = 2;      // argon2 runs here, 64 MiB each
+  int passwordQueue = 8;        // waiting password jobs beyond those running
+  int passwordQueueMs = 1500;   // a job that waited longer is answered "busy"
+  int sessionsPerPlayer = 5;    // live sessions kept per player
   std::string logLevel = "info";
 
   // Base address handed to clients, without a trailing slash.

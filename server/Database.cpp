@@ -177,6 +177,29 @@ CREATE TABLE mail (
 );
 CREATE INDEX mail_player ON mail(player_id, sent_at);
 )SQL"},
+    // The video machines' free game as fixed when it was triggered (the box
+    // selector's contents, the pick, the triggering bet), and the outcomes a
+    // test server was asked to force on a player's next spins.
+    {4, R"SQL(
+CREATE TABLE video_features (
+  player_id {BIGINT} NOT NULL REFERENCES players(id),
+  machine INTEGER NOT NULL,
+  stage INTEGER NOT NULL,
+  bet {BIGINT} NOT NULL,
+  kinds TEXT NOT NULL,
+  counts TEXT NOT NULL,
+  picked INTEGER NOT NULL,
+  created_at {BIGINT} NOT NULL,
+  PRIMARY KEY (player_id, machine)
+);
+CREATE TABLE forced_spins (
+  player_id {BIGINT} PRIMARY KEY REFERENCES players(id),
+  cells TEXT NOT NULL,
+  free_game INTEGER NOT NULL,
+  extras INTEGER NOT NULL,
+  big_win INTEGER NOT NULL
+);
+)SQL"},
 };
 
 std::string expand(const std::string& sql, Dialect d) {

@@ -47,6 +47,31 @@ GameService::GameService(const Config& config, Database& db, Metrics& metrics)
     : config_(config), db_(db), metrics_(metrics), maintenance_(config.maintenance) {
   initCrypto();
   random_ = std::make_unique<slot::SodiumRandom>();
+  accounts_ = std::make_unique<AccountService>(config, db, metrics);
+}
+
+void GameService::handleAsync(const std::string& body, const std::string& token, const std::string& peer,
+                              std::function<void(GameAnswer)> done) {
+  Request req;
+  const auto* data = reinterpret_cast<const uint8_t*>(body.data());
+  // Sign-up and account login wait for password work: they answer from the
+  // password pool, so this thread goes back to serving others.
+  if (decodeRequest(data, body.size(), req) == DecodeError::None &&
+      (req.command == cmd::SignUp || req.command == cmd::AccountLogin)) {
+    auto started = std::chrono::steady_clock::now();
+    try {
+      accounts_->handle(req, token, peer, maintenance(), [this, started, done](GameAnswer a) {
+        metrics_.recordGame(a.command, a.body.size(),
+                            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        done(std::move(a));
+      });
+    } catch (const std::exception& e) {
+      GS_LOG_ERROR("request from %s (command %d) failed: %s", peer.c_str(), req.command, e.what());
+      done(refuse(&req, cmd::Tip, "Server error, please try again", peer, "internal error"));
+    }
+    return;
+  }
+  done(handle(data, body.size(), token, peer));
 }
 
 void GameService::setRandom(std::unique_ptr<slot::Random> random) {
@@ -186,7 +211,7 @@ GameAnswer GameService::handle(const uint8_t* body, size_t size, const std::stri
       if (row->failed) row->failed(*this, req, token, text, answer);
     };
     try {
-      answer = row->open ? row->open(*this, req, peer) : handleInSession(*row, req, token, peer);
+      answer = row->open ? row->open(*this, req, token, peer) : handleInSession(*row, req, token, peer);
     } catch (const Refuse& r) {
       answer = refuse(&req, r.command, r.text, peer, r.text);
     } catch (const BalanceError& e) {

@@ -13,12 +13,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "server/AccountService.h"
 #include "server/Commands.h"
 #include "server/Config.h"
 #include "server/Db.h"
@@ -39,7 +41,8 @@ constexpr int32_t Ok = 0;
 constexpr int32_t InvalidInput = 900;    // e-mail malformed or password too short/long
 constexpr int32_t WrongCredentials = 1001;
 constexpr int32_t EmailTaken = 2001;
-constexpr int32_t ServerError = 3001;
+constexpr int32_t ServerError = 3001;       // also: password work is busy, try again
+constexpr int32_t TooManyAttempts = 3002;   // failed logins: wait before the next try
 }  // namespace account
 
 struct GameAnswer {
@@ -85,6 +88,10 @@ class GameService {
   GameAnswer handle(const std::string& body, const std::string& sessionToken, const std::string& peer) {
     return handle(reinterpret_cast<const uint8_t*>(body.data()), body.size(), sessionToken, peer);
   }
+  // The same, answering through `done`, which may run later on another
+  // thread: password work does not hold the caller's thread.
+  void handleAsync(const std::string& body, const std::string& sessionToken, const std::string& peer,
+                   std::function<void(GameAnswer)> done);
 
   void setMaintenance(bool on);
   bool maintenance() const { return maintenance_.load(); }
@@ -110,6 +117,8 @@ class GameService {
   Database& database() { return db_; }
   Metrics& metrics() { return metrics_; }
   PlayerLocks& locks() { return locks_; }
+  // Sign-up and account login, with their password pool and attempt limits.
+  AccountService& accounts() { return *accounts_; }
   // Runs fn(slot::Random&) with the outcome source held: one draw at a time.
   template <class F>
   auto withRandom(F&& fn) GS_EXCLUDES(randomMutex_) {
@@ -134,6 +143,7 @@ class GameService {
   std::atomic<bool> maintenance_{false};
   Mutex randomMutex_;
   std::unique_ptr<slot::Random> random_ GS_PT_GUARDED_BY(randomMutex_) GS_GUARDED_BY(randomMutex_);
+  std::unique_ptr<AccountService> accounts_;
 };
 
 }  // namespace gameserver

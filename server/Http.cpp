@@ -1,12 +1,7 @@
 #include "server/Http.h"
 
-#include <httplib.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <filesystem>
 #include <fstream>
@@ -89,25 +84,6 @@ bool contentPath(const std::string& base, const char* sub, const std::string& na
   return true;
 }
 
-// The HTTP library listens with a backlog of 5, so bursts of fresh
-// connections (the client opens one per request) overflow it and wait for a
-// SYN retransmit. Listening again on the same socket raises the backlog.
-void raiseListenBacklog(int port) {
-  for (int fd = 0; fd < 4096; ++fd) {
-    int accepting = 0;
-    socklen_t len = sizeof accepting;
-    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &len) != 0 || !accepting) continue;
-    sockaddr_storage addr{};
-    socklen_t alen = sizeof addr;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) != 0) continue;
-    int p = addr.ss_family == AF_INET    ? ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port)
-            : addr.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port)
-                                         : -1;
-    if (p == port && ::listen(fd, 1024) == 0) return;
-  }
-  GS_LOG_WARN("could not raise the listen backlog on port %d", port);
-}
-
 const char* mimeFor(const std::string& name) {
   auto ends = [&](const char* s) {
     std::string x(s);
@@ -140,45 +116,30 @@ int ServerApp::start() {
     if (!bad.empty()) metrics_.recordError("ledger_mismatch");
   }
   game_ = std::make_unique<GameService>(config_, *db_, metrics_);
-  http_ = std::make_unique<httplib::Server>();
-  http_->set_tcp_nodelay(true);  // small answers would otherwise wait for the peer's ACK
-  http_->set_payload_max_length(64 * 1024);
-  // Requests are tiny; short timeouts also keep a stop from waiting on idle connections.
-  http_->set_read_timeout(10, 0);
-  http_->set_keep_alive_timeout(2);
-  int threads = config_.threads;
-  http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+  http::Limits limits;
+  limits.maxBody = 64 * 1024;  // the transport limit; /game answers a 308 batch beyond it
+  limits.maxConnections = static_cast<size_t>(config_.maxConnections);
+  // Requests mostly wait on the database: as many workers as it has connections.
+  limits.workers = config_.threads > 0 ? config_.threads : db_->dialect() == Dialect::Postgres ? config_.dbPool : 2;
+  http_ = std::make_unique<http::HttpServer>(limits);
   routes();
-  if (config_.listenPort == 0) {
-    port_ = http_->bind_to_any_port(config_.listenHost);
-  } else {
-    port_ = http_->bind_to_port(config_.listenHost, config_.listenPort) ? config_.listenPort : -1;
-  }
-  if (port_ <= 0) throw std::runtime_error("cannot listen on " + config_.listenHost + ":" + std::to_string(config_.listenPort));
-  raiseListenBacklog(port_);
+  port_ = http_->listen(config_.listenHost, config_.listenPort);
+  GS_LOG_INFO("http: %d request workers, at most %d connections", limits.workers, config_.maxConnections);
   housekeeper_ = std::thread([this] { housekeeping(); });
   return port_;
 }
 
 void ServerApp::run() {
-  runStarted_ = true;
-  // A stop that came before this point would otherwise be missed.
-  if (http_ && !stopRequested_) http_->listen_after_bind();
-  runFinished_ = true;
+  if (http_) http_->run();
 }
 
 void ServerApp::stop() {
-  stopRequested_ = true;
   {
     MutexLock lock(hkMutex_);
     stopping_ = true;
   }
   hkCv_.notify_all();
-  if (!http_) return;
-  if (runStarted_) {
-    while (!http_->is_running() && !runFinished_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  http_->stop();
+  if (http_) http_->stop();
 }
 
 bool ServerApp::waitForStop(std::chrono::seconds period) {
@@ -200,72 +161,43 @@ void ServerApp::housekeeping() {
   }
 }
 
-std::string HttpRequest::param(const std::string& name) const {
-  auto it = params.lower_bound(name);  // the first one sent, as equal keys keep their order
-  return it == params.end() || it->first != name ? std::string() : it->second;
-}
+// ---- the routes ----------------------------------------------------------
 
-namespace {
-
-HttpResponse text(int status, std::string body) {
-  HttpResponse r;
-  r.status = status;
-  r.body = std::move(body);
-  return r;
-}
-
-// The client parses any /game body as a batch: every answer there is one.
-HttpResponse batchOf(const Bytes& reply) {
-  Bytes body;
-  packBatch({reply}, body);
-  HttpResponse r;
-  r.body.assign(body.begin(), body.end());
-  r.contentType = "application/octet-stream";
-  return r;
-}
-
-}  // namespace
-
-HttpResponse ServerApp::game(const HttpRequest& req) {
+void ServerApp::game(const http::Request& req, http::Reply reply) {
   metrics_.recordHttp("game");
-  std::string token = cookieValue(req.cookieHeader, kSessionCookie);
-  GameAnswer a = game_->handle(req.body, token, req.remoteAddr);
-  HttpResponse res;
-  if (!a.newSessionToken.empty()) {
-    bool https = publicUrl().rfind("https://", 0) == 0;
-    res.headers.emplace_back("Set-Cookie", std::string(kSessionCookie) + "=" + a.newSessionToken +
-                                               "; Path=/; HttpOnly; SameSite=Lax" + (https ? "; Secure" : ""));
-  }
-  res.body.assign(a.body.begin(), a.body.end());
-  res.contentType = "application/octet-stream";
-  return res;
+  std::string token = cookieValue(req.header("Cookie"), kSessionCookie);
+  game_->handleAsync(req.body, token, req.remoteAddr, [this, reply](GameAnswer a) {
+    http::Response res;
+    if (!a.newSessionToken.empty()) {
+      bool https = publicUrl().rfind("https://", 0) == 0;
+      res.headers.emplace_back("Set-Cookie", std::string(kSessionCookie) + "=" + a.newSessionToken +
+                                                 "; Path=/; HttpOnly; SameSite=Lax" + (https ? "; Secure" : ""));
+    }
+    res.set(200, "application/octet-stream", std::string(a.body.begin(), a.body.end()));
+    reply(std::move(res));
+  });
 }
 
-HttpResponse ServerApp::directory(const HttpRequest& req) {
+void ServerApp::directory(const http::Request& req, http::Response& res) {
   metrics_.recordHttp("directory");
   std::string base = publicUrl();
-  HttpResponse res;
-  res.body = jsonObject({{"server", base + "/game"},
-                         {"resource", base + "/res/"},
-                         {"feedback", base + "/feedback"},
-                         {"status", game_->maintenance() ? "false" : "true"},
-                         {"bulletinBoard", base + "/bulletin"}});
-  res.contentType = "application/json";
+  res.set(200, "application/json",
+          jsonObject({{"server", base + "/game"},
+                      {"resource", base + "/res/"},
+                      {"feedback", base + "/feedback"},
+                      {"status", game_->maintenance() ? "false" : "true"},
+                      {"bulletinBoard", base + "/bulletin"}}));
   GS_LOG_DEBUG("directory asked by %s (channel %zu bytes, platform %zu bytes)", req.remoteAddr.c_str(),
                req.param("channel").size(), req.param("platform").size());
-  return res;
 }
 
-HttpResponse ServerApp::ip(const HttpRequest& req) {
+void ServerApp::ip(const http::Request& req, http::Response& res) {
   metrics_.recordHttp("ip");
   // No address database here: the country is reported as unknown.
-  HttpResponse res;
-  res.body = jsonObject({{"ip", req.remoteAddr.substr(0, 64)}, {"country", "ZZ"}});
-  res.contentType = "application/json";
-  return res;
+  res.set(200, "application/json", jsonObject({{"ip", req.remoteAddr.substr(0, 64)}, {"country", "ZZ"}}));
 }
 
-HttpResponse ServerApp::bulletin(const HttpRequest&) {
+void ServerApp::bulletin(const http::Request&, http::Response& res) {
   metrics_.recordHttp("bulletin");
   std::vector<Bulletin> list;
   {
@@ -286,13 +218,10 @@ HttpResponse ServerApp::bulletin(const HttpRequest&) {
     w.EndObject();
   }
   w.EndArray();
-  HttpResponse res;
-  res.body = sb.GetString();
-  res.contentType = "application/json";
-  return res;
+  res.set(200, "application/json", sb.GetString());
 }
 
-HttpResponse ServerApp::feedback(const HttpRequest& req) {
+void ServerApp::feedback(const http::Request& req, http::Response& res) {
   metrics_.recordHttp("feedback");
   std::string type = req.param("mailType");
   std::string role = req.param("roleid");
@@ -301,135 +230,112 @@ HttpResponse ServerApp::feedback(const HttpRequest& req) {
   long mailType = type.empty() ? 0 : std::strtol(type.c_str(), &end, 10);
   if ((!type.empty() && *end) || mailType < 0 || mailType > 1000 || role.size() > 64 || content.size() > 8000) {
     metrics_.recordError("feedback");
-    return text(400, "feedback refused: mailType must be a small number, roleid at most 64 and content at most 8000 bytes\n");
+    res.set(400, "text/plain",
+            "feedback refused: mailType must be a small number, roleid at most 64 and content at most 8000 bytes\n");
+    return;
   }
   {
     auto c = db_->acquire();
     Store(*c).addFeedback(static_cast<int>(mailType), role, content, req.remoteAddr, nowSeconds());
   }
   GS_LOG_INFO("feedback stored from %s (type %ld, %zu bytes)", req.remoteAddr.c_str(), mailType, content.size());
-  return text(200, "ok\n");
+  res.set(200, "text/plain", "ok\n");
 }
 
-HttpResponse ServerApp::file(const char* sub, const std::string& name) const {
+void ServerApp::serveFile(const char* sub, const std::string& name, http::Response& res) const {
   fs::path p;
   std::string data;
-  if (!contentPath(config_.contentDir, sub, name, p) || !readFile(p, data)) return text(404, "not found\n");
-  HttpResponse res;
-  res.body = std::move(data);
-  res.contentType = mimeFor(name);
-  return res;
+  if (!contentPath(config_.contentDir, sub, name, p) || !readFile(p, data)) {
+    res.set(404, "text/plain", "not found\n");
+    return;
+  }
+  res.set(200, mimeFor(name), std::move(data));
 }
 
-HttpResponse ServerApp::resource(const HttpRequest& req) {
+void ServerApp::resource(const http::Request& req, http::Response& res) {
   metrics_.recordHttp("res");
-  std::string name = req.captures.empty() ? std::string() : req.captures[0];
+  std::string name = req.path.size() > 5 ? req.path.substr(5) : std::string();
   auto ends = [&](const std::string& x) {
     return name.size() > x.size() && name.compare(name.size() - x.size(), x.size(), x) == 0;
   };
-  if (!ends(".zip") && !ends("_version.txt")) return text(404, "not found\n");
-  return file("res", name);
+  if (!ends(".zip") && !ends("_version.txt")) {
+    res.set(404, "text/plain", "not found\n");
+    return;
+  }
+  serveFile("res", name, res);
 }
 
-HttpResponse ServerApp::image(const HttpRequest& req) {
+void ServerApp::image(const http::Request& req, http::Response& res) {
   metrics_.recordHttp("img");
-  return file("img", req.captures.empty() ? std::string() : req.captures[0]);
+  serveFile("img", req.path.size() > 5 ? req.path.substr(5) : std::string(), res);
 }
 
-HttpResponse ServerApp::health(const HttpRequest&) {
+void ServerApp::health(const http::Request&, http::Response& res) {
   try {
     auto c = db_->acquire();
     c->query("SELECT 1");
-    return text(200, "ok\n");
+    res.set(200, "text/plain", "ok\n");
   } catch (const std::exception& e) {
     GS_LOG_ERROR("healthz: database check failed: %s", e.what());
-    return text(503, "database unavailable\n");
+    res.set(503, "text/plain", "database unavailable\n");
   }
 }
 
-HttpResponse ServerApp::metricsText(const HttpRequest&) {
-  HttpResponse res;
-  res.body = metrics_.render(nowSeconds(), config_.sessionIdleSeconds);
-  res.contentType = "text/plain; version=0.0.4";
-  return res;
+void ServerApp::metricsText(const http::Request&, http::Response& res) {
+  std::string text = metrics_.render(nowSeconds(), config_.sessionIdleSeconds);
+  const http::Counters& n = http_->counters();
+  text += "# TYPE tidemarrow_http_connections gauge\ntidemarrow_http_connections " + std::to_string(n.open.load()) +
+          "\n# TYPE tidemarrow_http_connections_total counter\ntidemarrow_http_connections_total " +
+          std::to_string(n.accepted.load()) + "\n";
+  res.set(200, "text/plain; version=0.0.4", std::move(text));
 }
 
-HttpResponse ServerApp::failed(const HttpRequest& req, const std::string& what) {
+void ServerApp::failed(const http::Request& req, const std::string& what, http::Response& res) {
   GS_LOG_ERROR("%s %s failed: %s", req.method.c_str(), req.path.c_str(), what.c_str());
   metrics_.recordError("internal");
-  if (req.path == "/game") return batchOf(buildText(cmd::Tip, "Server error, please try again"));
-  return text(500, "internal error\n");
+  if (req.path == "/game") {
+    // The client parses any body as a batch: answer a valid one.
+    Bytes body;
+    packBatch({buildText(cmd::Tip, "Server error, please try again")}, body);
+    res.set(200, "application/octet-stream", std::string(body.begin(), body.end()));
+  }
 }
 
-HttpResponse ServerApp::gameRefusedEarly(const HttpRequest& req, int status) {
-  GS_LOG_WARN("refused %s /game from %s: HTTP %d before decoding", req.method.c_str(), req.remoteAddr.c_str(), status);
+void ServerApp::refused(const http::Request& req, http::Refusal why, http::Response& res) {
+  if (req.path != "/game") return;
+  GS_LOG_WARN("refused %s /game from %s: %s before decoding", req.method.c_str(), req.remoteAddr.c_str(),
+              http::refusalName(why));
   metrics_.recordError("malformed");
-  return batchOf(buildText(cmd::Refusal, "bad request"));
+  Bytes body;
+  packBatch({buildText(cmd::Refusal, "bad request")}, body);
+  res.set(200, "application/octet-stream", std::string(body.begin(), body.end()));
 }
-
-// ---- the glue between the HTTP library and the route methods ---------------
-
-namespace {
-
-HttpRequest fromLibrary(const httplib::Request& req) {
-  HttpRequest r;
-  r.method = req.method;
-  r.path = req.path;
-  r.remoteAddr = req.remote_addr;
-  r.body = req.body;
-  r.cookieHeader = req.get_header_value("Cookie");
-  r.params.insert(req.params.begin(), req.params.end());
-  for (size_t i = 1; i < req.matches.size(); ++i) r.captures.push_back(req.matches[i].str());
-  return r;
-}
-
-void toLibrary(HttpResponse&& from, httplib::Response& res) {
-  res.status = from.status;
-  for (auto& h : from.headers) res.set_header(h.first, h.second);
-  res.set_content(std::move(from.body), from.contentType);
-}
-
-}  // namespace
 
 void ServerApp::routes() {
-  httplib::Server& s = *http_;
-  using Route = HttpResponse (ServerApp::*)(const HttpRequest&);
-  auto wire = [this](Route route) {
-    return [this, route](const httplib::Request& req, httplib::Response& res) {
-      toLibrary((this->*route)(fromLibrary(req)), res);
-    };
+  http::HttpServer& s = *http_;
+  using Route = void (ServerApp::*)(const http::Request&, http::Response&);
+  auto to = [this](Route route) {
+    return [this, route](const http::Request& req, http::Response& res) { (this->*route)(req, res); };
   };
+  using http::Run;
 
-  s.Post("/game", wire(&ServerApp::game));
-  s.Get("/kestrune/server", wire(&ServerApp::directory));
-  s.Get("/ip", wire(&ServerApp::ip));
-  s.Post("/bulletin", wire(&ServerApp::bulletin));
-  s.Post("/feedback", wire(&ServerApp::feedback));
-  s.Get(R"(/res/([^/]+))", wire(&ServerApp::resource));
-  s.Get(R"(/img/([^/]+))", wire(&ServerApp::image));
-  s.Get("/healthz", wire(&ServerApp::health));
-  s.Get("/metrics", wire(&ServerApp::metricsText));
+  s.routeAsync("POST", "/game", [this](const http::Request& req, http::Reply reply) { game(req, std::move(reply)); });
+  s.route("GET", "/kestrune/server", to(&ServerApp::directory), Run::Inline);
+  s.route("GET", "/ip", to(&ServerApp::ip), Run::Inline);
+  s.route("POST", "/bulletin", to(&ServerApp::bulletin));
+  s.route("POST", "/feedback", to(&ServerApp::feedback));
+  s.routePrefix("GET", "/res/", to(&ServerApp::resource));
+  s.routePrefix("GET", "/img/", to(&ServerApp::image));
+  s.route("GET", "/healthz", to(&ServerApp::health));
+  s.route("GET", "/metrics", to(&ServerApp::metricsText), Run::Inline);
 
-  s.set_exception_handler([this](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-    std::string what = "unknown";
-    try {
-      if (ep) std::rethrow_exception(ep);
-    } catch (const std::exception& e) {
-      what = e.what();
-    } catch (...) {
-    }
-    toLibrary(failed(fromLibrary(req), what), res);
-  });
-
+  s.onException([this](const http::Request& req, const std::string& what, http::Response& res) { failed(req, what, res); });
   // Whatever reaches /game gets a batch, even what never got to the handler
   // (a body over the size limit, another method).
-  s.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
-    if (req.path != "/game") return;
-    toLibrary(gameRefusedEarly(fromLibrary(req), res.status), res);
-  });
-
-  s.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-    GS_LOG_DEBUG("%s %s %s -> %d", req.remote_addr.c_str(), req.method.c_str(), req.path.c_str(), res.status);
+  s.onRefusal([this](const http::Request& req, http::Refusal why, http::Response& res) { refused(req, why, res); });
+  s.onEvent([this](const char* kind) { metrics_.recordError(std::string("http_") + kind); });
+  s.onAnswered([](const http::Request& req, const http::Response& res) {
+    GS_LOG_DEBUG("%s %s %s -> %d", req.remoteAddr.c_str(), req.method.c_str(), req.path.c_str(), res.status);
   });
 }
 

@@ -2,8 +2,11 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <chrono>
 #include <mutex>
+#include <unordered_map>
 #include <sys/time.h>
 
 namespace gameserver {
@@ -11,6 +14,16 @@ namespace {
 std::mutex g_mutex;
 LogLevel g_level = LogLevel::Info;
 std::function<void(LogLevel, const std::string&)> g_sink;
+
+// Per call site (its format string) while repeats are limited.
+struct Repeats {
+  std::chrono::steady_clock::time_point windowStart;
+  int shown = 0;
+  long suppressed = 0;
+};
+int g_repeatLines = 20;
+std::chrono::milliseconds g_repeatWindow{10000};
+std::unordered_map<const char*, Repeats> g_repeats;
 
 const char* levelName(LogLevel l) {
   switch (l) {
@@ -36,6 +49,14 @@ LogLevel logLevel() {
 void setLogSink(std::function<void(LogLevel, const std::string&)> sink) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_sink = std::move(sink);
+  g_repeats.clear();
+}
+
+void setLogRepeatLimit(int lines, std::chrono::milliseconds window) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_repeatLines = lines;
+  g_repeatWindow = window;
+  g_repeats.clear();
 }
 
 void logf(LogLevel level, const char* fmt, ...) {
@@ -49,6 +70,27 @@ void logf(LogLevel level, const char* fmt, ...) {
     if (static_cast<unsigned char>(*p) < 0x20) *p = '?';
 
   std::lock_guard<std::mutex> lock(g_mutex);
+  if (level >= LogLevel::Warn && g_repeatLines > 0) {
+    // A flood of one warning (a client retrying a bad request) must not
+    // drown every other line or fill the disk.
+    auto now = std::chrono::steady_clock::now();
+    Repeats& r = g_repeats[fmt];
+    if (r.shown == 0 || now - r.windowStart >= g_repeatWindow) {
+      if (r.suppressed > 0) {
+        size_t used = std::strlen(text);
+        std::snprintf(text + used, sizeof text - used, " (%ld more like this were left out)", r.suppressed);
+      }
+      r.windowStart = now;
+      r.shown = 0;
+      r.suppressed = 0;
+    }
+    if (r.shown >= g_repeatLines) {
+      ++r.suppressed;
+      return;
+    }
+    ++r.shown;
+    if (g_repeats.size() > 4096) g_repeats.clear();  // call sites are few; stay bounded regardless
+  }
   if (g_sink) {
     g_sink(level, text);
     return;

@@ -5,6 +5,7 @@
 // one process-wide mutex, so lines of different workers never interleave.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -17,6 +18,11 @@ LogLevel logLevel();
 
 // Tests may capture lines instead of printing them; pass an empty function to restore.
 void setLogSink(std::function<void(LogLevel, const std::string&)> sink);
+
+// Warnings and errors from one call site are limited to `lines` per window;
+// the first line after a window names how many were left out. Setting it,
+// or a sink, forgets the counts so far. Defaults: 20 lines per 10 s.
+void setLogRepeatLimit(int lines, std::chrono::milliseconds window);
 
 void logf(LogLevel level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 

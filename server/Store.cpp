@@ -1,5 +1,7 @@
 #include "server/Store.h"
 
+#include <algorithm>
+
 #include <ctime>
 #include <limits>
 
@@ -13,6 +15,14 @@ std::optional<int64_t> Store::findIdentity(IdentityKind kind, const std::string&
   Rows r = c_.query("SELECT player_id FROM identities WHERE kind = ? AND ident = ?", {static_cast<int>(kind), ident});
   if (r.empty()) return std::nullopt;
   return r[0].getInt(0);
+}
+
+std::vector<std::string> Store::identitiesOf(int64_t playerId, IdentityKind kind) {
+  std::vector<std::string> out;
+  for (const Row& r : c_.query("SELECT ident FROM identities WHERE player_id = ? AND kind = ? ORDER BY ident",
+                               {playerId, static_cast<int>(kind)}))
+    out.push_back(r.getText(0));
+  return out;
 }
 
 int64_t Store::bindIdentity(IdentityKind kind, const std::string& ident, int64_t playerId) {
@@ -139,9 +149,22 @@ void Store::createSession(const std::string& tokenHash, int64_t playerId, Identi
 }
 
 std::optional<SessionInfo> Store::findSession(const std::string& tokenHash) {
-  Rows r = c_.query("SELECT player_id, last_seen FROM sessions WHERE token_hash = ?", {tokenHash});
+  Rows r = c_.query("SELECT player_id, last_seen, login_kind FROM sessions WHERE token_hash = ?", {tokenHash});
   if (r.empty()) return std::nullopt;
-  return SessionInfo{r[0].getInt(0), r[0].getInt(1)};
+  return SessionInfo{r[0].getInt(0), r[0].getInt(1), static_cast<int>(r[0].getInt(2))};
+}
+
+int64_t Store::trimSessions(int64_t playerId, const std::string& keepTokenHash, int keep) {
+  Rows r = c_.query(
+      "DELETE FROM sessions WHERE player_id = ? AND token_hash <> ? AND token_hash NOT IN ("
+      "SELECT token_hash FROM sessions WHERE player_id = ? AND token_hash <> ? "
+      "ORDER BY last_seen DESC, created_at DESC, token_hash LIMIT ?) RETURNING token_hash",
+      {playerId, keepTokenHash, playerId, keepTokenHash, std::max(0, keep - 1)});
+  return static_cast<int64_t>(r.size());
+}
+
+int64_t Store::sessionCount(int64_t playerId) {
+  return c_.query("SELECT COUNT(*) FROM sessions WHERE player_id = ?", {playerId})[0].getInt(0);
 }
 
 void Store::touchSession(const std::string& tokenHash, int64_t now) {

@@ -30,6 +30,7 @@ struct PlayerData {
 struct SessionInfo {
   int64_t playerId = 0;
   int64_t lastSeen = 0;
+  int kind = 0;  // the IdentityKind of the login that made it
 };
 
 struct LoginAppendix {
@@ -61,6 +62,8 @@ class Store {
   Connection& connection() { return c_; }
 
   std::optional<int64_t> findIdentity(IdentityKind kind, const std::string& ident);
+  // The keys of that kind bound to a player.
+  std::vector<std::string> identitiesOf(int64_t playerId, IdentityKind kind);
   // Binds ident to player unless already bound; returns the bound player.
   int64_t bindIdentity(IdentityKind kind, const std::string& ident, int64_t playerId);
   // A new player with its starting grant written to the ledger.
@@ -94,6 +97,10 @@ class Store {
   void touchSession(const std::string& tokenHash, int64_t now);
   void deleteSession(const std::string& tokenHash);
   int64_t purgeSessions(int64_t idleBefore);
+  // Keeps keepTokenHash and the player's most recently used others, `keep`
+  // in all; ends the rest and returns how many.
+  int64_t trimSessions(int64_t playerId, const std::string& keepTokenHash, int keep);
+  int64_t sessionCount(int64_t playerId);
   std::optional<LoginAppendix> sessionAppendix(const std::string& tokenHash);
 
   void enqueueNews(int64_t playerId, const Bytes& reply, int64_t now);

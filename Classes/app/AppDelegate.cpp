@@ -3,7 +3,9 @@
 #include "Classes/app/CGameManager.h"
 #include "Classes/app/CState.h"
 #include "Classes/app/GameSetting.h"
+#include "Classes/audio/CAudioManager.h"
 #include "Classes/common/CGameCamera.h"
+#include "Classes/resource/CGameResourceManager.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 
@@ -25,6 +27,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0 / 30.0);
 
+    // Paylines, icon pictures, sounds and their switches, the language
+    // dictionary and the downloads folder as a search path.
+    CGameResourceManager::sharedGameResourceManager()->init();
     GameSetting::getInstance()->getUserIPAndNationInfo();
     CState::startState();
     return true;
@@ -32,18 +37,19 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::applicationDidEnterBackground() {
     engine::Director::getInstance()->stopAnimation();
+    CAudioManager::sharedPtr()->enterBackground();
     CGameManager::sharedPtr()->enterBackground();
 }
 
 void AppDelegate::applicationWillEnterForeground() {
     engine::Director::getInstance()->startAnimation();
+    CAudioManager::sharedPtr()->enterForeground();
     CGameManager::sharedPtr()->enterForeground();
 }
 
 void registerGameApplication() {
-    static bool registered = false;
-    if (registered) return;
-    registered = true;
+    // Setting it again is harmless (the factory runs only at launch) and
+    // keeps it in place after the engine's application was reset.
     engine::setApplicationFactory([] { return std::make_unique<AppDelegate>(); });
 }
 

@@ -10,8 +10,9 @@ public:
     void applicationWillEnterForeground() override;
 };
 
-// Registers AppDelegate with the application shell (once; later calls do
-// nothing). Hosts call it before their first renderer initialisation.
+// Registers AppDelegate with the application shell (again on later calls,
+// which changes nothing). Hosts call it before their first renderer
+// initialisation.
 void registerGameApplication();
 
 // The renderer-initialisation entry with the surface size in pixels: the

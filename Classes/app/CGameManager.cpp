@@ -12,6 +12,11 @@ CGameManager* CGameManager::sharedPtr() {
     return _gameManager;
 }
 
+void CGameManager::destroyInstance() {
+    delete _gameManager;
+    _gameManager = nullptr;
+}
+
 void CGameManager::enterBackground() {}
 
 void CGameManager::enterForeground() {

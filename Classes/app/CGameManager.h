@@ -3,6 +3,8 @@
 class CGameManager {
 public:
     static CGameManager* sharedPtr();
+    // Drops the shared one; the next sharedPtr() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     void enterBackground();
     // While the play state is on screen: the foreground notice (309), then

@@ -65,9 +65,20 @@ AlertLook alertLook(int code) {
 
 }  // namespace
 
+namespace {
+CStateLogin* s_sharedCStateLogin = nullptr;
+}  // namespace
+
 CStateLogin* CStateLogin::sharedStateLogin() {
-    static CStateLogin* instance = new CStateLogin();
-    return instance;
+    if (!s_sharedCStateLogin) s_sharedCStateLogin = new CStateLogin();
+    return s_sharedCStateLogin;
+}
+
+void CStateLogin::destroyInstance() {
+    if (!s_sharedCStateLogin) return;
+    s_sharedCStateLogin->removeFromParent();
+    s_sharedCStateLogin->release();
+    s_sharedCStateLogin = nullptr;
 }
 
 std::string CStateLogin::masked(const std::string& secret) {

@@ -42,6 +42,8 @@ public:
     static constexpr const char* kPasswordKey = "zarqoPWD";
 
     static CStateLogin* sharedStateLogin();
+    // Drops the shared one; the next sharedStateLogin() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     void enter() override;
     void exit() override;

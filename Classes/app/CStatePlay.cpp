@@ -1,8 +1,11 @@
 #include "Classes/app/CStatePlay.h"
 
+#include "Classes/bonus/BonusFrame.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
 #include "Classes/net/CommandIds.h"
+#include "Classes/slots/BigWinPanel.h"
+#include "Classes/slots/video/CWinMachines.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/levelup/LevelUpPanels.h"
 #include "Classes/ui/lobby/CWinGameMain.h"
@@ -19,6 +22,13 @@ CStatePlay* CStatePlay::sharedStatePlay() {
     return s_instance;
 }
 
+void CStatePlay::destroyInstance() {
+    if (!s_instance) return;
+    s_instance->removeFromParent();
+    s_instance->release();
+    s_instance = nullptr;
+}
+
 bool CStatePlay::isOnScreen() {
     return s_instance && s_instance->isRunning();
 }
@@ -26,10 +36,13 @@ bool CStatePlay::isOnScreen() {
 void CStatePlay::enter() {
     // The desktop holds the lobby, the machines and every panel.
     CWinGameMain::registerLobby();
+    registerVideoMachines();
     registerSmallPanels();
     registerLevelUpPanels();
     registerMail();
     CWinMenuTop::registerMenuTop();
+    registerBonusFrame();
+    BigWinPanel::registerPanel();
     CWinDesktop::attachToScene(this);
     scheduleUpdate();
 }

@@ -10,6 +10,8 @@ public:
     static CStatePlay* sharedStatePlay();
     // The play state is the scene on screen (false before it was created).
     static bool isOnScreen();
+    // Drops the shared one; the next sharedStatePlay() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     void enter() override;
     void exit() override;

@@ -6,6 +6,8 @@
 class CStateStart : public CState {
 public:
     static CStateStart* sharedStateStart();
+    // Drops the shared one; the next sharedStateStart() makes a fresh one (tests start clean).
+    static void destroyInstance();
     void enter() override;
 
 private:

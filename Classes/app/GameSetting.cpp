@@ -30,9 +30,20 @@ std::string stringMember(const rapidjson::Document& doc, const char* key) {
 
 }  // namespace
 
+namespace {
+GameSetting* s_sharedGameSetting = nullptr;
+}  // namespace
+
 GameSetting* GameSetting::getInstance() {
-    static GameSetting* instance = new GameSetting();
-    return instance;
+    if (!s_sharedGameSetting) s_sharedGameSetting = new GameSetting();
+    return s_sharedGameSetting;
+}
+
+void GameSetting::destroyInstance() {
+    if (!s_sharedGameSetting) return;
+    s_sharedGameSetting->removeFromParent();
+    s_sharedGameSetting->release();
+    s_sharedGameSetting = nullptr;
 }
 
 GameSetting::GameSetting() {

@@ -23,6 +23,8 @@ public:
     static constexpr size_t kMaxPersonalInfo = 512;
 
     static GameSetting* getInstance();
+    // Drops the shared one; the next getInstance() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     virtual std::string getDeviceModel() { return m_deviceModel; }
     virtual void setDeviceModel(std::string model) { m_deviceModel = std::move(model); }

@@ -7,9 +7,19 @@ namespace {
 engine::AudioEngine& audio() { return engine::AudioEngine::getInstance(); }
 } // namespace
 
+namespace {
+CAudioManager* s_sharedCAudioManager = nullptr;
+}  // namespace
+
 CAudioManager* CAudioManager::sharedPtr() {
-    static CAudioManager* instance = new CAudioManager();
-    return instance;
+    if (!s_sharedCAudioManager) s_sharedCAudioManager = new CAudioManager();
+    return s_sharedCAudioManager;
+}
+
+void CAudioManager::destroyInstance() {
+    if (!s_sharedCAudioManager) return;
+    delete s_sharedCAudioManager;
+    s_sharedCAudioManager = nullptr;
 }
 
 const std::vector<std::string>& CAudioManager::preloadList() {

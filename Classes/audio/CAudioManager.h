@@ -27,6 +27,8 @@ public:
     static constexpr const char* kEffectKey = "sound_effect";
 
     static CAudioManager* sharedPtr();
+    // Drops the shared one; the next sharedPtr() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     void init();
     void setAudioScreenType(AUDIO_SCREEN_TYPE type);

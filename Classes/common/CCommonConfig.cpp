@@ -2,9 +2,19 @@
 
 #include "engine/base/Plist.h"
 
+namespace {
+CCommonConfig* s_sharedCCommonConfig = nullptr;
+}  // namespace
+
 CCommonConfig* CCommonConfig::sharedCommonConfig() {
-    static CCommonConfig* instance = new CCommonConfig();
-    return instance;
+    if (!s_sharedCCommonConfig) s_sharedCCommonConfig = new CCommonConfig();
+    return s_sharedCCommonConfig;
+}
+
+void CCommonConfig::destroyInstance() {
+    if (!s_sharedCCommonConfig) return;
+    delete s_sharedCCommonConfig;
+    s_sharedCCommonConfig = nullptr;
 }
 
 CCommonConfig::CCommonConfig() {

@@ -8,6 +8,8 @@ public:
     static constexpr const char* kFileName = "common_config.xml";
 
     static CCommonConfig* sharedCommonConfig();
+    // Drops the shared one; the next sharedCommonConfig() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     // The value of a key as text; "" when the key is absent.
     std::string getString(const std::string& key) const;

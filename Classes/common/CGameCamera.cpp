@@ -2,9 +2,19 @@
 
 #include "engine/scene/Director.h"
 
+namespace {
+CGameCamera* s_sharedCGameCamera = nullptr;
+}  // namespace
+
 CGameCamera* CGameCamera::sharedGameCamera() {
-    static CGameCamera* instance = new CGameCamera();
-    return instance;
+    if (!s_sharedCGameCamera) s_sharedCGameCamera = new CGameCamera();
+    return s_sharedCGameCamera;
+}
+
+void CGameCamera::destroyInstance() {
+    if (!s_sharedCGameCamera) return;
+    delete s_sharedCGameCamera;
+    s_sharedCGameCamera = nullptr;
 }
 
 uint16_t CGameCamera::designWidthFor(float w, float h) {

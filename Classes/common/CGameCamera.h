@@ -10,6 +10,8 @@ public:
 
     // Computed once, from the director's window size at first use.
     static CGameCamera* sharedGameCamera();
+    // Drops the shared one; the next sharedGameCamera() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     // Width in design points for a frame of w x h pixels (single precision,
     // truncated, kept in 16 bits).

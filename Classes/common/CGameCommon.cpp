@@ -137,9 +137,19 @@ const FamilyEntry* findEntry(const FamilyEntry (&table)[N], int id) {
 
 } // namespace
 
+namespace {
+CGameCommon* s_sharedCGameCommon = nullptr;
+}  // namespace
+
 CGameCommon* CGameCommon::sharedGameCommon() {
-    static CGameCommon* instance = new CGameCommon();
-    return instance;
+    if (!s_sharedCGameCommon) s_sharedCGameCommon = new CGameCommon();
+    return s_sharedCGameCommon;
+}
+
+void CGameCommon::destroyInstance() {
+    if (!s_sharedCGameCommon) return;
+    delete s_sharedCGameCommon;
+    s_sharedCGameCommon = nullptr;
 }
 
 CGameCommon::CGameCommon() {

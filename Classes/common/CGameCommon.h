@@ -28,6 +28,8 @@ struct IconAnimInfo {
 class CGameCommon {
 public:
     static CGameCommon* sharedGameCommon();
+    // Drops the shared one; the next sharedGameCommon() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     static constexpr int kCoinSeparatorWidth = 16;
     static constexpr int kCoinSignWidth = 35;

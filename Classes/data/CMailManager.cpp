@@ -8,9 +8,19 @@
 
 const char* const kMailUpdateEvent = "mail_update_event";
 
+namespace {
+CMailManager* s_sharedCMailManager = nullptr;
+}  // namespace
+
 CMailManager* CMailManager::sharedPtr() {
-    static CMailManager* instance = new CMailManager();
-    return instance;
+    if (!s_sharedCMailManager) s_sharedCMailManager = new CMailManager();
+    return s_sharedCMailManager;
+}
+
+void CMailManager::destroyInstance() {
+    if (!s_sharedCMailManager) return;
+    delete s_sharedCMailManager;
+    s_sharedCMailManager = nullptr;
 }
 
 bool CMailManager::compareSendDate(const CMail& a, const CMail& b) {

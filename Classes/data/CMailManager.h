@@ -16,6 +16,8 @@ public:
     static constexpr size_t kMaxMails = 20;
 
     static CMailManager* sharedPtr();
+    // Drops the shared one; the next sharedPtr() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     void parseList(CMessage* message);
     void parseMail(CMessage* message);

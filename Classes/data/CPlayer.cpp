@@ -27,9 +27,19 @@ std::string jsonText(const rapidjson::Value& v, const char* key) {
 
 }  // namespace
 
+namespace {
+CPlayer* s_sharedCPlayer = nullptr;
+}  // namespace
+
 CPlayer* CPlayer::sharedPlayer() {
-    static CPlayer* instance = new CPlayer();
-    return instance;
+    if (!s_sharedCPlayer) s_sharedCPlayer = new CPlayer();
+    return s_sharedCPlayer;
+}
+
+void CPlayer::destroyInstance() {
+    if (!s_sharedCPlayer) return;
+    s_sharedCPlayer->release();
+    s_sharedCPlayer = nullptr;
 }
 
 CPlayer::CPlayer()

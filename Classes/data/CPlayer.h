@@ -22,6 +22,8 @@ public:
     static constexpr float kUpdateInterval = 1.0f;
 
     static CPlayer* sharedPlayer();
+    // Drops the shared one; the next sharedPlayer() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     virtual void update(float dt);
 

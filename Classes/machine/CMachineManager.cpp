@@ -5,9 +5,19 @@
 #include "Classes/net/CMessageSend.h"
 #include "engine/base/Log.h"
 
+namespace {
+CMachineManager* s_sharedCMachineManager = nullptr;
+}  // namespace
+
 CMachineManager* CMachineManager::sharedMachineManager() {
-    static CMachineManager* instance = new CMachineManager();
-    return instance;
+    if (!s_sharedCMachineManager) s_sharedCMachineManager = new CMachineManager();
+    return s_sharedCMachineManager;
+}
+
+void CMachineManager::destroyInstance() {
+    if (!s_sharedCMachineManager) return;
+    delete s_sharedCMachineManager;
+    s_sharedCMachineManager = nullptr;
 }
 
 CMachineManager::CMachineManager() {

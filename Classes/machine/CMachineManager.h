@@ -37,6 +37,8 @@ public:
     };
 
     static CMachineManager* sharedMachineManager();
+    // Drops the shared one; the next sharedMachineManager() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     virtual bool getClassicFirstUnlock() const { return m_classicUnlock[0]; }
     virtual void setClassicFirstUnlock(bool on) { m_classicUnlock[0] = on; }

@@ -60,9 +60,21 @@ std::unique_ptr<CMessage> transportFailure(int code, short cmdId) {
 
 } // namespace
 
+namespace {
+CHttpManager* s_sharedCHttpManager = nullptr;
+}  // namespace
+
 CHttpManager* CHttpManager::sharedHttpManager() {
-    static CHttpManager* instance = new CHttpManager();
-    return instance;
+    if (!s_sharedCHttpManager) s_sharedCHttpManager = new CHttpManager();
+    return s_sharedCHttpManager;
+}
+
+void CHttpManager::destroyInstance() {
+    if (!s_sharedCHttpManager) return;
+    s_sharedCHttpManager->stop();   // a joinable worker must not be destroyed
+    if (s_sharedCHttpManager->m_share) curl_share_cleanup(static_cast<CURLSH*>(s_sharedCHttpManager->m_share));
+    delete s_sharedCHttpManager;
+    s_sharedCHttpManager = nullptr;
 }
 
 CHttpManager::CHttpManager() {

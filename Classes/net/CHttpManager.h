@@ -26,6 +26,8 @@ public:
     static constexpr size_t kMaxAnswerBytes = 64 * 1024;
 
     static CHttpManager* sharedHttpManager();
+    // Drops the shared one; the next sharedHttpManager() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     // Takes the game server address from GameSetting, starts the worker and
     // the 0.01 s main-thread listener. Later calls do nothing.

@@ -2,18 +2,23 @@
 
 #include "Classes/app/CState.h"
 #include "Classes/app/CStateLogin.h"
+#include "Classes/bonus/CBonusSelector.h"
+#include "Classes/bonus/GUIFacadeThird.h"
 #include "Classes/data/CMailManager.h"
 #include "Classes/data/CPlayer.h"
+#include "Classes/machine/CMachine.h"
 #include "Classes/machine/CMachineManager.h"
 #include "Classes/net/CHttpManager.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CommandIds.h"
 #include "Classes/platform/JavaBridges.h"
+#include "Classes/slots/BigWinPanel.h"
 #include "Classes/ui/CWinAlertPanel.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/CWinLoadingPanel.h"
 #include "engine/base/EventBus.h"
 #include "engine/base/Log.h"
+#include "engine/base/Value.h"
 
 #include <string>
 
@@ -27,9 +32,19 @@ void placeAlert(engine::Node* parent) {
 
 }  // namespace
 
+namespace {
+CMessageReceive* s_sharedCMessageReceive = nullptr;
+}  // namespace
+
 CMessageReceive* CMessageReceive::sharedMessageReceive() {
-    static CMessageReceive* instance = new CMessageReceive();
-    return instance;
+    if (!s_sharedCMessageReceive) s_sharedCMessageReceive = new CMessageReceive();
+    return s_sharedCMessageReceive;
+}
+
+void CMessageReceive::destroyInstance() {
+    if (!s_sharedCMessageReceive) return;
+    delete s_sharedCMessageReceive;
+    s_sharedCMessageReceive = nullptr;
 }
 
 void CMessageReceive::showAlert(int type, const char* text, bool loginFirst) {
@@ -55,13 +70,27 @@ void CMessageReceive::showAlert(int type, const char* text, bool loginFirst) {
 CMessageReceive::CMessageReceive() {
     // Login: the player record, then the channel's time-out in seconds, and
     // the way that succeeded becomes the saved one.
-    m_rows[cmd::in::PlayerRecord] = [](CMessage* m) {
+    m_rows[cmd::in::PlayerRecord] = [this](CMessage* m) {
         CMailManager::sharedPtr()->clear();   // the new login's list follows
         CPlayer::sharedPlayer()->parse(m);
-        CHttpManager::sharedHttpManager()->setTimeout(m->getShort());
+        const short timeout = m->getShort();
+        if (m->isOverrun()) {
+            engine::log("Login reply 101 could not be read: not logged in");
+            m_loginRecordRead = false;
+            return;
+        }
+        CHttpManager::sharedHttpManager()->setTimeout(timeout);
+        m_loginRecordRead = true;
         CStateLogin::sharedStateLogin()->saveLoginType();
     };
-    m_rows[cmd::in::MachineList] = [](CMessage* m) {
+    m_rows[cmd::in::MachineList] = [this](CMessage* m) {
+        if (!m_loginRecordRead) {
+            // Playing with an empty player record would show and send
+            // nonsense (player id 0): the login failed.
+            engine::log("Machine list without a player record: login failed");
+            showAlert(ALERT_CONNECT, kLoginFailedText, true);
+            return;
+        }
         CMachineManager::sharedMachineManager()->parseMachineList(m);
         CState::switchState(STATE_PLAY);
     };
@@ -136,7 +165,30 @@ CMessageReceive::CMessageReceive() {
         if (failed == cmd::out::VideoSpin || failed == cmd::out::ClassicSpin) {
             engine::EventBus::getInstance().post("spin_failed_event");
         }
+        // A bonus pick that failed: its selector lets the player pick again.
+        if (failed == cmd::out::FireBoxPick || failed == cmd::out::MermaidBoxPick ||
+            failed == cmd::out::PoseidonSelectPick || failed == cmd::out::OdysseusBoxPick)
+            engine::EventBus::getInstance().post(CBonusSelector::kPickFailedEvent, engine::Integer::create(failed));
     };
+    // Answers to the selectors' picks of video machines 0, 1 and 3: kind 4
+    // puts the machine in free spins with the count; other kinds change
+    // nothing.
+    for (const auto& row : {std::pair<short, int>{cmd::in::FireBoxPick, 0}, {cmd::in::MermaidBoxPick, 1},
+                            {cmd::in::OdysseusBoxPick, 3}}) {
+        const int position = row.second;
+        m_rows[row.first] = [position](CMessage* m) {
+            m->getChar();
+            const int kind = m->getChar();
+            const int count = m->getChar();
+            if (m->isOverrun() || kind != CBonusSelector::kFreeSpinKind) return;
+            CMachine* machine = CMachineManager::sharedMachineManager()->getMachineByIndex(position);
+            if (!machine) return;
+            machine->setIsFreeSpin(true);
+            machine->setFreeSpinNum(static_cast<uint8_t>(count));
+        };
+    }
+    m_rows[cmd::in::PoseidonSelectPick] = [](CMessage* m) { parsePoseidonGameSelectMsg(m); };
+    m_rows[cmd::in::BigWinShare] = [](CMessage* m) { BigWinPanel::sharedBigWinPanel()->parseShareMsg(m); };
     m_rows[cmd::in::SignUp] = [](CMessage* m) { CStateLogin::sharedStateLogin()->parseZarqoSignUp(m); };
     m_rows[cmd::in::AccountLogin] = [](CMessage* m) { CStateLogin::sharedStateLogin()->parseZarqoLogin(m); };
     m_rows[cmd::in::VideoSelected] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSelectMachineMessage(m); };

@@ -14,6 +14,8 @@ public:
     using Observer = std::function<void(const CMessage& message)>;
 
     static CMessageReceive* sharedMessageReceive();
+    // Drops the shared one; the next sharedMessageReceive() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     void handleRev(CMessage* message);
 
@@ -28,9 +30,17 @@ public:
     // loginFirst), else not at all.
     static void showAlert(int type, const char* text, bool loginFirst);
 
+    // A login answer is a login only once its player record was read: the
+    // login request clears the mark, a readable reply 101 sets it, and the
+    // machine list (102) enters the play state only with it set.
+    void expectLoginRecord() { m_loginRecordRead = false; }
+    bool isLoginRecordRead() const { return m_loginRecordRead; }
+    static constexpr const char* kLoginFailedText = "login failed: the player record did not arrive";
+
 private:
     CMessageReceive();
 
     std::unordered_map<short, Handler> m_rows;
     Observer m_observer;
+    bool m_loginRecordRead = false;
 };

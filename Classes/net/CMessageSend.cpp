@@ -3,12 +3,23 @@
 #include "Classes/app/GameSetting.h"
 #include "Classes/data/CPlayer.h"
 #include "Classes/net/CHttpManager.h"
+#include "Classes/net/CMessageReceive.h"
 #include "Classes/net/CommandIds.h"
 #include "engine/base/Log.h"
 
+namespace {
+CMessageSend* s_sharedCMessageSend = nullptr;
+}  // namespace
+
 CMessageSend* CMessageSend::sharedMessageSend() {
-    static CMessageSend* instance = new CMessageSend();
-    return instance;
+    if (!s_sharedCMessageSend) s_sharedCMessageSend = new CMessageSend();
+    return s_sharedCMessageSend;
+}
+
+void CMessageSend::destroyInstance() {
+    if (!s_sharedCMessageSend) return;
+    delete s_sharedCMessageSend;
+    s_sharedCMessageSend = nullptr;
 }
 
 bool CMessageSend::sendMsg(CMessage message) {
@@ -27,6 +38,8 @@ bool CMessageSend::sendMsg(CMessage message) {
         return false;
     }
     message.pack();
+    // A new login: the play state waits for this login's player record.
+    if (message.getCmdId() == cmd::out::Login) CMessageReceive::sharedMessageReceive()->expectLoginRecord();
     if (m_observer) m_observer(message);
     CHttpManager::sharedHttpManager()->sendMsg(std::move(message));
     return true;

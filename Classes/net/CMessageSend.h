@@ -11,6 +11,8 @@ public:
     static constexpr const char* kClientVersion = "1.6.0";
 
     static CMessageSend* sharedMessageSend();
+    // Drops the shared one; the next sharedMessageSend() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     // Returns false (logged, nothing queued) when the record overran.
     bool sendMsg(CMessage message);

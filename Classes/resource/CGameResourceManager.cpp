@@ -51,9 +51,19 @@ size_t collect(char* data, size_t size, size_t n, void* user) {
 
 } // namespace
 
+namespace {
+CGameResourceManager* s_sharedCGameResourceManager = nullptr;
+}  // namespace
+
 CGameResourceManager* CGameResourceManager::sharedGameResourceManager() {
-    static CGameResourceManager* instance = new CGameResourceManager();
-    return instance;
+    if (!s_sharedCGameResourceManager) s_sharedCGameResourceManager = new CGameResourceManager();
+    return s_sharedCGameResourceManager;
+}
+
+void CGameResourceManager::destroyInstance() {
+    if (!s_sharedCGameResourceManager) return;
+    delete s_sharedCGameResourceManager;
+    s_sharedCGameResourceManager = nullptr;
 }
 
 const std::vector<std::vector<int>>& CGameResourceManager::standardRows() {

@@ -29,6 +29,8 @@ public:
     static constexpr const char* kDefaultLanguage = "default";
 
     static CGameResourceManager* sharedGameResourceManager();
+    // Drops the shared one; the next sharedGameResourceManager() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     void init();
 

@@ -20,9 +20,19 @@ imgstruct* imgstruct::create(const std::string& fileName, const std::string& eve
     return r;
 }
 
+namespace {
+ImageNotificationCenter* s_sharedImageNotificationCenter = nullptr;
+}  // namespace
+
 ImageNotificationCenter* ImageNotificationCenter::getInstance() {
-    static ImageNotificationCenter* instance = new ImageNotificationCenter();
-    return instance;
+    if (!s_sharedImageNotificationCenter) s_sharedImageNotificationCenter = new ImageNotificationCenter();
+    return s_sharedImageNotificationCenter;
+}
+
+void ImageNotificationCenter::destroyInstance() {
+    if (!s_sharedImageNotificationCenter) return;
+    delete s_sharedImageNotificationCenter;
+    s_sharedImageNotificationCenter = nullptr;
 }
 
 std::string ImageNotificationCenter::addObserver(const char* fileName, engine::Node* node, bool flag) {

@@ -43,6 +43,8 @@ private:
 class ImageNotificationCenter {
 public:
     static ImageNotificationCenter* getInstance();
+    // Drops the shared one; the next getInstance() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     // A new request under the next event name ("0", "1", ...).
     std::string addObserver(const char* fileName, engine::Node* node, bool flag);

@@ -121,8 +121,29 @@ void CWinBaseSlot::exit() {
     SPIN_STATUS_ = SPIN_IDLE;
 }
 
-void CWinBaseSlot::update(float dt) {
+void CWinBaseSlot::update(float dt) { updateReels(dt); }
+
+void CWinBaseSlot::updateReels(float dt) {
     for (auto& reel : m_reels) reel->update(dt);
+}
+
+void CWinBaseSlot::startReelAt(size_t k) {
+    if (k < m_reels.size()) m_reels[k]->startReel();
+}
+
+void CWinBaseSlot::stopReelAt(size_t k) {
+    if (k >= m_reels.size()) return;
+    CMachineReel* reel = m_reels[k].get();
+    reel->stopReel(m_machine ? m_machine->getReelStops(reel->getReelColumn(), stopRows()) : std::vector<uint8_t>());
+}
+
+bool CWinBaseSlot::isOwnReel(engine::Ref* obj) const {
+    return std::any_of(m_reels.begin(), m_reels.end(),
+                       [obj](const engine::RefPtr<CMachineReel>& r) { return r.get() == obj; });
+}
+
+void CWinBaseSlot::resetReels() {
+    for (auto& reel : m_reels) reel->reset();
 }
 
 void CWinBaseSlot::addReel(CMachineReel* reel) {
@@ -250,8 +271,25 @@ void CWinBaseSlot::setGambleBtnVisible(bool visible) {
     m_menuBottom->setGambleVisible(visible, m_machine && m_machine->getIsFreeGame());
 }
 
-void CWinBaseSlot::stopDisplay() {
+void CWinBaseSlot::stopDisplay() { stopPresentation(); }
+
+void CWinBaseSlot::stopPresentation() {
     if (hooks().stopPresentation) hooks().stopPresentation(this);
+}
+
+void CWinBaseSlot::startPresentation(bool autoSpin, bool bigWin) {
+    if (hooks().startPresentation) {
+        hooks().startPresentation(this, autoSpin, bigWin);
+    } else {
+        engine::log("Slot screen %d: no win presentation, spin complete", MACHINE_INDEX);
+        machineShowComplete(true);
+    }
+}
+
+void CWinBaseSlot::showStopWin(int win) {
+    if (!m_menuBottom) return;
+    const auto& jackpotShown = CWinMenuBottom::hooks().jackpotWinShown;
+    m_menuBottom->setYouWinChips(win, true, jackpotShown ? jackpotShown() : false);
 }
 
 bool CWinBaseSlot::freeSpinAvailable() const {
@@ -337,16 +375,16 @@ void CWinBaseSlot::spinNow() {
 
 void CWinBaseSlot::startReel() {
     m_nextReelStart = 0;
-    if (!m_reels.empty()) schedule([this](float dt) { onStartSingleReel(dt); }, kReelInterval, kStartKey);
+    if (reelCount() > 0) schedule([this](float dt) { onStartSingleReel(dt); }, kReelInterval, kStartKey);
     setCoverPanel(false);
 }
 
 void CWinBaseSlot::onStartSingleReel(float) {
-    if (static_cast<size_t>(m_nextReelStart) < m_reels.size()) {
-        m_reels[static_cast<size_t>(m_nextReelStart)]->startReel();
+    if (static_cast<size_t>(m_nextReelStart) < reelCount()) {
+        startReelAt(static_cast<size_t>(m_nextReelStart));
         ++m_nextReelStart;
     }
-    if (static_cast<size_t>(m_nextReelStart) >= m_reels.size()) {
+    if (static_cast<size_t>(m_nextReelStart) >= reelCount()) {
         m_nextReelStart = 0;
         unschedule(kStartKey);
     }
@@ -363,8 +401,7 @@ void CWinBaseSlot::reelSpinStart() {
     auto& bus = engine::EventBus::getInstance();
     bus.observe(this, kSingleReelStopEvent, [this](engine::Ref* o) { onSingleReelStop(o); });
     bus.observe(this, kSingleReelDownEvent, [this](engine::Ref* o) {
-        for (auto& r : m_reels)
-            if (r.get() == o) ++m_reelDownCount;
+        if (isOwnReel(o)) ++m_reelDownCount;
     });
     stopDisplay();
     if (m_menuBottom) {
@@ -391,7 +428,7 @@ void CWinBaseSlot::onAutoStopReel(float) {
 }
 
 void CWinBaseSlot::onStopReel(float dt) {
-    if (static_cast<size_t>(m_nextReelStop) >= m_reels.size()) {
+    if (static_cast<size_t>(m_nextReelStop) >= reelCount()) {
         m_nextReelStop = 0;
         unschedule(kStopKey);
         return;
@@ -403,22 +440,18 @@ void CWinBaseSlot::onStopReel(float dt) {
         return;
     }
     m_anticipationTime = 0.f;
-    CMachineReel* reel = m_reels[static_cast<size_t>(m_nextReelStop)].get();
-    reel->stopReel(m_machine ? m_machine->getReelStops(reel->getReelColumn(), stopRows()) : std::vector<uint8_t>());
+    stopReelAt(static_cast<size_t>(m_nextReelStop));
     ++m_nextReelStop;
-    if (static_cast<size_t>(m_nextReelStop) >= m_reels.size()) {
+    if (static_cast<size_t>(m_nextReelStop) >= reelCount()) {
         m_nextReelStop = 0;
         unschedule(kStopKey);
     }
 }
 
 void CWinBaseSlot::onSingleReelStop(engine::Ref* obj) {
-    if (std::none_of(m_reels.begin(), m_reels.end(), [obj](const engine::RefPtr<CMachineReel>& r) {
-            return r.get() == obj;
-        }))
-        return;
+    if (!isOwnReel(obj)) return;
     ++m_reelStopCount;
-    if (static_cast<size_t>(m_reelStopCount) < m_reels.size()) return;
+    if (static_cast<size_t>(m_reelStopCount) < reelCount()) return;
     auto& bus = engine::EventBus::getInstance();
     bus.unobserve(this, kSingleReelStopEvent);
     bus.unobserve(this, kSingleReelDownEvent);
@@ -432,15 +465,8 @@ void CWinBaseSlot::allReelStop() {
     const bool autoOn = m_menuBottom->getAutoSpin() > 0;
     if (!m_machine->getIsFreeSpin() && win > 0 && !autoOn) setGambleBtnVisible(true);
     setSpinStatus(SPIN_SHOWING);
-    const auto& jackpotShown = CWinMenuBottom::hooks().jackpotWinShown;
-    m_menuBottom->setYouWinChips(win, true, jackpotShown ? jackpotShown() : false);
-    const bool big = m_menuBottom->isBigWin(win);
-    if (hooks().startPresentation) {
-        hooks().startPresentation(this, autoOn, big);
-    } else {
-        engine::log("Slot screen %d: no win presentation, spin complete", MACHINE_INDEX);
-        machineShowComplete(true);
-    }
+    showStopWin(win);
+    startPresentation(autoOn, m_menuBottom->isBigWin(win));
 }
 
 void CWinBaseSlot::machineShowComplete(bool mayStop) {
@@ -473,6 +499,9 @@ void CWinBaseSlot::machineShowComplete(bool mayStop) {
             if (!m_coverLayer->getParent()) m_rootPanel->addChild(m_coverLayer.get(), 20);
         }
         m_balancePanel = panel;
+        // Without a summary nothing would ever post its close: finish the
+        // feature now rather than leave the screen waiting for good.
+        if (!panel) freeGameBalance(nullptr);
         return;
     }
     if (feature) {
@@ -509,8 +538,10 @@ void CWinBaseSlot::startFreeGame(engine::Ref*) {
                     static_cast<int>(SPIN_STATUS_));
         return;
     }
-    m_menuBottom->setFreeSpin(static_cast<char>(m_machine->getFreeSpinNum()), m_machine->getIsFreeSpin());
+    // Resetting auto-spin turns the free-spin face off: reset first, then
+    // show the face.
     m_menuBottom->resetAutoSpin();
+    m_menuBottom->setFreeSpin(static_cast<char>(m_machine->getFreeSpinNum()), m_machine->getIsFreeSpin());
     m_menuBottom->playSpinEffect();
     sendSpin(nullptr);
     CWinDesktop::sharedWinDesktop()->setLockScreen(true);
@@ -538,7 +569,7 @@ void CWinBaseSlot::spinFailed() {
     if (SPIN_STATUS_ != SPIN_REQUESTED) return;
     unschedule(kStartKey);
     m_nextReelStart = 0;
-    for (auto& reel : m_reels) reel->reset();
+    resetReels();
     if (m_menuBottom) m_menuBottom->resetAutoSpin();
     CAudioManager::sharedPtr()->stopMachineRolling();
     setSpinStatus(SPIN_IDLE);

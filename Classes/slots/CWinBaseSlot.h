@@ -77,7 +77,7 @@ public:
     SPIN_STATUS getSpinStatus() const { return SPIN_STATUS_; }
     void setGambleBtnVisible(bool visible);
     void freeGameAnimComplete(engine::Node* anim);
-    void freeGameEnter(float dt);
+    virtual void freeGameEnter(float dt);
     void freeGameBalance(engine::Ref* obj);
     void setPayTablePage(uint8_t page);
     void onPaytableClick(engine::Ref* sender, engine::ui::Widget::TouchEventType type);
@@ -105,6 +105,21 @@ protected:
     virtual void buildScreen() {}
     // Rows of the answer each reel stops on.
     virtual int stopRows() const { return 4; }
+    // The reels the cycle drives. A screen with reels of another kind
+    // overrides all six; the defaults drive the CMachineReel list.
+    virtual size_t reelCount() const { return m_reels.size(); }
+    virtual void startReelAt(size_t k);
+    virtual void stopReelAt(size_t k);
+    virtual bool isOwnReel(engine::Ref* obj) const;
+    virtual void updateReels(float dt);
+    virtual void resetReels();
+    // The win presentation of the stopped reels; it ends with
+    // machineShowComplete(). The defaults call hooks().
+    virtual void startPresentation(bool autoSpin, bool bigWin);
+    virtual void stopPresentation();
+    // Puts the win on the bottom menu when the reels stop; a screen that
+    // shows it later (after a wild reward, per cascade step) overrides it.
+    virtual void showStopWin(int win);
     // True holds the stop tick back (bonus anticipation).
     virtual bool holdStop(short reel) {
         (void)reel;

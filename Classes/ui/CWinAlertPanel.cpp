@@ -53,9 +53,20 @@ engine::ui::ImageView* picture(const std::string& file, float x, float y, const 
 
 }  // namespace
 
+namespace {
+CWinAlertPanel* s_sharedCWinAlertPanel = nullptr;
+}  // namespace
+
 CWinAlertPanel* CWinAlertPanel::getSharedPtr() {
-    static CWinAlertPanel* instance = new CWinAlertPanel();
-    return instance;
+    if (!s_sharedCWinAlertPanel) s_sharedCWinAlertPanel = new CWinAlertPanel();
+    return s_sharedCWinAlertPanel;
+}
+
+void CWinAlertPanel::destroyInstance() {
+    if (!s_sharedCWinAlertPanel) return;
+    s_sharedCWinAlertPanel->removeFromParent();
+    s_sharedCWinAlertPanel->release();
+    s_sharedCWinAlertPanel = nullptr;
 }
 
 std::string CWinAlertPanel::titlePicture(int type) {

@@ -39,6 +39,8 @@ public:
     static constexpr const char* kButtonName = "Button_alert";
 
     static CWinAlertPanel* getSharedPtr();
+    // Drops the shared one; the next getSharedPtr() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     void setType(ALERT_TYPE type) { m_alertType = type; }
     ALERT_TYPE getType() const { return m_alertType; }

@@ -54,9 +54,20 @@ std::string atlasFor(const std::string& json) {
 
 } // namespace
 
+namespace {
+CWinDesktop* s_sharedCWinDesktop = nullptr;
+}  // namespace
+
 CWinDesktop* CWinDesktop::sharedWinDesktop() {
-    static CWinDesktop* instance = new CWinDesktop();
-    return instance;
+    if (!s_sharedCWinDesktop) s_sharedCWinDesktop = new CWinDesktop();
+    return s_sharedCWinDesktop;
+}
+
+void CWinDesktop::destroyInstance() {
+    if (!s_sharedCWinDesktop) return;
+    s_sharedCWinDesktop->removeFromParent();
+    s_sharedCWinDesktop->release();
+    s_sharedCWinDesktop = nullptr;
 }
 
 void CWinDesktop::attachToScene(engine::Node* scene) {

@@ -50,6 +50,8 @@ public:
     using WindowProvider = std::function<engine::Node*()>;
 
     static CWinDesktop* sharedWinDesktop();
+    // Drops the shared one; the next sharedWinDesktop() makes a fresh one (tests start clean).
+    static void destroyInstance();
     // Puts the desktop into the play state's scene (taking it from wherever
     // it was); its enter() then builds the layers and shows the lobby.
     static void attachToScene(engine::Node* scene);

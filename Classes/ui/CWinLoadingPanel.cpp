@@ -3,9 +3,20 @@
 #include "engine/media/Skeleton.h"
 #include "engine/scene/Director.h"
 
+namespace {
+CWinLoadingPanel* s_sharedCWinLoadingPanel = nullptr;
+}  // namespace
+
 CWinLoadingPanel* CWinLoadingPanel::getSharedPtr() {
-    static CWinLoadingPanel* instance = new CWinLoadingPanel();
-    return instance;
+    if (!s_sharedCWinLoadingPanel) s_sharedCWinLoadingPanel = new CWinLoadingPanel();
+    return s_sharedCWinLoadingPanel;
+}
+
+void CWinLoadingPanel::destroyInstance() {
+    if (!s_sharedCWinLoadingPanel) return;
+    s_sharedCWinLoadingPanel->removeFromParent();
+    s_sharedCWinLoadingPanel->release();
+    s_sharedCWinLoadingPanel = nullptr;
 }
 
 void CWinLoadingPanel::enter() {

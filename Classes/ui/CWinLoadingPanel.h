@@ -11,6 +11,8 @@ public:
     static constexpr const char* kAnimation = "anim/effect/Loading0820001/skeleton.json";
 
     static CWinLoadingPanel* getSharedPtr();
+    // Drops the shared one; the next getSharedPtr() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     void enter() override;
     void exit() override;

@@ -9,9 +9,20 @@ std::function<engine::Node*()>& testPanelProvider() {
 }
 } // namespace
 
+namespace {
+CWinTouchLayer* s_sharedCWinTouchLayer = nullptr;
+}  // namespace
+
 CWinTouchLayer* CWinTouchLayer::sharedPtr() {
-    static CWinTouchLayer* instance = new CWinTouchLayer();
-    return instance;
+    if (!s_sharedCWinTouchLayer) s_sharedCWinTouchLayer = new CWinTouchLayer();
+    return s_sharedCWinTouchLayer;
+}
+
+void CWinTouchLayer::destroyInstance() {
+    if (!s_sharedCWinTouchLayer) return;
+    s_sharedCWinTouchLayer->removeFromParent();
+    s_sharedCWinTouchLayer->release();
+    s_sharedCWinTouchLayer = nullptr;
 }
 
 void CWinTouchLayer::setTestPanelProvider(std::function<engine::Node*()> provider) {

@@ -16,6 +16,8 @@ public:
     static constexpr const char* kScreenTouchEvent = "screen_touch_event";
 
     static CWinTouchLayer* sharedPtr();
+    // Drops the shared one; the next sharedPtr() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     // The test panel shown by the corner gesture (none until one is set).
     static void setTestPanelProvider(std::function<engine::Node*()> provider);

@@ -67,6 +67,13 @@ bool CredentialStore::remove(const std::string& key) {
     return save();
 }
 
+void CredentialStore::reset() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _loaded = false;
+    _path.clear();
+    _values.clear();
+}
+
 void CredentialStore::reload() {
     std::lock_guard<std::mutex> lock(_mutex);
     _loaded = false;

@@ -22,6 +22,8 @@ public:
     bool remove(const std::string& key);
 
     void reload();
+    // Forgets the values and the file; the next use loads from the writable path again.
+    void reset();
     std::string getFilePath();
 
 private:

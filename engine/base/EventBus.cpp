@@ -85,6 +85,11 @@ void EventBus::postAdopting(const std::string& name, Ref* object) {
     deliver(name, object);
 }
 
+void EventBus::reset() {
+    for (const auto& o : _observers) o->alive = false;
+    _observers.clear();
+}
+
 void EventBus::deliver(const std::string& name, Ref* object) {
     std::vector<ObserverPtr> matching;
     for (const auto& o : _observers) {

@@ -44,6 +44,8 @@ public:
     // Takes over one reference the caller holds (e.g. `new Integer(5)` on a
     // worker) and drops it on the main thread after delivery.
     void postAdopting(const std::string& name, Ref* object);
+    // Drops every observer (tests start clean); a delivery under way calls no one else.
+    void reset();
 
 private:
     struct Observer {

@@ -64,6 +64,14 @@ FileUtils& FileUtils::getInstance() {
 
 FileUtils::FileUtils() : _resourceRoot("res/"), _searchPaths{""}, _writablePath(defaultWritablePath()) {}
 
+void FileUtils::reset() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _resourceRoot = "res/";
+    _searchPaths = {""};
+    _writablePath = defaultWritablePath();
+    _hook = nullptr;
+}
+
 bool FileUtils::isAbsolutePath(const std::string& path) {
     return !path.empty() && path[0] == '/';
 }

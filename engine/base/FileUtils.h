@@ -38,6 +38,8 @@ public:
     std::string getWritablePath() const;
 
     void setFilenameLookupHook(LookupHook hook);
+    // Roots, search paths, writable path and hook as at start (tests start clean).
+    void reset();
 
     // Full path of the first match, or "" when the name is found nowhere.
     std::string fullPathForFilename(const std::string& filename) const;

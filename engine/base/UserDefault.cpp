@@ -247,6 +247,13 @@ bool UserDefault::flush() {
     return FileUtils::writeFileAtomically(_path, detail::encodeKeyValues(kHeader, _values));
 }
 
+void UserDefault::reset() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _loaded = false;
+    _path.clear();
+    _values.clear();
+}
+
 void UserDefault::reload() {
     std::lock_guard<std::mutex> lock(_mutex);
     _loaded = false;

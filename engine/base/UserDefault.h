@@ -36,6 +36,8 @@ public:
     // Drops what is in memory and reads the file again (from the writable
     // path as it is now).
     void reload();
+    // Forgets the values and the file; the next use loads from the writable path again.
+    void reset();
     std::string getFilePath();
 
 private:

@@ -21,12 +21,19 @@ public:
         float width = 1.f;
         Color4F color;
         bool closed = false;
+        bool filled = false;   // a polygon: the points enclose an area of fillColor
+        Color4F fillColor;
     };
 
     static DrawNode* create();
 
     void drawSegment(const Vec2& from, const Vec2& to, float width, const Color4F& color);
     void drawPolyline(const std::vector<Vec2>& points, float width, const Color4F& color, bool closed = false);
+    // A round dot: one point, width = the diameter.
+    void drawDot(const Vec2& at, float radius, const Color4F& color);
+    // A filled polygon with an optional border (width 0: none).
+    void drawPolygon(const std::vector<Vec2>& points, const Color4F& fill, float borderWidth,
+                     const Color4F& borderColor);
     void clear() { _strokes.clear(); }
 
     const std::vector<Stroke>& getStrokes() const { return _strokes; }

@@ -14,7 +14,10 @@ ShaderCache& ShaderCache::getInstance() {
     return *c;
 }
 
-ShaderCache::ShaderCache() {
+ShaderCache::ShaderCache() { reset(); }
+
+void ShaderCache::reset() {
+    _programs.clear();
     for (const char* k : {kGray, kColor}) {
         auto p = adoptRef(new GLProgram());
         p->_name = k;

@@ -35,6 +35,8 @@ public:
     // After a GL context loss: every program is rebuilt in place, so keys
     // and the programs nodes hold stay valid.
     void reloadDefaultGLPrograms();
+    // Only the two default programs again, never reloaded (tests start clean).
+    void reset();
 
 private:
     ShaderCache();

@@ -83,6 +83,11 @@ public:
     void removeAllTextures();
     // GL context re-creation: headless, only counted.
     void reloadAllTextures() { ++_reloads; }
+    // Back to an empty cache with no reloads counted (tests start clean).
+    void reset() {
+        _textures.clear();
+        _reloads = 0;
+    }
     int reloadCount() const { return _reloads; }
     size_t size() const { return _textures.size(); }
 

@@ -20,6 +20,8 @@ int parseHostOptions(int argc, const char* const* argv, HostOptions& options, st
     cli.number("--frames", options.frames, 0UL, 1000000000UL, "stop after N frames (default 0: run until interrupted)");
     bool fast = false;
     cli.app().add_flag("--fast", fast, "run frames back to back instead of at the frame rate");
+    cli.app().add_flag("--window", options.window,
+                       "show the game in a window of --width x --height (mouse = touches, Escape = back key)");
     const int code = cli.parse(argc, argv, out, err);
     if (fast) options.realtime = false;
     return code;

@@ -12,6 +12,7 @@ struct HostOptions {
     int height = 1080;
     unsigned long frames = 0;  // 0: until stop is raised
     bool realtime = true;      // wait for each frame's time; false: back to back
+    bool window = false;       // --window: the program shows the frames in a window
 };
 
 // Calls rendererInit(width, height), then runs frames. 0 when the frames ran,

@@ -112,7 +112,13 @@ void Director::step(float dt) {
     _scheduler->update(dt);   // actions run first, as the system update
     MainThreadQueue::getInstance().drain();
     if (_nextScene) switchScene();
-    if (_drawEnabled && _runningScene) _runningScene->visit();
+    if (_drawEnabled && _runningScene) {
+        if (_drawHook) {
+            _drawHook(_runningScene.get());
+        } else {
+            _runningScene->visit();
+        }
+    }
     ++_totalFrames;
     AutoreleasePool::getInstance().drain();
     _inStep = false;
@@ -166,6 +172,7 @@ void Director::reset() {
     _animating = true;
     _displayStats = false;
     _drawEnabled = false;
+    _drawHook = nullptr;
     _totalFrames = 0;
     _haveFrameTime = false;
     AutoreleasePool::getInstance().drain();

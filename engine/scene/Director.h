@@ -45,6 +45,11 @@ public:
     bool isDisplayStats() const { return _displayStats; }
     void setDrawEnabled(bool on) { _drawEnabled = on; }
     bool isDrawEnabled() const { return _drawEnabled; }
+    // What the draw phase does with the running scene (a renderer); with no
+    // hook the scene is visited. Only called while drawing is enabled.
+    using DrawHook = std::function<void(Scene*)>;
+    void setDrawHook(DrawHook hook) { _drawHook = std::move(hook); }
+    bool hasDrawHook() const { return bool(_drawHook); }
 
     // ---- scenes ------------------------------------------------------------
     // With no running scene the scene is entered at once; otherwise this is
@@ -91,6 +96,7 @@ private:
     bool _animating = true;
     bool _displayStats = false;
     bool _drawEnabled = false;
+    DrawHook _drawHook;
     uint64_t _totalFrames = 0;
     bool _inStep = false;
     std::chrono::steady_clock::time_point _nextFrameTime{};

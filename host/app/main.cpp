@@ -3,10 +3,14 @@
 #include "Classes/app/AppDelegate.h"
 #include "Classes/platform/DesktopJavaLayer.h"
 #include "engine/platform/HostLoop.h"
+#include "engine/render/Window.h"
+#include "host/common/Drawing.h"
 
 #include <atomic>
 #include <csignal>
 #include <iostream>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -28,5 +32,10 @@ int main(int argc, char** argv) {
     platform::DesktopJavaLayer java;
     java.install();
     registerGameApplication();
+    std::unique_ptr<engine::render::Window> window;
+    if (options.window) {
+        window = host::openGameWindow(options.width, options.height, &g_stop);
+        if (!window) return 1;
+    }
     return engine::runHostLoop(options, &g_stop);
 }

@@ -25,13 +25,19 @@
 #include "engine/scene/Director.h"
 #include "engine/ui/EditBox.h"
 #include "engine/ui/Widget.h"
+#include "engine/render/Window.h"
+#include "host/common/Drawing.h"
 #include "host/play/ContentDir.h"
+#include "host/play/SpinBot.h"
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,13 +59,16 @@ struct Options {
     std::string socialId;
     long frames = 0;
     double seconds = 30.0;
+    bool secondsGiven = false;
+    long machine = 0;
+    long spins = 20;
     bool fast = false;
     bool verbose = false;
 };
 
 // Reads the command line into o. Returns -1 to run, else the exit code
 // (0 after --help, 2 on bad usage).
-int parseArgs(int argc, char** argv, Options& o) {
+int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
     tmcli::CommandLine cli("tidemarrow-play",
                            "Runs the client core headless against a game server and prints what happens.");
     CLI::App& app = cli.app();
@@ -80,29 +89,51 @@ int parseArgs(int argc, char** argv, Options& o) {
     cli.number("--frames", o.frames, 1L, 1000000000L, "stop after N frames");
     cli.real("--seconds", o.seconds, 0.001, 1e9, "stop after S seconds (default 30; ignored with --frames)")
         ->type_name("S");
+    cli.number("--machine", o.machine, 0L, 3L, "with --bot play: the video machine whose lobby card is tapped (default 0)");
+    cli.number("--spins", o.spins, 1L, 1000000L, "with --bot play: how many times spin is pressed (default 20)");
     app.add_flag("--fast", o.fast, "run frames back to back instead of 30 a second");
     app.add_flag("--verbose", o.verbose, "also print the client's own log on standard error");
+    app.add_option("--screenshot", draw.screenshotDir,
+                   "write a PNG into DIR at each state change, each window shown or closed and after each spin "
+                   "(NNN-what.png, in order)")
+        ->type_name("DIR");
+    std::string size;
+    app.add_option("--size", size, "frame size of the pictures and the window (default: the design size)")
+        ->type_name("WxH");
+    app.add_flag("--window", draw.window, "show the game in a window (mouse = touches, Escape = back key)");
     app.footer("Bots:\n"
                "  --bot guest             log in as a guest and reach the play state\n"
                "  --bot account EMAIL PASSWORD\n"
                "                          sign up if needed, then log in with the account\n"
                "  --bot social            log in with the test social identity of --social-id\n"
+               "  --bot play              log in as a guest, open video machine --machine by its lobby card,\n"
+               "                          press spin --spins times and answer every feature window by taps;\n"
+               "                          one line per spin and feature (default run time 600 s)\n"
                "\n"
                "Exit status: 0 when the bot reached its goal (or no bot ran), 1 when not, 2 on bad usage.\n"
                "Passwords and sessions are never printed.");
     if (int code = cli.parse(argc, argv, std::cout, std::cerr); code != tmcli::kGoOn) return code;
+    if (!size.empty() && !host::parseSize(size, draw.width, draw.height))
+        return cli.fail(std::cerr, "--size wants WxH, e.g. 1386x780 (16 to 8192 each)");
+    if (draw.screenshotDir.empty() && app.count("--screenshot")) return cli.fail(std::cerr, "--screenshot needs a folder");
+    // A window stays until it is closed unless a run length was given.
+    draw.timed = app.count("--seconds") > 0 || app.count("--frames") > 0;
     if (!bot.empty()) {
         o.bot = bot[0];
         if (o.bot == "account") {
             if (bot.size() != 3) return cli.fail(std::cerr, "--bot account needs EMAIL and PASSWORD");
             o.email = bot[1];
             o.password = bot[2];
-        } else if (o.bot != "guest" && o.bot != "social") {
-            return cli.fail(std::cerr, "unknown bot \"" + o.bot + "\" (guest, account, social)");
+        } else if (o.bot != "guest" && o.bot != "social" && o.bot != "play") {
+            return cli.fail(std::cerr, "unknown bot \"" + o.bot + "\" (guest, account, social, play)");
         } else if (bot.size() != 1) {
             return cli.fail(std::cerr, "--bot " + o.bot + " takes no further values");
         }
     }
+    o.secondsGiven = app.count("--seconds") > 0;
+    if (o.bot != "play" && (app.count("--machine") > 0 || app.count("--spins") > 0))
+        return cli.fail(std::cerr, "--machine and --spins go with --bot play");
+    if (o.bot == "play" && !o.secondsGiven) o.seconds = 600.0;
     if (o.bot == "social" && o.socialId.empty()) return cli.fail(std::cerr, "--bot social needs --social-id");
     if (o.res.empty()) o.res = play::contentDirFor(play::executableDir(argv[0]));
     if (o.res.back() != '/') o.res += '/';
@@ -199,6 +230,7 @@ public:
     const std::string& why() const { return m_why; }
 
     void onReply(const CMessage& reply) {
+        if (m_spinBot) m_spinBot->onReply(reply);
         CMessage m = reply;
         if (m.getCmdId() == 606 || m.getCmdId() == 607) {
             m_lastAccountResult = m.getInt();
@@ -211,6 +243,7 @@ public:
         CPlayer* player = CPlayer::sharedPlayer();
         if (CStatePlay::isOnScreen() && player->getId() != 0 &&
             !CMachineManager::sharedMachineManager()->getMachineList().empty()) {
+            if (m_o.bot == "play") return playStep();
             m_done = true;
             line("bot goal reached: in the play state as player " + std::to_string(player->getId()));
             return;
@@ -238,7 +271,7 @@ public:
             m_cooldown = 30;
             return;
         }
-        if (m_o.bot == "guest") {
+        if (m_o.bot == "guest" || m_o.bot == "play") {
             if (player->getAccount().empty()) return;
             tap(engine::ui::Helper::seekWidgetByName(login->getRootPanel(), "Button_5"), "Button_5 (guest)");
             m_cooldown = 30;
@@ -247,7 +280,26 @@ public:
         accountStep(login);
     }
 
+    std::string playSummary() const { return m_spinBot ? m_spinBot->summary() : std::string(); }
+
 private:
+    void playStep() {
+        if (!m_spinBot) {
+            line("bot is in the play state as player " + std::to_string(CPlayer::sharedPlayer()->getId()));
+            m_spinBot = std::make_unique<SpinBot>(static_cast<int>(m_o.machine), static_cast<int>(m_o.spins),
+                                                  [](const std::string& t) { line(t); },
+                                                  [](engine::ui::Widget* w, const char* what) { tap(w, what); });
+        }
+        m_spinBot->step();
+        if (m_spinBot->failed()) {
+            m_failed = true;
+            m_why = m_spinBot->why();
+        } else if (m_spinBot->done()) {
+            m_done = true;
+            line("bot goal reached: " + m_spinBot->summary());
+        }
+    }
+
     void fail(const std::string& why) {
         m_failed = true;
         m_why = why;
@@ -317,6 +369,7 @@ private:
     int m_lastAccountResult = 0;
     bool m_accountAnswered = false;
     Phase m_phase = Phase::Start;
+    std::unique_ptr<SpinBot> m_spinBot;
 };
 
 // What the desktop's game layer holds: -1 while the desktop is not on screen.
@@ -338,7 +391,8 @@ std::string gameTypeName(int type) {
 
 int main(int argc, char** argv) {
     Options o;
-    if (int code = parseArgs(argc, argv, o); code >= 0) return code;
+    host::DrawOptions draw;
+    if (int code = parseArgs(argc, argv, o, draw); code >= 0) return code;
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     engine::setLogEcho(o.verbose);
@@ -403,9 +457,22 @@ int main(int argc, char** argv) {
         bot.onReply(m);
     });
 
-    if (!nativeRendererInit(1920, 1080)) {
+    // Pictures default to the design size of the headless 1920x1080 frame;
+    // a window (or --size) makes its size the frame.
+    const int frameW = draw.width ? draw.width : draw.window ? 1386 : 1920;
+    const int frameH = draw.height ? draw.height : draw.window ? 780 : 1080;
+    if (!nativeRendererInit(frameW, frameH)) {
         std::fprintf(stderr, "tidemarrow-play: the client did not launch\n");
         return 1;
+    }
+    std::atomic<bool> windowClosed{false};
+    std::unique_ptr<engine::render::Window> window;
+    std::unique_ptr<host::Screenshots> shots;
+    if (draw.window && !(window = host::openGameWindow(frameW, frameH, &windowClosed))) return 1;
+    if (!draw.screenshotDir.empty()) {
+        engine::Size design = engine::Director::getInstance()->getWinSize();
+        int w = draw.width ? draw.width : int(design.width), h = draw.height ? draw.height : int(design.height);
+        if (!(shots = host::Screenshots::create(draw.screenshotDir, w, h))) return 1;
     }
     engine::Director* director = engine::Director::getInstance();
     engine::Scene* lastScene = nullptr;
@@ -413,6 +480,7 @@ int main(int argc, char** argv) {
     // --frames counts frames; --seconds is wall-clock time (the same thing
     // at the normal pace, while --fast runs more frames in it).
     long maxFrames = o.frames > 0 ? o.frames : -1;
+    if (window && !draw.timed) o.seconds = 1e9;
     auto start = std::chrono::steady_clock::now();
     auto deadline = start + std::chrono::milliseconds(static_cast<long long>(o.seconds * 1000.0));
     long afterGoal = -1;
@@ -422,6 +490,11 @@ int main(int argc, char** argv) {
         director->step(kDt);
         ++g_frame;
         relayLog();
+        if (shots) shots->afterFrame();
+        if (windowClosed) {
+            line("window closed");
+            break;
+        }
         engine::Scene* scene = director->getRunningScene();
         if (scene != lastScene) {
             lastScene = scene;
@@ -448,6 +521,10 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (shots) {
+        shots->finish();
+        line("screenshots: " + std::to_string(shots->taken()) + " pictures in " + draw.screenshotDir);
+    }
     CPlayer* player = CPlayer::sharedPlayer();
     bool ok = o.bot.empty() || bot.reachedGoal();
     std::string summary = std::string("summary: ") +

@@ -1,6 +1,7 @@
 // Login and accounts: the login request (guest, social, e-mail account), the
 // e-mail sign-up and the e-mail account login. These run without a session;
 // a successful login creates one.
+#include <future>
 #include <string>
 
 #include "server/Crypto.h"
@@ -13,9 +14,6 @@ namespace gameserver {
 
 namespace {
 
-constexpr size_t kMaxEmail = 254;
-constexpr size_t kMaxPassword = 128;
-constexpr size_t kMinPassword = 6;
 constexpr size_t kMaxAppendixText = 512;
 
 const char* kindName(IdentityKind k) {
@@ -25,21 +23,6 @@ const char* kindName(IdentityKind k) {
     case IdentityKind::Account: return "account";
   }
   return "?";
-}
-
-bool plausibleEmail(const std::string& e) {
-  if (e.empty() || e.size() > kMaxEmail) return false;
-  auto at = e.find('@');
-  if (at == std::string::npos || at == 0 || at + 1 >= e.size() || e.find('@', at + 1) != std::string::npos) return false;
-  for (unsigned char c : e)
-    if (c <= ' ' || c == 0x7f) return false;
-  return e.find('.', at) != std::string::npos;
-}
-
-std::string lowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 LoginAppendix readAppendix(Reader& r) {
@@ -53,85 +36,21 @@ LoginAppendix readAppendix(Reader& r) {
 
 struct Retry {};
 
-// Sign-up (606) and account login (607) share their form and their answer.
-GameAnswer accountForm(GameService& game, const Request& req, const std::string& peer) {
-  Database& db = game.database();
-  Reader r(req.payload);
-  std::string email = lowerAscii(r.getString(kMaxSocialField));
-  std::string password = r.getString(kMaxSocialField);
-  std::string device;
-  if (req.command == cmd::SignUp) device = r.getString(kMaxAccount);
-  std::string appId = r.getString(kMaxSocialField);
-  if (!r.ok()) throw Refuse{cmd::Refusal, "bad request: account fields do not fit the body"};
-
-  GameAnswer a;
-  a.command = req.command;
-  auto answer = [&](int32_t code, const std::string& id) {
-    std::vector<Bytes> one{buildAccountResult(req.command, code, id)};
-    packBatch(one, a.body);
-    return a;
-  };
-  if (game.maintenance()) throw Refuse{cmd::Tip, "The server is in maintenance"};
-  int64_t now = nowSeconds();
-
-  if (req.command == cmd::SignUp) {
-    if (!plausibleEmail(email) || password.size() < kMinPassword || password.size() > kMaxPassword) {
-      GS_LOG_INFO("sign-up refused from %s: invalid e-mail or password", peer.c_str());
-      return answer(account::InvalidInput, "");
-    }
-    {
-      auto c = db.acquire();
-      if (Store(*c).findAccount(email)) {
-        GS_LOG_INFO("sign-up refused from %s: e-mail already registered", peer.c_str());
-        return answer(account::EmailTaken, "");
-      }
-    }
-    std::string hash = hashPassword(password);  // slow on purpose: no connection held
-    if (hash.empty()) return answer(account::ServerError, "");
-    std::string token = randomToken();
-    auto c = db.acquire();
-    Store store(*c);
-    try {
-      int64_t accountId = inTransaction(*c, [&]() -> int64_t {
-        int64_t id = store.createAccount(email, hash, device, appId, now);
-        // A guest who signs up keeps their progress.
-        if (!device.empty()) {
-          if (auto guest = store.findIdentity(IdentityKind::Guest, device))
-            store.bindIdentity(IdentityKind::Account, std::to_string(id), *guest);
-        }
-        store.addAccountToken(hashToken(token), id, now);
-        return id;
-      });
-      GS_LOG_INFO("sign-up: account %lld from %s", static_cast<long long>(accountId), peer.c_str());
-    } catch (const DbConflict&) {
-      return answer(account::EmailTaken, "");
-    }
-    return answer(account::Ok, token);
-  }
-
-  std::optional<std::pair<int64_t, std::string>> acc;
-  {
-    auto c = db.acquire();
-    acc = Store(*c).findAccount(email);
-  }
-  if (!acc || !verifyPassword(acc->second, password)) {
-    GS_LOG_INFO("account login refused from %s: wrong e-mail or password", peer.c_str());
-    game.metrics().recordError("account_login");
-    return answer(account::WrongCredentials, "");
-  }
-  std::string token = randomToken();
-  auto c = db.acquire();
-  Store store(*c);
-  inTransaction(*c, [&] { store.addAccountToken(hashToken(token), acc->first, now); });
-  GS_LOG_INFO("account login: account %lld from %s", static_cast<long long>(acc->first), peer.c_str());
-  return answer(account::Ok, token);
+// Sign-up (606) and account login (607) answer from the password pool; a
+// caller that must wait (tests, tools) waits here. The HTTP route does not:
+// GameService::handleAsync hands them to the pool directly.
+GameAnswer accountForm(GameService& game, const Request& req, const std::string& token, const std::string& peer) {
+  std::promise<GameAnswer> p;
+  auto f = p.get_future();
+  game.accounts().handle(req, token, peer, game.maintenance(), [&p](GameAnswer a) { p.set_value(std::move(a)); });
+  return f.get();
 }
 
 }  // namespace
 
 namespace accounts {
 
-GameAnswer login(GameService& game, const Request& req, const std::string& peer) {
+GameAnswer login(GameService& game, const Request& req, const std::string&, const std::string& peer) {
   const Config& config = game.config();
   Database& db = game.database();
   Reader r(req.payload);
@@ -210,7 +129,12 @@ GameAnswer login(GameService& game, const Request& req, const std::string& peer)
     store.lockPlayer(playerId);
     auto p = store.loadPlayer(playerId);
     if (!p) throw std::runtime_error("player vanished during login");
-    store.createSession(hashToken(token), playerId, kind, appendix, now);
+    const std::string tokenHash = hashToken(token);
+    store.createSession(tokenHash, playerId, kind, appendix, now);
+    // Each login starts a session; past the bound the least recently used end.
+    if (int64_t ended = store.trimSessions(playerId, tokenHash, config.sessionsPerPlayer))
+      GS_LOG_INFO("login: player %lld had more than %d sessions; %lld older ended", static_cast<long long>(playerId),
+                  config.sessionsPerPlayer, static_cast<long long>(ended));
     PlayerRecord rec = game.recordFor(*p);
     bool classic[4];
     GameService::classicUnlocked(*p, classic);
@@ -229,10 +153,12 @@ GameAnswer login(GameService& game, const Request& req, const std::string& peer)
   return a;
 }
 
-GameAnswer signUp(GameService& game, const Request& req, const std::string& peer) { return accountForm(game, req, peer); }
+GameAnswer signUp(GameService& game, const Request& req, const std::string& token, const std::string& peer) {
+  return accountForm(game, req, token, peer);
+}
 
-GameAnswer accountLogin(GameService& game, const Request& req, const std::string& peer) {
-  return accountForm(game, req, peer);
+GameAnswer accountLogin(GameService& game, const Request& req, const std::string& token, const std::string& peer) {
+  return accountForm(game, req, token, peer);
 }
 
 }  // namespace accounts

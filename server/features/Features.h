@@ -19,9 +19,9 @@ std::vector<Bytes> activityList(Turn& t);
 
 // Login and accounts: features/Accounts.cpp
 namespace accounts {
-GameAnswer login(GameService& game, const Request& req, const std::string& peer);
-GameAnswer signUp(GameService& game, const Request& req, const std::string& peer);
-GameAnswer accountLogin(GameService& game, const Request& req, const std::string& peer);
+GameAnswer login(GameService& game, const Request& req, const std::string& sessionToken, const std::string& peer);
+GameAnswer signUp(GameService& game, const Request& req, const std::string& sessionToken, const std::string& peer);
+GameAnswer accountLogin(GameService& game, const Request& req, const std::string& sessionToken, const std::string& peer);
 }  // namespace accounts
 
 // Machines, spins and jackpots: features/Spins.cpp
@@ -36,6 +36,14 @@ std::vector<Bytes> featureBalance(Turn& t);
 std::vector<Bytes> lobbyJackpots(Turn& t);
 std::vector<Bytes> classicJackpots(Turn& t);
 }  // namespace spins
+
+// The video machines' free game: features/FreeGame.cpp
+namespace freegame {
+// 13, 20, 32, 40: a box selector's pick.
+std::vector<Bytes> pick(Turn& t);
+// 200: forced outcomes on a server started with --dev; 307 otherwise.
+std::vector<Bytes> testPanel(Turn& t);
+}  // namespace freegame
 
 // Mail: features/Mailbox.cpp
 namespace mailbox {

@@ -52,7 +52,9 @@ struct Turn {
 // after the news already waiting (what does not fit waits as news).
 using SessionHandler = std::vector<Bytes> (*)(Turn& turn);
 // A request outside any session (login, accounts): builds the whole answer.
-using OpenHandler = GameAnswer (*)(GameService& game, const Request& req, const std::string& peer);
+// The session token is the caller's cookie, if any (a guest signing up).
+using OpenHandler = GameAnswer (*)(GameService& game, const Request& req, const std::string& sessionToken,
+                                   const std::string& peer);
 // Runs when the request failed after all (a server or balance error): may
 // replace the refusal answer with what the client still needs to go on.
 using FailureHandler = void (*)(GameService& game, const Request& req, const std::string& sessionToken,

@@ -8,9 +8,11 @@
 #include "server/Log.h"
 #include "server/Rules.h"
 #include "server/features/Features.h"
+#include "server/features/FreeGame.h"
 #include "server/slot/Slot.h"
 #include "server/slot/SpinReplies.h"
 #include "server/slot/SpinStore.h"
+#include "server/slot/VideoFeatures.h"
 
 namespace gameserver {
 namespace spins {
@@ -93,6 +95,11 @@ std::vector<Bytes> spin(Turn& t) {
   if (!m) return notPlayed(cmd::Tip, "Please open a machine first", "no machine of that list is open");
   if (!r.ok()) return notPlayed(cmd::Refusal, "bad request: spin fields", "payload too short");
 
+  SpinFeatures features(store, playerId, *m, game.config().dev);
+  if (auto again = features.waitingSelector()) {
+    first.push_back(std::move(*again));
+    return {buildCoins(static_cast<int32_t>(p->coins))};
+  }
   slot::FreeSeries series = spins.series(playerId, m->index);
   const bool freeSpin = series.left > 0;
   int64_t stake = 0, gemCost = 0;
@@ -112,7 +119,13 @@ std::vector<Bytes> spin(Turn& t) {
     stake = bet;
   }
 
-  slot::Outcome o = game.withRandom([&](slot::Random& random) { return slot::play(*m, bet, freeSpin, random); });
+  std::optional<slot::Forced> forced = features.takeForced(freeSpin);
+  std::optional<slot::SelectorBoard> board;
+  slot::Outcome o = game.withRandom([&](slot::Random& random) {
+    slot::Outcome drawn = slot::play(*m, bet, freeSpin, random, forced ? &*forced : nullptr);
+    if (slot::triggersSelector(*m, drawn)) board = slot::drawBoard(*m, random);
+    return drawn;
+  });
   if (boostLevel) {
     int mult = boostMultiplier(boostLevel);
     o.win *= mult;
@@ -153,6 +166,7 @@ std::vector<Bytes> spin(Turn& t) {
     view.left = series.left;
     spins.saveSeries(playerId, m->index, series);
   }
+  features.settle(o, freeSpin, bet, series, board, view, now);
   if (m->pumpkins) {
     st.pumpkins = std::min<int64_t>(st.pumpkins + o.pumpkins, std::numeric_limits<int32_t>::max());
     if (o.pumpkins) spins.setPumpkins(playerId, st.pumpkins);
@@ -200,9 +214,12 @@ std::vector<Bytes> takeWin(Turn& t) {
   return {buildCoins(static_cast<int32_t>(p->coins))};
 }
 
+// Also ends a video free game whose free spins are all played (205 after the balance).
 std::vector<Bytes> featureBalance(Turn& t) {
   auto p = t.store.loadPlayer(t.playerId);
-  return {buildCoins(static_cast<int32_t>(p->coins))};
+  std::vector<Bytes> out{buildCoins(static_cast<int32_t>(p->coins))};
+  for (Bytes& b : endFeatureSeries(t.store, t.playerId)) out.push_back(std::move(b));
+  return out;
 }
 
 std::vector<Bytes> lobbyJackpots(Turn&) { return {buildLobbyJackpots({0, 0, 0, 0})}; }

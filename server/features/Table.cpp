@@ -59,12 +59,16 @@ constexpr CommandRow kRows[] = {
     devOnly(cmd::DevHold, dev::hold),
     devOnly(cmd::DevMail, dev::mail),
 
+    // the video machines' free game: box selectors, forced outcomes (the
+    // test panel, honoured with --dev only)
+    inSession(cmd::FireBoxPick, "free games", freegame::pick),
+    inSession(cmd::MermaidBoxPick, "free games", freegame::pick),
+    inSession(cmd::PoseidonSelectPick, "free games", freegame::pick),
+    inSession(cmd::OdysseusBoxPick, "free games", freegame::pick),
+    inSession(cmd::TestPanel, "free games", freegame::testPanel),
+
     // ---- not built yet ----
-    // bonus selectors and bonus games
-    notYet(cmd::FireBoxPick, "bonus games"),
-    notYet(cmd::MermaidBoxPick, "bonus games"),
-    notYet(cmd::PoseidonSelectPick, "bonus games"),
-    notYet(cmd::OdysseusBoxPick, "bonus games"),
+    // bonus games behind the selectors (no box holds one yet)
     notYet(cmd::CaptainDrink, "bonus games"),
     notYet(cmd::RotateBottle, "bonus games"),
     notYet(cmd::OctopusAttack, "bonus games"),
@@ -132,7 +136,6 @@ constexpr CommandRow kRows[] = {
     notYet(cmd::ActivityDetail, "activities"),
     notYet(cmd::SeasonalExchange, "activities"),
     notYet(cmd::EmailSignUp, "panels"),
-    notYet(cmd::TestPanel, "panels"),
 };
 
 constexpr bool idsUnique() {

@@ -124,50 +124,75 @@ Cells dropWinners(const MachineDef& m, const Cells& cells, const LineResult& lr,
 
 }  // namespace
 
-Outcome play(const MachineDef& m, int64_t bet, bool freeSpin, Random& rng) {
+Outcome play(const MachineDef& m, int64_t bet, bool freeSpin, Random& rng, const Forced* forced) {
   if (bet <= 0) throw std::invalid_argument("bet must be positive");
   Outcome o;
   o.machine = m.index;
   o.freeSpin = freeSpin;
   std::array<uint32_t, 5> stops{};
-  o.cells = drawCells(m, rng, &stops);
-  o.bonusCount = countBonus(m, o.cells);
+  if (forced && forced->useCells) {
+    for (size_t i = 0; i < 20; ++i)
+      o.cells[i] = m.cellUsed(i) ? forced->cells[i] : 0;
+  } else {
+    o.cells = drawCells(m, rng, &stops);
+  }
+  if (forced && forced->bonusTrigger)
+    for (size_t c = 0; c < 3; ++c) o.cells[5 + c] = kBonusIcon;
 
-  if (m.wildReward && !freeSpin && rng.below(25) == 0) {
+  if (m.wildReward && !freeSpin) {
     std::vector<uint8_t> candidates;
-    for (uint8_t i = 0; i < 15; ++i)
-      if (o.cells[i] != 0 && o.cells[i] != kBonusIcon) candidates.push_back(i);
-    size_t k = std::min<size_t>(candidates.size(), 1 + rng.below(3));
-    for (size_t j = 0; j < k; ++j) {
-      size_t pick = j + rng.below(static_cast<uint32_t>(candidates.size() - j));
-      std::swap(candidates[j], candidates[pick]);
-      uint8_t cell = candidates[j];
-      o.wildReward.emplace_back(cell, o.cells[cell]);
-      o.cells[cell] = 0;
+    if (forced && forced->wildReward) {
+      for (uint8_t cell : {6, 7, 8})
+        if (o.cells[cell] != 0 && o.cells[cell] != kBonusIcon) candidates.push_back(cell);
+      for (uint8_t cell : candidates) {
+        o.wildReward.emplace_back(cell, o.cells[cell]);
+        o.cells[cell] = 0;
+      }
+    } else if (!forced && rng.below(25) == 0) {  // a forced spin has no drawn extras
+      for (uint8_t i = 0; i < 15; ++i)
+        if (o.cells[i] != 0 && o.cells[i] != kBonusIcon) candidates.push_back(i);
+      size_t k = std::min<size_t>(candidates.size(), 1 + rng.below(3));
+      for (size_t j = 0; j < k; ++j) {
+        size_t pick = j + rng.below(static_cast<uint32_t>(candidates.size() - j));
+        std::swap(candidates[j], candidates[pick]);
+        uint8_t cell = candidates[j];
+        o.wildReward.emplace_back(cell, o.cells[cell]);
+        o.cells[cell] = 0;
+      }
     }
   }
 
+  if (freeSpin && m.bigWildOdds > 0) {
+    for (size_t c = 1; c <= 3; ++c) {
+      bool big = forced ? forced->bigWilds && (c == 1 || c == 3) : rng.below(m.bigWildOdds) == 0;
+      if (!big) continue;
+      o.bigWild[c] = true;
+      for (int r = 0; r < m.rowsOf(static_cast<int>(c)); ++r) o.cells[static_cast<size_t>(5 * r) + c] = 0;
+    }
+  }
+  o.bonusCount = countBonus(m, o.cells);
+
   if (m.cascade) {
+    // The spin's line pay is rounded down once: every step shows the coins of
+    // the line bets won so far, so the last step's amount is the line win.
     Cells cur = o.cells;
     std::array<uint32_t, 5> above = stops;
-    int64_t running = 0;
     for (int step = 0; step < kMaxCascadeSteps; ++step) {
       LineResult lr = evaluateLines(m, cur, m.lines, freeSpin);
       o.linePay += lr.pay;
-      running += coinsFor(m, bet, lr.pay, 0);
       CascadeStep s;
       s.cells = cur;
       s.masks = lr.masks;
       for (size_t k = 0; k < s.masks.size(); ++k)
         if (!lr.wins[k]) s.masks[k] = 0;
-      s.amount = running;
+      s.amount = coinsFor(m, bet, o.linePay, 0);
       o.steps.push_back(s);
       if (step == 0) o.lines = lr;
       if (lr.pay == 0) break;
       cur = dropWinners(m, cur, lr, above);
     }
     o.cells = o.steps.back().cells;
-    o.win = running;
+    o.win = o.steps.back().amount;
   } else {
     o.lines = evaluateLines(m, o.cells, m.lines, freeSpin);
     o.linePay = o.lines.pay;

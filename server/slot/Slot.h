@@ -43,6 +43,12 @@ struct MachineDef {
   bool bloodMoon = false;        // icon 13 on the last reel shows 3 as 1 and 4 as 2 (classic 0)
   bool columnMultiplier = false; // a wild on a winning line multiplies it by its column + 1 (classic 1)
   bool pumpkins = false;         // icon 13 is a collectible (egypt)
+  // Video machines: three or more bonus icons on a paid spin open the box
+  // selector; each box hides this many free spins (shuffled per trigger).
+  std::array<uint8_t, 4> selectorCounts{};
+  // Free spins of video 1: reels 1-3 each turn into one big wild with odds
+  // 1 in bigWildOdds (0: never).
+  uint32_t bigWildOdds = 0;
   bool ninjaLists = false;       // free-spin replies carry the three ninja lists
   std::vector<uint8_t> blockers; // icons that pay nothing and end a line
 
@@ -83,6 +89,7 @@ struct Outcome {
   std::vector<CascadeStep> steps;  // cascade machine: at least one
   LineResult reverse;              // egypt free spins: the right-to-left lines
   std::vector<std::pair<uint8_t, uint8_t>> wildReward;  // (cell, icon shown before it turned wild)
+  std::array<bool, 5> bigWild{};   // video 1 free spins: reels standing as one big wild
   int bonusCount = 0;
   int freeSpinsAwarded = 0;
   int pumpkins = 0;
@@ -93,8 +100,18 @@ struct Outcome {
 
 // Stops every reel at a uniformly drawn position and reads the columns.
 Cells drawCells(const MachineDef& m, Random& rng, std::array<uint32_t, 5>* stops = nullptr);
+
+// Outcomes a test server may force on a spin instead of drawing them.
+struct Forced {
+  bool useCells = false;
+  Cells cells{};              // lands on exactly these icons; cascades refill from above stop 0
+  bool bonusTrigger = false;  // bonus icons on the middle row of reels 0, 1 and 2
+  bool wildReward = false;    // video 0: the middle row of reels 1-3 turns wild
+  bool bigWilds = false;      // video 1 free spins: reels 1 and 3 stand as big wilds
+};
+
 // Everything the grid pays for `bet`, cascades and features included.
-Outcome play(const MachineDef& m, int64_t bet, bool freeSpin, Random& rng);
+Outcome play(const MachineDef& m, int64_t bet, bool freeSpin, Random& rng, const Forced* forced = nullptr);
 // A matrix of the machine that pays nothing and shows no bonus icon.
 Cells losingCells(const MachineDef& m);
 // Coins for a line-bet and total-bet amount at `bet` (integer, rounded down).

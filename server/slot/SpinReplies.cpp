@@ -62,7 +62,7 @@ Bytes buildVideoSpin(const MachineDef& m, const Outcome& o, const SpinView& v) {
   w.putChar(0);  // gamble history: a spin starts a new one
   if (m.index == 1 && v.running) {
     w.putChar(5);
-    for (int c = 0; c < 5; ++c) w.putBool(false);
+    for (bool big : o.bigWild) w.putBool(big);
   }
   if (m.index == 0) {
     w.putBool(!o.wildReward.empty());

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "cli/CommandLine.h"
 #include "server/Rules.h"
+#include "server/slot/Simulation.h"
 #include "server/slot/Slot.h"
 
 using namespace gameserver;
@@ -17,26 +19,19 @@ using namespace gameserver::slot;
 
 namespace {
 
-struct Figures {
-  long long paid = 0, hits = 0, features = 0, freeSpins = 0;
-  double staked = 0, baseWon = 0, freeWon = 0, maxWin = 0;
-  long long buckets[8] = {};
-};
-
-const double kEdges[] = {0, 1, 2, 5, 10, 20, 50};  // in total bets; bucket 0 is no win
+const double kEdges[] = {0, 1, 2, 5, 10, 20, 50, 1e18};  // in total bets; the first bucket is no win
 const char* kBucketNames[] = {"0", "<1x", "1-2x", "2-5x", "5-10x", "10-20x", "20-50x", ">=50x"};
 
-void record(Figures& f, double won, double bet) {
-  if (won <= 0) {
-    ++f.buckets[0];
-    return;
+// Progress on the terminal only: redirected output stays as it was.
+struct TermProgress {
+  bool on = isatty(fileno(stderr)) != 0;
+  void show(const char* name, long long bet, long long done, long long total) const {
+    if (on) std::fprintf(stderr, "\r%s at %lld: %3lld%%", name, bet, done * 100 / total);
   }
-  double x = won / bet;
-  int b = 1;
-  while (b < 7 && x >= kEdges[b]) ++b;
-  ++f.buckets[b];
-  if (x > f.maxWin) f.maxWin = x;
-}
+  void clear() const {
+    if (on) std::fprintf(stderr, "\r\033[K");
+  }
+};
 
 }  // namespace
 
@@ -91,50 +86,36 @@ int main(int argc, char** argv) {
          },
          "exit 1 when a return falls outside LO..HI percent")
       ->type_name("LO:HI");
-  app.footer("Free spins a paid spin starts are played at once at its bet and counted in its return.");
+  app.footer(
+      "Free spins a paid spin starts (on the video machines through the box selector, a box picked at random)\n"
+      "are played at once at its bet and counted in its return. Progress shows on a terminal only.");
   if (int code = cli.parse(argc, argv, std::cout, std::cerr); code != tmcli::kGoOn) return code;
   if (machines.empty())
     for (const MachineDef* m : allMachines()) machines.push_back(m->index);
   if (bets.empty()) bets = {fullVideoLadder().front(), fullVideoLadder().back()};
 
   bool outside = false;
-  std::printf("seed %lld, %lld paid spins per machine and bet\n", seed, spins);
-  std::printf("%-44s %8s %8s %7s %7s %7s %7s %9s %9s\n", "machine", "bet", "RTP%", "base%", "free%", "hit%",
-              "feat 1/", "fs avg x", "max x");
+  const TermProgress progress;
+  std::printf("seed %lld, %lld paid spins per machine and bet (each with the free spins it starts)\n", seed, spins);
+  std::printf("%-44s %8s %8s %6s %7s %7s %7s %7s %8s %7s\n", "machine", "bet", "RTP%", "+-95%", "base%", "free%", "hit%",
+              "feat 1/", "fs/feat", "max x");
   for (int index : machines) {
     const MachineDef& m = *machineByIndex(index);
     for (int32_t videoBet : bets) {
       int64_t bet = ladderFor(m, {videoBet}, kClassicDivisor, kFourRowDivisor).front();
-      SeededRandom rng(static_cast<uint64_t>(seed) * 1000003ULL + static_cast<uint64_t>(index));
-      Figures f;
-      for (long long s = 0; s < spins; ++s) {
-        Outcome o = play(m, bet, false, rng);
-        ++f.paid;
-        f.staked += static_cast<double>(bet);
-        double won = static_cast<double>(o.win);
-        f.baseWon += won;
-        if (o.freeSpinsAwarded > 0) {
-          ++f.features;
-          for (int k = 0; k < o.freeSpinsAwarded; ++k) {
-            Outcome fo = play(m, bet, true, rng);
-            ++f.freeSpins;
-            f.freeWon += static_cast<double>(fo.win);
-            won += static_cast<double>(fo.win);
-          }
-        }
-        if (won > 0) ++f.hits;
-        record(f, won, static_cast<double>(bet));
-      }
-      double rtp = 100.0 * (f.baseWon + f.freeWon) / f.staked;
-      double featureEvery = f.features ? static_cast<double>(f.paid) / static_cast<double>(f.features) : 0;
-      double fsAvg = f.features ? f.freeWon / static_cast<double>(bet) / static_cast<double>(f.features) : 0;
-      std::printf("%-44s %8lld %8.2f %7.2f %7.2f %7.2f %7.0f %9.2f %9.0f\n", m.name, static_cast<long long>(bet), rtp,
-                  100.0 * f.baseWon / f.staked, 100.0 * f.freeWon / f.staked,
-                  100.0 * static_cast<double>(f.hits) / static_cast<double>(f.paid), featureEvery, fsAvg, f.maxWin);
+      SimFigures f = simulate(m, bet, spins, static_cast<uint64_t>(seed) * 1000003ULL + static_cast<uint64_t>(index),
+                              [&](long long done) { progress.show(m.name, bet, done, spins); });
+      progress.clear();
+      double rtp = f.rtp();
+      std::printf("%-44s %8lld %8.2f %6.2f %7.2f %7.2f %7.2f %7.0f %8.2f %7.0f\n", m.name, static_cast<long long>(bet),
+                  rtp, f.rtpHalfWidth95(), 100.0 * f.baseWon / f.staked, 100.0 * f.freeWon / f.staked, f.hitRate(),
+                  f.featureEvery(), f.features ? static_cast<double>(f.freeSpins) / static_cast<double>(f.features) : 0,
+                  f.maxX);
       std::printf("    wins:");
-      for (int b = 0; b < 8; ++b)
-        std::printf(" %s %.3f%%", kBucketNames[b], 100.0 * static_cast<double>(f.buckets[b]) / static_cast<double>(f.paid));
-      std::printf("\n");
+      std::printf(" %s %.3f%%", kBucketNames[0], 100.0 - f.hitRate());
+      for (int b = 1; b < 8; ++b) std::printf(" %s %.3f%%", kBucketNames[b], f.share(kEdges[b - 1], kEdges[b]));
+      std::printf("\n    winning rounds in bets: median %.2f, p90 %.2f, p99 %.2f, p99.9 %.2f\n", f.winQuantile(0.5),
+                  f.winQuantile(0.9), f.winQuantile(0.99), f.winQuantile(0.999));
       if (lo >= 0 && (rtp < lo || rtp > hi)) outside = true;
     }
   }

@@ -1,5 +1,6 @@
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +31,7 @@ std::string slurp(const fs::path& p) {
 class FileUtilsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tm-files-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        root = tmp.path();
         res = root / "res";
         wp = root / "wp";
         fu().setDefaultResourceRootPath(res.string());
@@ -50,9 +49,9 @@ protected:
     }
     void TearDown() override {
         fu().setFilenameLookupHook(nullptr);
-        fs::remove_all(root);
     }
     static FileUtils& fu() { return FileUtils::getInstance(); }
+    tmtest::TempDir tmp{"files"};
     fs::path root, res, wp;
 };
 

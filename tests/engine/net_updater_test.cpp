@@ -4,6 +4,7 @@
 #include "engine/base/Ref.h"
 #include "engine/base/UserDefault.h"
 #include "engine/net/PackageUpdater.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -183,8 +184,7 @@ class PackageUpdaterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         MainThreadQueue::getInstance().markMainThread();
-        char tmpl[] = "/tmp/tm_updater_XXXXXX";
-        base = ::mkdtemp(tmpl);
+        base = tmp.path();
         storage = base / "wp";
         fs::create_directories(storage);
         engine::FileUtils::getInstance().setWritablePath(storage.string() + "/");
@@ -194,8 +194,6 @@ protected:
     void TearDown() override {
         MainThreadQueue::getInstance().drain();
         engine::AutoreleasePool::getInstance().drain();
-        std::error_code ec;
-        fs::remove_all(base, ec);
     }
 
     // Runs one update to its end; false if it never ended.
@@ -237,6 +235,7 @@ protected:
         return out;
     }
 
+    tmtest::TempDir tmp{"updater"};
     fs::path base;
     fs::path storage;
     std::string marker;
@@ -492,8 +491,8 @@ TEST_F(PackageUpdaterTest, SecondUpdateWhileRunningIsIgnoredAndDelegateCanBeClea
 }
 
 TEST(PackageUnpack, EntryNamesAreCleanedBelowTheTarget) {
-    char tmpl[] = "/tmp/tm_unpack_XXXXXX";
-    const fs::path dir = ::mkdtemp(tmpl);
+    tmtest::TempDir tmp("unpack");
+    const fs::path dir = tmp.path();
     const std::string zip = makeZip({{"./a/./b.txt", "b"}, {"a//c.txt", "c"}, {"win\\style.txt", "w"}});
     const fs::path zipPath = dir / "p.zip";
     std::ofstream(zipPath, std::ios::binary) << zip;
@@ -502,7 +501,6 @@ TEST(PackageUnpack, EntryNamesAreCleanedBelowTheTarget) {
     EXPECT_EQ(readFile(dir / "out/a/b.txt"), "b");
     EXPECT_EQ(readFile(dir / "out/a/c.txt"), "c");
     EXPECT_EQ(readFile(dir / "out/win/style.txt"), "w");
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/base/Plist.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -160,17 +161,15 @@ TEST(Plist, DeepNestingIsRefusedRatherThanOverflowingTheStack) {
 class PlistFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tm-plist-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        root = tmp.path();
         engine::FileUtils::getInstance().setDefaultResourceRootPath(root.string());
         engine::FileUtils::getInstance().setSearchPaths({""});
     }
-    void TearDown() override { fs::remove_all(root); }
     void write(const std::string& name, const std::string& text) {
         std::ofstream f(root / name, std::ios::binary);
         f << text;
     }
+    tmtest::TempDir tmp{"plist"};
     fs::path root;
 };
 

@@ -2,6 +2,7 @@
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/base/UserDefault.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -35,16 +36,11 @@ void spit(const fs::path& p, const std::string& s) {
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tm-store-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        root = tmp.path();
         wp = root / "data";   // does not exist yet
         FileUtils::getInstance().setWritablePath(wp.string());
         UserDefault::getInstance().reload();
         CredentialStore::getInstance().reload();
-    }
-    void TearDown() override {
-        fs::remove_all(root);
     }
     static UserDefault& ud() { return UserDefault::getInstance(); }
     static CredentialStore& creds() { return CredentialStore::getInstance(); }
@@ -54,6 +50,7 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
+    tmtest::TempDir tmp{"store"};
     fs::path root;
     fs::path wp;
 };

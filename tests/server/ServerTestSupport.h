@@ -97,10 +97,11 @@ inline Bytes accountLogin(const std::string& account, const std::string& account
   return gameserver::encodeRequest(0, 101, w.bytes());
 }
 
-inline Bytes signUp(const std::string& email, const std::string& pwd, const std::string& device) {
+// From the login screen the header still names the player of an earlier login, if any.
+inline Bytes signUp(const std::string& email, const std::string& pwd, const std::string& device, int32_t player = 0) {
   gameserver::PayloadWriter w;
   w.putString(email).putString(pwd).putString(device).putString("app.tidemarrow");
-  return gameserver::encodeRequest(0, 606, w.bytes());
+  return gameserver::encodeRequest(player, 606, w.bytes());
 }
 
 inline Bytes accountSignIn(const std::string& email, const std::string& pwd) {

@@ -190,8 +190,8 @@ TEST_P(GameTest, SocialLoginIsKeyedBySocialIdAndFeedsFriendLists) {
 
 TEST_P(GameTest, AccountSignUpLoginAndResultCodes) {
   Logged guest = login(gstest::guestLogin("dev-acc"));
-  auto result = [&](const Bytes& req, std::string* id = nullptr) {
-    auto rs = replies(call(req).body);
+  auto result = [&](const Bytes& req, std::string* id = nullptr, const std::string& token = "") {
+    auto rs = replies(call(req, token).body);
     EXPECT_EQ(rs.size(), 1u);
     if (rs.empty()) return -1;
     Reader r = payloadOf(rs[0]);
@@ -200,7 +200,8 @@ TEST_P(GameTest, AccountSignUpLoginAndResultCodes) {
     return static_cast<int>(code);
   };
   std::string id1, id2;
-  EXPECT_EQ(result(gstest::signUp("Sam@Example.com", "secret-1", "dev-acc"), &id1), account::Ok);
+  EXPECT_EQ(result(gstest::signUp("Sam@Example.com", "secret-1", "dev-acc", guest.playerId), &id1, guest.token),
+            account::Ok);
   struct Case {
     const char* name;
     Bytes req;
@@ -226,7 +227,7 @@ TEST_P(GameTest, AccountSignUpLoginAndResultCodes) {
     EXPECT_EQ(stored.find("secret-1"), std::string::npos);
   }
 
-  // Either account id logs into the guest's player, who signed up from that device.
+  // Either account id logs into the guest's player, who signed up from their own session.
   Logged byFirst = login(gstest::accountLogin("dev-acc", id1));
   Logged bySecond = login(gstest::accountLogin("another-device", id2));
   ASSERT_EQ(commands(byFirst.replies), (std::vector<int>{101, 102}));

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "server/Http.h"
+#include "tests/server/RawSocket.h"
 #include "tests/server/ServerTestSupport.h"
 
 using namespace gameserver;
@@ -163,6 +164,43 @@ TEST_P(HttpTest, GameRouteAnswersABatchEvenBeforeDecoding) {
   EXPECT_EQ(other->status, 404);
 }
 
+TEST_P(HttpTest, SlowAndFloodingConnectionsDoNotStopALogin) {
+  // More slow senders than there are workers (4 here), each holding a
+  // half-sent request, plus one connection pouring out headers.
+  std::vector<std::unique_ptr<gstest::RawSocket>> slow;
+  for (int i = 0; i < 64; ++i) {
+    slow.push_back(std::make_unique<gstest::RawSocket>(port_));
+    ASSERT_TRUE(slow.back()->send("POST /game HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n\x00"));
+  }
+  gstest::RawSocket flood(port_);
+  std::thread flooder([&] {
+    flood.send("POST /game HTTP/1.1\r\n");
+    std::string line = "X-Flood: " + std::string(1000, 'f') + "\r\n";
+    for (int i = 0; i < 20000 && flood.send(line); ++i) {
+    }
+  });
+  auto rs = batch(game(gstest::guestLogin("patient-device")));
+  EXPECT_EQ(commands(rs), (std::vector<int>{101, 102}));
+  flooder.join();
+  // Still there: a half-closed connection gets its answer too.
+  gstest::RawSocket half(port_);
+  Bytes req = gstest::bare(0, 100);
+  ASSERT_TRUE(half.send("POST /game HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(req.size()) + "\r\n\r\n" +
+                        gstest::asString(req)));
+  half.shutdownWrite();
+  std::string answer = half.readResponse();
+  EXPECT_EQ(gstest::statusOf(answer), 200) << answer;
+  std::string body = gstest::bodyOf(answer);
+  EXPECT_EQ(commands(gstest::replies(Bytes(body.begin(), body.end()))), std::vector<int>{105});
+  // Smuggling shapes never reach the decoder: a 308 batch, as for any
+  // request /game cannot read, and the connection ends.
+  gstest::RawSocket both(port_);
+  ASSERT_TRUE(both.send("POST /game HTTP/1.1\r\nContent-Length: 8\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n"));
+  body = gstest::bodyOf(both.readResponse());
+  EXPECT_EQ(commands(gstest::replies(Bytes(body.begin(), body.end()))), std::vector<int>{308});
+  EXPECT_TRUE(both.closedByPeer());
+}
+
 TEST_P(HttpTest, SideServices) {
   auto ip = client_->Get("/ip");
   ASSERT_TRUE(ip);
@@ -254,49 +292,36 @@ TEST_P(HttpTest, MaintenanceClosesTheDirectory) {
   EXPECT_STREQ(d["status"].GetString(), "false");
 }
 
-// The route methods take and give plain structs: the same answers without the listener.
+// The route methods take and give the listener's plain structs: callable without it.
 TEST_P(HttpTest, RouteMethodsAnswerWithoutTheListener) {
-  HttpRequest login;
-  login.method = "POST";
-  login.path = "/game";
-  login.remoteAddr = "127.0.0.1";
-  login.body = gstest::asString(gstest::guestLogin("route-direct"));
-  HttpResponse in = app_->game(login);
-  EXPECT_EQ(in.status, 200);
-  EXPECT_EQ(in.contentType, "application/octet-stream");
+  http::Request req;
+  req.method = "GET";
+  req.path = "/res/machine_second_version.txt";
+  http::Response res;
+  app_->resource(req, res);
+  EXPECT_EQ(res.status, 200);
+  EXPECT_EQ(res.body, "v7");
+  for (const char* path : {"/res/secret.txt", "/res/", "/img/link.png"}) {
+    http::Response refused;
+    req.path = path;
+    if (req.path.rfind("/img/", 0) == 0) app_->image(req, refused);
+    else app_->resource(req, refused);
+    EXPECT_EQ(refused.status, 404) << path;
+  }
+
+  // A route that threw: /game still gets a batch, anything else stays as it was.
+  req.method = "POST";
+  req.path = "/game";
+  http::Response broken;
+  app_->failed(req, "test", broken);
   std::vector<Bytes> rs;
-  ASSERT_TRUE(splitBatch(in.body, rs));
-  ASSERT_EQ(commands(rs), (std::vector<int>{101, 102}));
-  std::string cookie;
-  for (const auto& h : in.headers)
-    if (h.first == "Set-Cookie") cookie = h.second.substr(0, h.second.find(';'));
-  ASSERT_EQ(cookie.rfind("tm_session=", 0), 0u);
-
-  HttpRequest beat = login;
-  beat.body = gstest::asString(gstest::bare(payloadOf(rs[0]).getInt(), cmd::Heartbeat));
-  beat.cookieHeader = cookie;
-  HttpResponse out = app_->game(beat);
-  ASSERT_TRUE(splitBatch(out.body, rs));
-  EXPECT_EQ(commands(rs), std::vector<int>{});  // in session: nothing owed, no 105
-  EXPECT_TRUE(out.headers.empty());
-
-  // A field sent twice counts by its first value, as the listener reads it.
-  HttpRequest form;
-  form.params = {{"mailType", "1"}, {"mailType", "x"}, {"content", "hi"}};
-  EXPECT_EQ(app_->feedback(form).status, 200);
-  form.params = {{"mailType", "x"}, {"mailType", "1"}};
-  EXPECT_EQ(app_->feedback(form).status, 400);
-
-  HttpRequest res;
-  res.captures = {"machine_second_version.txt"};
-  EXPECT_EQ(app_->resource(res).body, "v7");
-  res.captures = {"secret.txt"};
-  EXPECT_EQ(app_->resource(res).status, 404);
-  EXPECT_EQ(app_->resource(HttpRequest{}).status, 404);
-
-  HttpResponse broken = app_->failed(login, "test");
   ASSERT_TRUE(splitBatch(broken.body, rs));
   EXPECT_EQ(commands(rs), std::vector<int>{307});
+  req.path = "/feedback";
+  http::Response other;
+  other.set(500, "text/plain", "internal error\n");
+  app_->failed(req, "test", other);
+  EXPECT_EQ(other.status, 500);
 }
 
 TEST(ServerAppLifecycle, StopBeforeRunDoesNotHang) {

@@ -8,6 +8,7 @@
 #include "server/Rules.h"
 #include "server/slot/SpinReplies.h"
 #include "server/slot/SpinStore.h"
+#include "server/slot/VideoFeatures.h"
 #include "tests/server/ServerTestSupport.h"
 
 using namespace gameserver;
@@ -173,6 +174,7 @@ TEST_P(SpinGameTest, LedgerAndRoundsExplainTheBalanceAfterManySpins) {
     int32_t bet;
   } plays[] = {{cmd::VideoSpin, 2, -1, 1000}, {cmd::ClassicSpin, 6, 1, 500}};
   int spins = 0, features = 0;
+  constexpr int kFirstVideoFreeSpin = -2;  // the next reply is the first free spin after a pick
   for (const auto& play : plays) {
     int expectLeft = -1;  // free spins the next reply must report, -1 outside a series
     for (int s = 0; s < 250; ++s) {
@@ -210,11 +212,28 @@ TEST_P(SpinGameTest, LedgerAndRoundsExplainTheBalanceAfterManySpins) {
       EXPECT_GE(r.win, 0);
       EXPECT_LE(r.history.size(), 5u);
       // The free-spin sequence the client recognises.
-      if (expectLeft >= 0) {
+      if (expectLeft == kFirstVideoFreeSpin) {
+        EXPECT_TRUE(r.pending && r.running);
+        EXPECT_EQ(r.feature, 4);
+        EXPECT_LE(r.left, 7) << "the cascade screen goes on only while at most 7 are left";
+        expectLeft = r.left > 0 ? r.left - 1 : -1;
+      } else if (expectLeft >= 0) {
         EXPECT_TRUE(r.pending && r.running) << "every free spin, the last one included, is pending and running";
         EXPECT_EQ(r.left, expectLeft);
         EXPECT_EQ(r.bonusCount, 0) << "a start-spin count mid-series replays the transition";
         expectLeft = r.left > 0 ? r.left - 1 : -1;
+      } else if (r.pending && !m.classicList) {
+        // The box selector: the pick starts the free spins at this bet.
+        ++features;
+        EXPECT_FALSE(r.running);
+        EXPECT_EQ(r.feature, 0);
+        ASSERT_EQ(r.choices.size(), 4u);
+        auto pick = call(p, 32, Bytes{2});
+        ASSERT_EQ(commands(pick), (std::vector<int>{32}));
+        Reader q = payloadOf(pick[0]);
+        EXPECT_EQ(q.getChar(), 2);
+        EXPECT_EQ(q.getChar(), 4) << "free spins";
+        expectLeft = kFirstVideoFreeSpin;
       } else if (r.pending) {
         ++features;
         EXPECT_TRUE(r.running);
@@ -343,6 +362,10 @@ TEST_P(SpinGameTest, EveryMachinesSpinRepliesFitTheClient) {
                             static_cast<uint8_t>(m->classicList ? m->classicIndex : m->index))),
               (std::vector<int>{m->classicList ? 1001 : 11}));
     int32_t bet = slot::ladderFor(*m, videoLadder(11), kClassicDivisor, kFourRowDivisor).front();
+    // The first spin is forced to start the machine's free game, so every
+    // feature reply is checked too.
+    ASSERT_EQ(commands(call(p, 200, Bytes{0, 1, 1, 0})), (std::vector<int>{200}));
+    int featureReplies = 0;
     for (int s = 0; s < 120; ++s) {
       auto rs = spin(p, command, bet);
       ASSERT_EQ(replyCommand(rs.at(0)), command);
@@ -371,7 +394,43 @@ TEST_P(SpinGameTest, EveryMachinesSpinRepliesFitTheClient) {
       }
       for (uint8_t cell : r.changedCells) EXPECT_LE(cell, 14);
       if (!m->classicList && r.pending && r.feature == 0) {
-        EXPECT_EQ(r.choices.size(), 4u);
+        ASSERT_EQ(r.choices.size(), 4u);
+        for (uint8_t kind : r.choices) EXPECT_EQ(kind, 4) << "only what this client can show";
+        // The pick's answer repeats the kind behind the box (N24); kind 4
+        // carries the free-spin count, never on the third machine's 32.
+        int16_t pickCommand = slot::selectorCommand(m->index);
+        uint8_t box = slot::boxNumber(m->index, s % 4);
+        auto picked = call(p, pickCommand, Bytes{box});
+        ASSERT_EQ(commands(picked), (std::vector<int>{pickCommand}));
+        Reader q = payloadOf(picked[0]);
+        EXPECT_EQ(q.getChar(), box);
+        EXPECT_EQ(q.getChar(), r.choices[static_cast<size_t>(s % 4)]);
+        uint8_t count = q.getChar();
+        EXPECT_EQ(q.remaining(), 0u);
+        if (m->index == 2) {
+          EXPECT_EQ(count, 0);
+        } else {
+          EXPECT_GT(count, 0);
+        }
+        ++featureReplies;
+      }
+      if (!m->classicList && r.running) {
+        EXPECT_TRUE(r.pending) << "the last free spin too (A11)";
+        EXPECT_EQ(r.feature, 4);
+        if (m->index == 2) {
+          EXPECT_LE(r.left, 7) << "N15";
+        }
+        if (r.left == 0) {
+          // The summary's 201: the balance, then 205 clearing the pending flag (N22).
+          auto end = call(p, cmd::FeatureBalance);
+          ASSERT_EQ(commands(end), (std::vector<int>{201, 205}));
+          EXPECT_GE(payloadOf(end[0]).getInt(), 0);
+          Reader st = payloadOf(end[1]);
+          EXPECT_EQ(st.getChar(), m->index) << "an index the client's four records hold";
+          EXPECT_EQ(st.getChar(), 0);
+          EXPECT_EQ(st.remaining(), 0u);
+          ++featureReplies;
+        }
       }
       if (m->index == 1 && r.running) {
         EXPECT_EQ(r.bigWild.size(), 5u);
@@ -387,6 +446,9 @@ TEST_P(SpinGameTest, EveryMachinesSpinRepliesFitTheClient) {
       }
       EXPECT_LE(r.history.size(), 5u);
       EXPECT_EQ(r.jackpot, 0);
+      if (m->index == 1 && r.running) {
+        for (uint8_t flag : r.bigWild) EXPECT_LE(flag, 1);
+      }
       for (const Bytes& x : rs) {
         Reader q = payloadOf(x);
         if (replyCommand(x) == 203) {
@@ -397,6 +459,9 @@ TEST_P(SpinGameTest, EveryMachinesSpinRepliesFitTheClient) {
           EXPECT_GE(q.getInt(), 0);
         }
       }
+    }
+    if (!m->classicList) {
+      EXPECT_GE(featureReplies, 2) << "a pick and the end of its free spins";
     }
   }
   auto c = db_->acquire();

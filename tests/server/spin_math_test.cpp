@@ -7,6 +7,7 @@
 
 #include "server/Rules.h"
 #include "server/slot/Slot.h"
+#include "server/slot/VideoFeatures.h"
 
 using namespace gameserver;
 using namespace gameserver::slot;
@@ -232,7 +233,8 @@ TEST(SpinPlay, CascadeStepsDropSurvivorsAndRefillFromAbove) {
   SeededRandom rng(2024);
   int multiStep = 0;
   for (int s = 0; s < 4000; ++s) {
-    Outcome o = play(m, 1000, false, rng);
+    Outcome o = play(m, 500, false, rng);  // a line bet of 16.67 coins: rounding shows
+    int64_t linePay = 0;
     ASSERT_GE(o.steps.size(), 1u);
     ASSERT_LE(o.steps.size(), static_cast<size_t>(kMaxCascadeSteps));
     int64_t prev = 0;
@@ -242,6 +244,8 @@ TEST(SpinPlay, CascadeStepsDropSurvivorsAndRefillFromAbove) {
       EXPECT_EQ(st.masks, lr.masks) << "step masks are the step's own wins";
       EXPECT_GE(st.amount, prev);
       prev = st.amount;
+      linePay += lr.pay;
+      EXPECT_EQ(st.amount, 500 * linePay / 30) << "the line bets won so far, rounded down once";
       bool last = k + 1 == o.steps.size();
       if (!last) {
         ASSERT_GT(lr.pay, 0) << "only a winning step drops";
@@ -264,7 +268,7 @@ TEST(SpinPlay, CascadeStepsDropSurvivorsAndRefillFromAbove) {
         EXPECT_EQ(lr.pay, 0);
       }
     }
-    EXPECT_EQ(o.win, o.steps.back().amount + 1000 * o.scatterPay);
+    EXPECT_EQ(o.win, o.steps.back().amount + 500 * o.scatterPay);
     EXPECT_EQ(o.cells, o.steps.back().cells);
   }
   EXPECT_GT(multiStep, 100);
@@ -332,10 +336,9 @@ TEST(SpinPlay, ReturnsStayInTheirBandForAFixedSeed) {
     int64_t bet = ladderFor(*m, {1000}, kClassicDivisor, kFourRowDivisor)[0];
     double staked = 0, won = 0;
     for (int s = 0; s < 15000; ++s) {
-      Outcome o = play(*m, bet, false, rng);
+      RoundResult r = playRound(*m, bet, rng);  // with the free spins it starts, selector picks included
       staked += static_cast<double>(bet);
-      won += static_cast<double>(o.win);
-      for (int k = 0; k < o.freeSpinsAwarded; ++k) won += static_cast<double>(play(*m, bet, true, rng).win);
+      won += static_cast<double>(r.paid.win + r.freeWon);
     }
     double rtp = 100 * won / staked;
     EXPECT_GT(rtp, 80) << m->name;

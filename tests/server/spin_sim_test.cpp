@@ -68,6 +68,9 @@ TEST_F(SpinSimTest, SameSeedSameFiguresAndTheBandCheckFails) {
   EXPECT_NE(a.out.find("classic 0"), std::string::npos);
   EXPECT_NE(a.out.find("video 2"), std::string::npos);
   EXPECT_NE(a.out.find("wins:"), std::string::npos);
+  for (const char* figure : {"+-95%", "hit%", "feat 1/", "median", "p99.9"})
+    EXPECT_NE(a.out.find(figure), std::string::npos) << figure;
+  EXPECT_EQ(a.out.find('\r'), std::string::npos) << "no progress when the output is not a terminal";
   SimRun outside = run("--spins 2000 --machine 0 --bet 500 --check 0:1");
   EXPECT_EQ(outside.code, 1);
   EXPECT_NE(outside.out.find("outside"), std::string::npos);

@@ -82,8 +82,10 @@ public:
     // Back to a clean engine: scenes, timers, actions, touch targets,
     // queued deliveries and autoreleased objects all dropped.
     static void resetEngine();
-    // Other subsystems add how to clear their own singletons; resetEngine
-    // runs the hooks, in the order added, after the director's reset.
+    // Extra steps for resetEngine, run in the order added after the
+    // director's reset. A singleton's reset between tests belongs in the
+    // registry instead (tests/support/SingletonReset.h), which calls
+    // resetEngine after every test.
     static void addResetHook(std::function<void()> hook);
 
 private:

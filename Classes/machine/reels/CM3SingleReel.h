@@ -5,18 +5,12 @@
 //
 // Posts "single_reel_down" on the first stopping frame and
 // "single_reel_stop" when every icon has landed, each with the reel as object.
+#include "Classes/machine/reels/ReelStrip.h"
 #include "engine/scene/Node.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-namespace engine {
-class Sprite;
-namespace ui {
-class Widget;
-}
-}  // namespace engine
 
 class CM3SingleReel : public engine::Node {
 public:
@@ -43,27 +37,19 @@ public:
     void setIconVisible(short row, bool visible);
     void reset();
 
-    bool isReelRunning() const { return m_running; }
-    bool isStopping() const { return m_stopping; }
-    engine::Sprite* getIconView(int k) const;
+    bool isReelRunning() const { return m_reel.running(); }
+    bool isStopping() const { return m_reel.stopping(); }
+    engine::Sprite* getIconView(int k) const { return m_reel.view(k); }
     uint16_t getFinishedDrops() const { return m_finished; }
 
 private:
-    void showNextStripIcon(engine::Sprite* view);
     void dropLanded();
     void stopDrops();
     engine::Sprite* viewOfRow(int row) const;
 
-    std::vector<int> m_strip;
-    uint16_t m_cursor = 0;
-    std::vector<engine::RefPtr<engine::Sprite>> m_views;
+    reels::ReelStrip m_reel;
     std::vector<uint8_t> m_final;
-    short m_n = 0, m_c = 0, m_w = 0, m_h = 0, m_xo = 0, m_yo = 0;
-    bool m_running = false;
-    bool m_stopping = false;
-    bool m_firstStopFrame = true;
     uint16_t m_finished = 0;
-    std::string m_folder;
     engine::RefPtr<engine::ui::Widget> m_parent;
     bool m_isLast = false;
 };

@@ -6,35 +6,17 @@
 #include "engine/media/Sprite.h"
 #include "engine/ui/Widget.h"
 
-CMachineReel::~CMachineReel() {
-    for (auto& view : m_views) view->removeFromParent();
-}
+CMachineReel::~CMachineReel() = default;
 
 void CMachineReel::init(const char* folder, std::vector<int> strip, std::vector<int> second,
                         engine::ui::Widget* parent, uint8_t iconNum, uint8_t column, short w, short h, short xo,
                         short yo) {
-    m_folder = folder ? folder : "";
-    m_strip = std::move(strip);
+    m_reel.setStrip(std::move(strip), folder ? folder : "");
     m_second = std::move(second);
     m_parent = parent;
-    m_n = iconNum;
-    m_c = column;
-    m_w = w;
-    m_h = h;
-    m_xo = xo;
-    m_yo = yo;
     m_speed = static_cast<short>(h / 2);
     m_threshold = static_cast<short>(yo - h / 2);
-    m_cursor = 0;
-    for (auto& view : m_views) view->removeFromParent();
-    m_views.clear();
-    for (int k = 0; k < iconNum; ++k) {
-        engine::Sprite* view = engine::Sprite::create();
-        view->setPosition(reels::restPosition(column, w, h, xo, yo, k));
-        showNextStripIcon(view);
-        if (parent) parent->addChild(view);
-        m_views.emplace_back(view);
-    }
+    m_reel.layout(parent, iconNum, column, w, h, xo, yo);
 }
 
 std::array<short, 8> CMachineReel::getJumpingStepVec() const {
@@ -43,86 +25,41 @@ std::array<short, 8> CMachineReel::getJumpingStepVec() const {
     return out;
 }
 
-engine::Sprite* CMachineReel::getIconView(int k) const {
-    if (k < 0 || static_cast<size_t>(k) >= m_views.size()) return nullptr;
-    return m_views[static_cast<size_t>(k)].get();
-}
-
-void CMachineReel::showNextStripIcon(engine::Sprite* view) {
-    if (m_strip.empty()) return;
-    if (m_cursor >= m_strip.size()) m_cursor = 0;
-    view->setTexture(reels::iconFile(m_folder, m_strip[m_cursor]));
-    ++m_cursor;
-    if (m_cursor >= m_strip.size()) m_cursor = 0;
-}
-
-void CMachineReel::startReel() { m_running = true; }
+void CMachineReel::startReel() { m_reel.start(); }
 
 void CMachineReel::stopReel(const std::vector<uint8_t>& finalIcons) {
-    if (!m_running) {
-        engine::log("CMachineReel %d: stop before start, ignored", m_c);
-        return;
-    }
-    m_stopping = true;
-    m_final = finalIcons;
+    if (m_reel.requestStop("CMachineReel")) m_final = finalIcons;
 }
 
-void CMachineReel::reset() {
-    m_firstStopFrame = true;
-    m_running = false;
-    m_stopping = false;
-    m_stepIndex = 0;
-}
+void CMachineReel::reset() { m_reel.resetMotion(); }
 
 void CMachineReel::update(float) {
-    if (!m_running) return;
-    if (!m_stopping) {
-        const float top = static_cast<float>(m_h * (m_n - 1) + m_yo);
-        for (auto& view : m_views) {
-            float y = view->getPositionY() - static_cast<float>(m_speed);
-            if (y < static_cast<float>(m_threshold)) {
-                y = top;
-                showNextStripIcon(view.get());
-            }
-            view->setPositionY(y);
-        }
+    if (!m_reel.running()) return;
+    if (!m_reel.stopping()) {
+        const float top = static_cast<float>(m_reel.cellH() * (m_reel.count() - 1) + m_reel.offsetY());
+        m_reel.scroll(static_cast<float>(m_speed), static_cast<float>(m_threshold), reels::ReelStrip::Wrap::To, top);
         return;
     }
-    if (m_firstStopFrame) {
-        m_firstStopFrame = false;
-        for (size_t k = 0; k < m_views.size(); ++k) {
-            m_views[k]->setPosition(reels::restPosition(m_c, m_w, m_h, m_xo, m_yo, static_cast<int>(k)));
-            if (k < m_final.size()) m_views[k]->setTexture(reels::iconFile(m_folder, m_final[k]));
+    if (m_reel.firstStopFrame()) {
+        for (size_t k = 0; k < m_reel.views().size(); ++k) {
+            engine::Sprite* view = m_reel.view(static_cast<int>(k));
+            view->setPosition(m_reel.rest(static_cast<int>(k)));
+            if (k < m_final.size()) view->setTexture(m_reel.iconFile(m_final[k]));
         }
         engine::EventBus::getInstance().post("single_reel_down", this);
     }
-    if (m_stepIndex < reels::kBounceSteps.size()) {
-        const float step = reels::kBounceSteps[m_stepIndex];
-        for (auto& view : m_views) view->setPositionY(view->getPositionY() - step);
-        ++m_stepIndex;
-    }
-    if (m_stepIndex >= reels::kBounceSteps.size()) {
+    if (m_reel.bounce()) {
         reset();
         engine::EventBus::getInstance().post("single_reel_stop", this);
     }
 }
 
 void CMachineReel::setIcon(short row, short icon) {
-    engine::Sprite* view = getIconView(row);
-    if (!view) {
-        engine::log("CMachineReel %d: no icon view %d", m_c, row);
-        return;
-    }
-    view->setTexture(reels::iconFile(m_folder, icon));
+    if (!m_reel.setIcon(row, icon)) engine::log("CMachineReel %d: no icon view %d", m_reel.column(), row);
 }
 
 void CMachineReel::setIconVisible(short view, bool visible) {
-    engine::Sprite* v = getIconView(view);
-    if (!v) {
-        engine::log("CMachineReel %d: no icon view %d", m_c, view);
-        return;
-    }
-    v->setVisible(visible);
+    if (!m_reel.setVisible(view, visible)) engine::log("CMachineReel %d: no icon view %d", m_reel.column(), view);
 }
 
 CMachineReel4X5::~CMachineReel4X5() {
@@ -144,12 +81,12 @@ void CMachineReel4X5::startReel() {
 }
 
 void CMachineReel4X5::setIcon(short row, short icon) {
-    if (row < 0 || row >= m_n || !m_specialLayer) {
-        engine::log("CMachineReel4X5 %d: no cell %d", m_c, row);
+    if (row < 0 || row >= m_reel.count() || !m_specialLayer) {
+        engine::log("CMachineReel4X5 %d: no cell %d", m_reel.column(), row);
         return;
     }
-    engine::Sprite* pic = engine::Sprite::create(reels::iconFile(m_folder, icon));
-    pic->setPosition(reels::restPosition(m_c, m_w, m_h, m_xo, m_yo, row));
+    engine::Sprite* pic = engine::Sprite::create(m_reel.iconFile(icon));
+    pic->setPosition(m_reel.rest(row));
     m_specialLayer->addChild(pic);
 }
 

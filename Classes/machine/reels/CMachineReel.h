@@ -5,19 +5,13 @@
 //
 // Posts "single_reel_down" on the first stopping frame and
 // "single_reel_stop" after the last bounce step, each with the reel as object.
+#include "Classes/machine/reels/ReelStrip.h"
 #include "engine/base/Ref.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-namespace engine {
-class Sprite;
-namespace ui {
-class Widget;
-}
-}  // namespace engine
 
 class CMachineReel : public engine::Ref {
 public:
@@ -33,16 +27,16 @@ public:
     virtual void reset();
     virtual void resetSpecial() {}
     virtual std::array<short, 8> getJumpingStepVec() const;
-    virtual std::string getPath() const { return m_folder; }
-    virtual std::vector<int> getIconIndexVec() const { return m_strip; }
+    virtual std::string getPath() const { return m_reel.folder(); }
+    virtual std::vector<int> getIconIndexVec() const { return m_reel.strip(); }
     virtual std::vector<int> getIconBonusIndexVec() const { return m_second; }
     virtual engine::ui::Widget* getIconParent() const { return m_parent.get(); }
-    virtual uint8_t getIconNum() const { return m_n; }
-    virtual uint8_t getReelColumn() const { return m_c; }
-    virtual short getIconW() const { return m_w; }
-    virtual short getIconH() const { return m_h; }
-    virtual short getOffsetX() const { return m_xo; }
-    virtual short getOffsetY() const { return m_yo; }
+    virtual uint8_t getIconNum() const { return static_cast<uint8_t>(m_reel.count()); }
+    virtual uint8_t getReelColumn() const { return static_cast<uint8_t>(m_reel.column()); }
+    virtual short getIconW() const { return m_reel.cellW(); }
+    virtual short getIconH() const { return m_reel.cellH(); }
+    virtual short getOffsetX() const { return m_reel.offsetX(); }
+    virtual short getOffsetY() const { return m_reel.offsetY(); }
     virtual std::vector<uint8_t> getStopVec() const { return m_final; }
 
     // Ignored while the reel is not running.
@@ -51,28 +45,19 @@ public:
 
     short getSpeed() const { return m_speed; }
     short getThreshold() const { return m_threshold; }
-    bool isRunning() const { return m_running; }
-    bool isStopping() const { return m_stopping; }
-    engine::Sprite* getIconView(int k) const;
+    bool isRunning() const { return m_reel.running(); }
+    bool isStopping() const { return m_reel.stopping(); }
+    engine::Sprite* getIconView(int k) const { return m_reel.view(k); }
 
 protected:
-    void showNextStripIcon(engine::Sprite* view);
+    void showNextStripIcon(engine::Sprite* view) { m_reel.showNextStripIcon(view); }
 
-    std::string m_folder;
-    std::vector<int> m_strip;
+    reels::ReelStrip m_reel;
     std::vector<int> m_second;
     engine::RefPtr<engine::ui::Widget> m_parent;
-    uint8_t m_n = 0, m_c = 0;
-    short m_w = 0, m_h = 0, m_xo = 0, m_yo = 0;
     short m_speed = 0;
     short m_threshold = 0;
     std::vector<uint8_t> m_final;
-    std::vector<engine::RefPtr<engine::Sprite>> m_views;
-    uint16_t m_cursor = 0;
-    bool m_running = false;
-    bool m_stopping = false;
-    bool m_firstStopFrame = true;
-    uint8_t m_stepIndex = 0;
 };
 
 class CMachineReel4X5 : public CMachineReel {

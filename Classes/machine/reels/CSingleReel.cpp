@@ -20,7 +20,7 @@ engine::SkeletonAnimation* makeAnim(const std::string& stem, bool loop) {
 }  // namespace
 
 CSingleReel::CSingleReel(std::vector<int> strip, std::string folder, std::vector<int> list)
-    : m_strip(std::move(strip)), m_folder(std::move(folder)), m_list(std::move(list)) {
+    : m_reel(std::move(strip), std::move(folder)), m_list(std::move(list)) {
     reset();
     engine::EventBus::getInstance().observe(this, kBloodMoonEvent, [this](engine::Ref* o) { setBooldMoon(o); });
 }
@@ -30,7 +30,7 @@ CSingleReel::~CSingleReel() {
     engine::EventBus::getInstance().unobserveAll(this);
     removeBigWild();
     for (auto& anim : m_moonAnims) anim->setCompleteListener(nullptr);
-    for (auto& view : m_views) view->removeFromParent();
+    m_reel.removeViews();
     if (m_overlayLayer) m_overlayLayer->removeFromParent();
     if (m_effectLayer) m_effectLayer->removeFromParent();
 }
@@ -39,21 +39,7 @@ void CSingleReel::init(engine::ui::Widget* parent, short n, short c, short w, sh
                        engine::ui::Widget* cover) {
     m_parent = parent;
     m_cover = cover;
-    m_n = n;
-    m_c = c;
-    m_w = w;
-    m_h = h;
-    m_xo = xo;
-    m_yo = yo;
-    for (auto& view : m_views) view->removeFromParent();
-    m_views.clear();
-    for (short k = 0; k < n; ++k) {
-        engine::Sprite* view = engine::Sprite::create();
-        view->setPosition(reels::restPosition(c, w, h, xo, yo, k));
-        showNextStripIcon(view);
-        if (parent) parent->addChild(view);
-        m_views.emplace_back(view);
-    }
+    m_reel.layout(parent, n, c, w, h, xo, yo);
     if (m_overlayLayer) m_overlayLayer->removeFromParent();
     if (m_effectLayer) m_effectLayer->removeFromParent();
     m_overlayLayer = engine::ui::Widget::create();
@@ -64,25 +50,7 @@ void CSingleReel::init(engine::ui::Widget* parent, short n, short c, short w, sh
     }
 }
 
-engine::Sprite* CSingleReel::getIconView(int k) const {
-    if (k < 0 || static_cast<size_t>(k) >= m_views.size()) return nullptr;
-    return m_views[static_cast<size_t>(k)].get();
-}
-
-void CSingleReel::showNextStripIcon(engine::Sprite* view) {
-    if (m_strip.empty()) return;
-    if (m_cursor >= m_strip.size()) m_cursor = 0;
-    view->setTexture(reels::iconFile(m_folder, m_strip[m_cursor]));
-    ++m_cursor;
-    if (m_cursor >= m_strip.size()) m_cursor = 0;
-}
-
-void CSingleReel::reset() {
-    m_firstStopFrame = true;
-    m_running = false;
-    m_stopping = false;
-    m_stepIndex = 0;
-}
+void CSingleReel::reset() { m_reel.resetMotion(); }
 
 void CSingleReel::removeBigWild() {
     if (!m_bigWildAnim) return;
@@ -93,10 +61,10 @@ void CSingleReel::removeBigWild() {
 
 void CSingleReel::startReel() {
     reset();
-    m_running = true;
+    m_reel.start();
     if (m_bigWildAnim) {
         removeBigWild();
-        for (auto& view : m_views) view->setVisible(true);
+        for (auto& view : m_reel.views()) view->setVisible(true);
     }
     for (auto& anim : m_moonAnims) anim->setCompleteListener(nullptr);
     m_moonAnims.clear();
@@ -104,11 +72,7 @@ void CSingleReel::startReel() {
 }
 
 void CSingleReel::stopReel(const std::vector<uint8_t>& finalIcons, bool bigWild, bool altArt, bool overlayIcon1) {
-    if (!m_running) {
-        engine::log("CSingleReel %d: stop before start, ignored", m_c);
-        return;
-    }
-    m_stopping = true;
+    if (!m_reel.requestStop("CSingleReel")) return;
     m_final = finalIcons;
     m_bigWild = bigWild;
     m_altArt = altArt;
@@ -116,44 +80,29 @@ void CSingleReel::stopReel(const std::vector<uint8_t>& finalIcons, bool bigWild,
 }
 
 void CSingleReel::update(float) {
-    if (!m_running) return;
-    if (!m_stopping) {
-        const float jump = static_cast<float>(m_h * (m_n - 1) + m_yo) + kScrollStep;
-        for (auto& view : m_views) {
-            float y = view->getPositionY() - kScrollStep;
-            if (y < kWrapBelow) {
-                y += jump;
-                showNextStripIcon(view.get());
-            }
-            view->setPositionY(y);
-        }
+    if (!m_reel.running()) return;
+    if (!m_reel.stopping()) {
+        const float jump = static_cast<float>(m_reel.cellH() * (m_reel.count() - 1) + m_reel.offsetY()) + kScrollStep;
+        m_reel.scroll(kScrollStep, kWrapBelow, reels::ReelStrip::Wrap::By, jump);
         return;
     }
-    if (m_firstStopFrame) {
-        m_firstStopFrame = false;
-        landFirstFrame();
-    }
-    if (m_stepIndex < reels::kBounceSteps.size()) {
-        const float step = reels::kBounceSteps[m_stepIndex];
-        for (auto& view : m_views) view->setPositionY(view->getPositionY() - step);
-        ++m_stepIndex;
-    }
-    if (m_stepIndex >= reels::kBounceSteps.size()) finishLanding();
+    if (m_reel.firstStopFrame()) landFirstFrame();
+    if (m_reel.bounce()) finishLanding();
 }
 
 void CSingleReel::landFirstFrame() {
     // Pictures from an earlier stop would sit on cells that changed.
     if (m_overlayIcon && m_overlayLayer) m_overlayLayer->removeAllChildren();
-    for (size_t k = 0; k < m_views.size(); ++k) {
-        engine::Sprite* view = m_views[k].get();
-        engine::Vec2 rest = reels::restPosition(m_c, m_w, m_h, m_xo, m_yo, static_cast<int>(k));
+    for (size_t k = 0; k < m_reel.views().size(); ++k) {
+        engine::Sprite* view = m_reel.view(static_cast<int>(k));
+        engine::Vec2 rest = m_reel.rest(static_cast<int>(k));
         view->setPosition(rest);
         if (k >= m_final.size()) continue;
         int icon = m_final[k];
         int shown = (m_altArt && (icon == 1 || icon == 2)) ? icon + 100 : icon;
-        view->setTexture(reels::iconFile(m_folder, shown));
+        view->setTexture(m_reel.iconFile(shown));
         if (m_overlayIcon && icon == 1 && m_overlayLayer) {
-            engine::Sprite* pic = engine::Sprite::create(reels::iconFile(m_folder, 1));
+            engine::Sprite* pic = engine::Sprite::create(m_reel.iconFile(1));
             pic->setPosition(rest);
             m_overlayLayer->addChild(pic);
         }
@@ -175,11 +124,12 @@ void CSingleReel::finishLanding() {
     removeBigWild();
     m_bigWildReported = false;
     engine::SkeletonAnimation* anim = makeAnim(kBigWildAnim, true);
-    anim->setPosition(static_cast<float>(m_c * m_w + m_xo + 10), static_cast<float>(m_yo + 300));
+    anim->setPosition(static_cast<float>(m_reel.column() * m_reel.cellW() + m_reel.offsetX() + 10),
+                      static_cast<float>(m_reel.offsetY() + 300));
     m_bigWildAnim = anim;
     anim->setCompleteListener([this, anim](int, int) { bigWildPlayComplete(anim); });
     if (m_parent) m_parent->addChild(anim);
-    for (auto& view : m_views) view->setVisible(false);
+    for (auto& view : m_reel.views()) view->setVisible(false);
 }
 
 void CSingleReel::bigWildPlayComplete(engine::Node*) {
@@ -190,30 +140,20 @@ void CSingleReel::bigWildPlayComplete(engine::Node*) {
 }
 
 void CSingleReel::setIcon(short view, short icon) {
-    engine::Sprite* v = getIconView(view);
-    if (!v) {
-        engine::log("CSingleReel %d: no icon view %d", m_c, view);
-        return;
-    }
-    v->setTexture(reels::iconFile(m_folder, icon));
+    if (!m_reel.setIcon(view, icon)) engine::log("CSingleReel %d: no icon view %d", m_reel.column(), view);
 }
 
 void CSingleReel::setIconVisible(short row, bool visible) {
     if (m_bigWild) return;
     // Views count from the bottom; the top one of the n is outside the window.
-    int view = (m_n - 2) - row;
-    engine::Sprite* v = getIconView(view);
-    if (row < 0 || !v) {
-        engine::log("CSingleReel %d: no visible row %d", m_c, row);
-        return;
-    }
-    v->setVisible(visible);
+    if (row < 0 || !m_reel.setVisible((m_reel.count() - 2) - row, visible))
+        engine::log("CSingleReel %d: no visible row %d", m_reel.column(), row);
 }
 
 void CSingleReel::startRedMoon() {
     if (!m_effectLayer) return;
     m_moonPosted = false;
-    for (size_t k = 0; k < m_views.size() && k < m_final.size(); ++k) {
+    for (size_t k = 0; k < m_reel.views().size() && k < m_final.size(); ++k) {
         if (m_final[k] != 13) continue;
         engine::Sprite* pic = engine::Sprite::create(kRedMoonIcon);
         pic->setPosition(0.f, 0.f);
@@ -223,7 +163,7 @@ void CSingleReel::startRedMoon() {
         anim->setCompleteListener([this, anim](int, int) { redMoonComplete(anim); });
         m_effectLayer->addChild(anim, 2);
         m_moonAnims.emplace_back(anim);
-        m_effectLayer->setPosition(m_views[k]->getPosition());
+        m_effectLayer->setPosition(m_reel.view(static_cast<int>(k))->getPosition());
     }
 }
 
@@ -241,15 +181,15 @@ void CSingleReel::redMoonComplete(engine::Node* node) {
 }
 
 void CSingleReel::setBooldMoon(engine::Ref*) {
-    for (size_t k = 0; k < m_views.size() && k < m_final.size(); ++k) {
+    for (size_t k = 0; k < m_reel.views().size() && k < m_final.size(); ++k) {
         int icon = m_final[k];
         if (icon != 3 && icon != 4) continue;
-        engine::Sprite* view = m_views[k].get();
-        view->setTexture(reels::iconFile(m_folder, icon == 3 ? 1 : 2));
+        engine::Sprite* view = m_reel.view(static_cast<int>(k));
+        view->setTexture(m_reel.iconFile(icon == 3 ? 1 : 2));
         if (!m_overlayLayer) continue;
-        engine::Vec2 rest = reels::restPosition(m_c, m_w, m_h, m_xo, m_yo, static_cast<int>(k));
+        engine::Vec2 rest = m_reel.rest(static_cast<int>(k));
         if (m_overlayIcon && icon == 3) {
-            engine::Sprite* pic = engine::Sprite::create(reels::iconFile(m_folder, 1));
+            engine::Sprite* pic = engine::Sprite::create(m_reel.iconFile(1));
             pic->setPosition(rest);
             m_overlayLayer->addChild(pic);
         }

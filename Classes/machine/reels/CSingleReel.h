@@ -8,6 +8,7 @@
 // Posts "single_reel_down" on its first stopping frame and
 // "single_reel_stop" once it has landed (with the big-wild flag: after the
 // first cycle of the big-wild animation), each with the reel as object.
+#include "Classes/machine/reels/ReelStrip.h"
 #include "engine/base/Ref.h"
 
 #include <cstdint>
@@ -56,10 +57,10 @@ public:
     void bigWildPlayComplete(engine::Node* node);
     void reset();
 
-    bool isRunning() const { return m_running; }
-    bool isStopping() const { return m_stopping; }
-    short getIconNum() const { return m_n; }
-    engine::Sprite* getIconView(int k) const;
+    bool isRunning() const { return m_reel.running(); }
+    bool isStopping() const { return m_reel.stopping(); }
+    short getIconNum() const { return static_cast<short>(m_reel.count()); }
+    engine::Sprite* getIconView(int k) const { return m_reel.view(k); }
     engine::ui::Widget* getOverlayLayer() const { return m_overlayLayer.get(); }
     engine::ui::Widget* getEffectLayer() const { return m_effectLayer.get(); }
     engine::SkeletonAnimation* getBigWildAnim() const { return m_bigWildAnim.get(); }
@@ -68,21 +69,12 @@ public:
     engine::ui::Widget* getCover() const { return m_cover.get(); }
 
 private:
-    void showNextStripIcon(engine::Sprite* view);
     void landFirstFrame();
     void finishLanding();
     void removeBigWild();
 
-    std::vector<int> m_strip;
-    uint16_t m_cursor = 0;
-    std::string m_folder;
+    reels::ReelStrip m_reel;
     std::vector<int> m_list;
-    std::vector<engine::RefPtr<engine::Sprite>> m_views;
-    bool m_running = false;
-    bool m_stopping = false;
-    bool m_firstStopFrame = true;
-    uint16_t m_stepIndex = 0;
-    short m_n = 0, m_c = 0, m_w = 0, m_h = 0, m_xo = 0, m_yo = 0;
     bool m_altArt = false;
     bool m_overlayIcon = false;
     bool m_bigWild = false;

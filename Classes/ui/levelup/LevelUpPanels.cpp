@@ -101,9 +101,20 @@ LevelUpHooks& levelUpHooks() {
 
 // ---- level up ------------------------------------------------------------
 
+namespace {
+CWinLevelUpPanel* s_sharedCWinLevelUpPanel = nullptr;
+}  // namespace
+
 CWinLevelUpPanel* CWinLevelUpPanel::getSharedPtr() {
-    static CWinLevelUpPanel* instance = new CWinLevelUpPanel();
-    return instance;
+    if (!s_sharedCWinLevelUpPanel) s_sharedCWinLevelUpPanel = new CWinLevelUpPanel();
+    return s_sharedCWinLevelUpPanel;
+}
+
+void CWinLevelUpPanel::destroyInstance() {
+    if (!s_sharedCWinLevelUpPanel) return;
+    s_sharedCWinLevelUpPanel->removeFromParent();
+    s_sharedCWinLevelUpPanel->release();
+    s_sharedCWinLevelUpPanel = nullptr;
 }
 
 void CWinLevelUpPanel::receiveMsg(short level, int reward, int maxBet, short maxAutoSpin) {
@@ -213,9 +224,20 @@ void CWinLevelUpPanel::exit() {
 
 // ---- machine opened ------------------------------------------------------
 
+namespace {
+CWinLevelUpUnlockPanel* s_sharedCWinLevelUpUnlockPanel = nullptr;
+}  // namespace
+
 CWinLevelUpUnlockPanel* CWinLevelUpUnlockPanel::getSharedPtr() {
-    static CWinLevelUpUnlockPanel* instance = new CWinLevelUpUnlockPanel();
-    return instance;
+    if (!s_sharedCWinLevelUpUnlockPanel) s_sharedCWinLevelUpUnlockPanel = new CWinLevelUpUnlockPanel();
+    return s_sharedCWinLevelUpUnlockPanel;
+}
+
+void CWinLevelUpUnlockPanel::destroyInstance() {
+    if (!s_sharedCWinLevelUpUnlockPanel) return;
+    s_sharedCWinLevelUpUnlockPanel->removeFromParent();
+    s_sharedCWinLevelUpUnlockPanel->release();
+    s_sharedCWinLevelUpUnlockPanel = nullptr;
 }
 
 void CWinLevelUpUnlockPanel::enter() {
@@ -290,9 +312,20 @@ void CWinLevelUpUnlockPanel::exit() {
 
 // ---- unlock offer --------------------------------------------------------
 
+namespace {
+CWinMachineUnlockPanel* s_sharedCWinMachineUnlockPanel = nullptr;
+}  // namespace
+
 CWinMachineUnlockPanel* CWinMachineUnlockPanel::getSharedPtr() {
-    static CWinMachineUnlockPanel* instance = new CWinMachineUnlockPanel();
-    return instance;
+    if (!s_sharedCWinMachineUnlockPanel) s_sharedCWinMachineUnlockPanel = new CWinMachineUnlockPanel();
+    return s_sharedCWinMachineUnlockPanel;
+}
+
+void CWinMachineUnlockPanel::destroyInstance() {
+    if (!s_sharedCWinMachineUnlockPanel) return;
+    s_sharedCWinMachineUnlockPanel->removeFromParent();
+    s_sharedCWinMachineUnlockPanel->release();
+    s_sharedCWinMachineUnlockPanel = nullptr;
 }
 
 void CWinMachineUnlockPanel::receiveMsg(char kind, char index, short gems) {
@@ -341,9 +374,20 @@ void CWinMachineUnlockPanel::exit() {
 
 // ---- new classic machine -------------------------------------------------
 
+namespace {
+CWinNewSlots* s_sharedCWinNewSlots = nullptr;
+}  // namespace
+
 CWinNewSlots* CWinNewSlots::getSharedPtr() {
-    static CWinNewSlots* instance = new CWinNewSlots();
-    return instance;
+    if (!s_sharedCWinNewSlots) s_sharedCWinNewSlots = new CWinNewSlots();
+    return s_sharedCWinNewSlots;
+}
+
+void CWinNewSlots::destroyInstance() {
+    if (!s_sharedCWinNewSlots) return;
+    s_sharedCWinNewSlots->removeFromParent();
+    s_sharedCWinNewSlots->release();
+    s_sharedCWinNewSlots = nullptr;
 }
 
 void CWinNewSlots::setData(char type, short index) {

@@ -34,6 +34,8 @@ public:
     static constexpr const char* kAtlas = "anim/effect/shengjitishi0727001/skeleton.atlas";
 
     static CWinLevelUpPanel* getSharedPtr();
+    // Drops the shared one; the next getSharedPtr() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     // Each call is one showing: a panel queued twice before it is seen
     // shows each level's own data in turn.
@@ -81,6 +83,8 @@ public:
     static constexpr const char* kAnimation = "anim/effect/jiesuo0727001/skeleton.json";
 
     static CWinLevelUpUnlockPanel* getSharedPtr();
+    // Drops the shared one; the next getSharedPtr() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     void receiveMsg(short index) { m_machineIndex = index; }
     short getMachineIndex() const { return m_machineIndex; }
@@ -106,6 +110,8 @@ public:
     static constexpr const char* kAnimation = "anim/effect/jiesuotishi0728001/skeleton.json";
 
     static CWinMachineUnlockPanel* getSharedPtr();
+    // Drops the shared one; the next getSharedPtr() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     void receiveMsg(char kind, char index, short gems);
     char getUnlockKind() const { return m_unlockKind; }
@@ -133,6 +139,8 @@ public:
     static constexpr const char* kAnimation = "anim/effect/jiesuo0727001/skeleton.json";
 
     static CWinNewSlots* getSharedPtr();
+    // Drops the shared one; the next getSharedPtr() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     // Takes the notice off screen if it is there and queues it again.
     void setData(char type, short index);

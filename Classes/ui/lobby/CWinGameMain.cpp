@@ -101,9 +101,20 @@ std::string cardName(short kind, int index) {
 
 }  // namespace
 
+namespace {
+CWinGameMain* s_sharedCWinGameMain = nullptr;
+}  // namespace
+
 CWinGameMain* CWinGameMain::sharedWinGameMain() {
-    static CWinGameMain* instance = new CWinGameMain();
-    return instance;
+    if (!s_sharedCWinGameMain) s_sharedCWinGameMain = new CWinGameMain();
+    return s_sharedCWinGameMain;
+}
+
+void CWinGameMain::destroyInstance() {
+    if (!s_sharedCWinGameMain) return;
+    s_sharedCWinGameMain->removeFromParent();
+    s_sharedCWinGameMain->release();
+    s_sharedCWinGameMain = nullptr;
 }
 
 LobbyHooks& CWinGameMain::hooks() {

@@ -49,6 +49,8 @@ public:
     static constexpr const char* kLayout = "ui/gameMain.csb";
 
     static CWinGameMain* sharedWinGameMain();
+    // Drops the shared one; the next sharedWinGameMain() makes a fresh one (tests start clean).
+    static void destroyInstance();
     // Makes the lobby the desktop's game window 0 and connects it to the
     // machine catalogue's answers and the activity-over reply.
     static void registerLobby();

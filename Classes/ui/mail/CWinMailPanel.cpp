@@ -40,9 +40,20 @@ T* seek(Widget* root, const char* name) {
 
 }  // namespace
 
+namespace {
+CWinMailPanel* s_sharedCWinMailPanel = nullptr;
+}  // namespace
+
 CWinMailPanel* CWinMailPanel::sharedPtr() {
-    static CWinMailPanel* instance = new CWinMailPanel();
-    return instance;
+    if (!s_sharedCWinMailPanel) s_sharedCWinMailPanel = new CWinMailPanel();
+    return s_sharedCWinMailPanel;
+}
+
+void CWinMailPanel::destroyInstance() {
+    if (!s_sharedCWinMailPanel) return;
+    s_sharedCWinMailPanel->removeFromParent();
+    s_sharedCWinMailPanel->release();
+    s_sharedCWinMailPanel = nullptr;
 }
 
 void CWinMailPanel::enter() {

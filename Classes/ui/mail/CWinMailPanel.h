@@ -19,6 +19,8 @@ public:
     static constexpr const char* kLayout = "ui/mail.csb";
 
     static CWinMailPanel* sharedPtr();
+    // Drops the shared one; the next sharedPtr() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     void enter() override;
     void exit() override;

@@ -61,9 +61,20 @@ engine::ui::TextBMFont* bitmapText(const char* text, float x, float y) {
 
 CWinAdPanel::CWinAdPanel() : m_resultTexts(resultTable()) {}
 
+namespace {
+CWinAdPanel* s_sharedCWinAdPanel = nullptr;
+}  // namespace
+
 CWinAdPanel* CWinAdPanel::getSharedPtr() {
-    static CWinAdPanel* instance = new CWinAdPanel();
-    return instance;
+    if (!s_sharedCWinAdPanel) s_sharedCWinAdPanel = new CWinAdPanel();
+    return s_sharedCWinAdPanel;
+}
+
+void CWinAdPanel::destroyInstance() {
+    if (!s_sharedCWinAdPanel) return;
+    s_sharedCWinAdPanel->removeFromParent();
+    s_sharedCWinAdPanel->release();
+    s_sharedCWinAdPanel = nullptr;
 }
 
 bool CWinAdPanel::checkEmail(const char* text) { return GameUtil::checkEmailPattern(text); }

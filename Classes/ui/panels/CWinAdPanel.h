@@ -28,6 +28,8 @@ public:
     static constexpr const char* kBadEmailText = "Please enter the correct email account!";
 
     static CWinAdPanel* getSharedPtr();
+    // Drops the shared one; the next getSharedPtr() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     static bool checkEmail(const char* text);
     // The text for a sign-up result code; codes outside the table get the

@@ -22,9 +22,21 @@ namespace {
 constexpr const char* kCheckKey = "announcement_check";
 }
 
+namespace {
+CWinAnnouncementPanel* s_sharedCWinAnnouncementPanel = nullptr;
+}  // namespace
+
 CWinAnnouncementPanel* CWinAnnouncementPanel::getSharedPtr() {
-    static CWinAnnouncementPanel* instance = new CWinAnnouncementPanel();
-    return instance;
+    if (!s_sharedCWinAnnouncementPanel) s_sharedCWinAnnouncementPanel = new CWinAnnouncementPanel();
+    return s_sharedCWinAnnouncementPanel;
+}
+
+void CWinAnnouncementPanel::destroyInstance() {
+    if (!s_sharedCWinAnnouncementPanel) return;
+    s_sharedCWinAnnouncementPanel->clearEntries();   // held by raw pointer
+    s_sharedCWinAnnouncementPanel->removeFromParent();
+    s_sharedCWinAnnouncementPanel->release();
+    s_sharedCWinAnnouncementPanel = nullptr;
 }
 
 std::vector<AnnouncementData> CWinAnnouncementPanel::parseBulletin(const std::string& body) {

@@ -37,6 +37,8 @@ public:
     static constexpr float kRowHeight = 100.f;
 
     static CWinAnnouncementPanel* getSharedPtr();
+    // Drops the shared one; the next getSharedPtr() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     // Elements are taken in order while each has an integer "id" and string
     // "title" and "content"; anything that is not such an array gives none.

@@ -15,9 +15,20 @@
 using engine::ui::Helper;
 using engine::ui::Widget;
 
+namespace {
+CWinJackpotWin* s_sharedCWinJackpotWin = nullptr;
+}  // namespace
+
 CWinJackpotWin* CWinJackpotWin::getSharedPtr() {
-    static CWinJackpotWin* instance = new CWinJackpotWin();
-    return instance;
+    if (!s_sharedCWinJackpotWin) s_sharedCWinJackpotWin = new CWinJackpotWin();
+    return s_sharedCWinJackpotWin;
+}
+
+void CWinJackpotWin::destroyInstance() {
+    if (!s_sharedCWinJackpotWin) return;
+    s_sharedCWinJackpotWin->removeFromParent();
+    s_sharedCWinJackpotWin->release();
+    s_sharedCWinJackpotWin = nullptr;
 }
 
 void CWinJackpotWin::enter() {

@@ -21,6 +21,8 @@ public:
     static constexpr const char* kCompleteEvent = "big_win_complete_event";
 
     static CWinJackpotWin* getSharedPtr();
+    // Drops the shared one; the next getSharedPtr() makes a fresh one (tests start clean).
+    static void destroyInstance();
 
     void setNumber(int amount);
 

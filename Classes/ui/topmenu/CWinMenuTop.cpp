@@ -79,10 +79,21 @@ int nodeType() {
 
 }  // namespace
 
+namespace {
+CWinMenuTop* s_sharedCWinMenuTop = nullptr;
+}  // namespace
+
 CWinMenuTop* CWinMenuTop::sharedWinMenuTop() {
     // Lives for the whole program; the desktop adds and removes it.
-    static CWinMenuTop* s_bar = new CWinMenuTop();
-    return s_bar;
+    if (!s_sharedCWinMenuTop) s_sharedCWinMenuTop = new CWinMenuTop();
+    return s_sharedCWinMenuTop;
+}
+
+void CWinMenuTop::destroyInstance() {
+    if (!s_sharedCWinMenuTop) return;
+    s_sharedCWinMenuTop->removeFromParent();
+    s_sharedCWinMenuTop->release();
+    s_sharedCWinMenuTop = nullptr;
 }
 
 MenuTopHooks& CWinMenuTop::hooks() {

@@ -35,6 +35,8 @@ public:
     static constexpr const char* kSpiningEvent = "machine_spining_event";
 
     static CWinMenuTop* sharedWinMenuTop();
+    // Drops the shared one; the next sharedWinMenuTop() makes a fresh one (tests start clean).
+    static void destroyInstance();
     static MenuTopHooks& hooks();
     // Puts the bar into the desktop's menu layer and lets the desktop's
     // coin-collect effect start the count-up.

@@ -8,7 +8,7 @@
 #include "Classes/ui/CWinDesktop.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
-#include "tests/game/net/ReplyBuilder.h"
+#include "tests/game/support/ReplyBuilder.h"
 #include "tests/support/HeadlessDriver.h"
 
 #include <gtest/gtest.h>

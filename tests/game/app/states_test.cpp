@@ -8,16 +8,22 @@
 #include "Classes/app/CStatePlay.h"
 #include "Classes/app/CStateStart.h"
 #include "Classes/app/GameSetting.h"
+#include "Classes/audio/CAudioManager.h"
 #include "Classes/net/CHttpManager.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageReceive.h"
+#include "Classes/resource/CGameResourceManager.h"
 #include "engine/base/EventBus.h"
+#include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/media/AudioEngine.h"
 #include "engine/platform/Application.h"
 #include "engine/scene/Director.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,6 +37,9 @@ class States : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::setLogEcho(false);
+        // No layouts wherever the tests run from: the lobby stays empty and
+        // sends nothing of its own, so only the states' requests are seen.
+        engine::FileUtils::getInstance().setDefaultResourceRootPath(TM_BINARY_DIR "/no-resources/");
         director()->reset();
         director()->setFrameSize(engine::Size(1920, 1080));
     }
@@ -161,6 +170,12 @@ TEST_F(States, BackgroundStopsFramesAndForegroundResumesThem) {
 
 TEST_F(States, FirstRendererInitLaunchesAndASecondOnlyAnnouncesTheForeground) {
     director()->reset();  // no view: a first start
+    auto& files = engine::FileUtils::getInstance();
+    files.setDefaultResourceRootPath(TM_SOURCE_DIR "/res/");
+    char device[] = "/tmp/tm-launch-XXXXXX";
+    ASSERT_NE(mkdtemp(device), nullptr);
+    files.setWritablePath(device);
+    CGameResourceManager* resources = CGameResourceManager::sharedGameResourceManager();
     engine::LogCapture log;
     int directoryAsks = GameSetting::getInstance()->getServerUrlRequests();
     int owner = 0;
@@ -192,6 +207,13 @@ TEST_F(States, FirstRendererInitLaunchesAndASecondOnlyAnnouncesTheForeground) {
     EXPECT_GE(at("address-and-country requested"), 0);
     EXPECT_LT(at("address-and-country requested"), at("server directory requested"));
     EXPECT_LT(at("server directory requested"), at("Thread start success"));
+    // The launch loaded what the screens read: paylines, icons, the
+    // downloads folder as a search path.
+    EXPECT_EQ(resources->getLineVec().size(), 30u);
+    EXPECT_EQ(resources->getClassicLineVec().size(), 50u);
+    EXPECT_EQ(resources->preloadedIconCount(), 13u);
+    const auto paths = files.getSearchPaths();
+    EXPECT_NE(std::find(paths.begin(), paths.end(), files.getWritablePath()), paths.end());
 
     EXPECT_FALSE(nativeRendererInit(1280, 960));
     EXPECT_EQ(foreground, 1);
@@ -199,13 +221,22 @@ TEST_F(States, FirstRendererInitLaunchesAndASecondOnlyAnnouncesTheForeground) {
     EXPECT_EQ(GameSetting::getInstance()->getServerUrlRequests(), directoryAsks + 1);
     EXPECT_EQ(director()->getWinSize().width, 1040);
 
-    // The shell's background/foreground reach the game; outside the play
-    // state coming back sends nothing.
+    // The shell's background/foreground reach the game and its music;
+    // outside the play state coming back sends nothing.
+    CAudioManager::sharedPtr()->setMusicOn(true);
+    CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_LOBBY);
+    auto& audio = engine::AudioEngine::getInstance();
+    ASSERT_TRUE(audio.isBackgroundMusicPlaying());
     engine::applicationDidEnterBackground();
     EXPECT_FALSE(director()->isAnimating());
+    EXPECT_TRUE(audio.isMusicPaused());
     engine::applicationWillEnterForeground();
     EXPECT_TRUE(director()->isAnimating());
+    EXPECT_TRUE(audio.isBackgroundMusicPlaying());
     EXPECT_TRUE(pending().empty());
+    CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_NONE);
+    files.setFilenameLookupHook(nullptr);
+    (void)std::system((std::string("rm -rf '") + device + "'").c_str());
     engine::EventBus::getInstance().unobserveAll(&owner);
 }
 

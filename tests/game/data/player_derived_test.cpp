@@ -6,7 +6,7 @@
 #include "Classes/net/CMessage.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
-#include "tests/game/net/ReplyBuilder.h"
+#include "tests/game/support/ReplyBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,41 +14,19 @@
 
 namespace {
 
-CMessage unpacked(const std::string& raw) {
-    CMessage m;
-    m.setBytes(raw.data(), raw.size());
-    m.unpack();
-    return m;
-}
-
 // A login record with the given level, coins, divisors, ladder and unlock levels.
 CMessage loginRecord(short level, int coins, unsigned char classicDiv, short ninjaDiv,
                      const std::vector<int>& ladder, const std::vector<int>& autoSpin,
                      int collectSeconds = 600) {
-    return unpacked(tmtest::replyBytes(101, [&](CMessage& m) {
-        m.setInt(7);
-        m.setInt(coins);
-        m.setInt(0);
-        m.setShort(level);
-        m.setInt(0);
-        m.setInt(1000);
-        m.setChar(static_cast<char>(classicDiv));
-        m.setShort(ninjaDiv);
-        m.setChar(static_cast<char>(ladder.size()));
-        for (int b : ladder) m.setInt(b);
-        m.setChar(static_cast<char>(autoSpin.size()));
-        for (int a : autoSpin) m.setChar(static_cast<char>(a));
-        m.setInt(0);
-        m.setBool(true);
-        m.setChar(0);
-        m.setInt(collectSeconds);
-        m.setChar(0);
-        m.setChar(0);
-        m.setBool(false);
-        m.setBool(false);
-        m.setInt(0);
-        m.setShort(30);
-    }));
+    tmtest::LoginRecord r;
+    r.level = level;
+    r.coins = coins;
+    r.classicDivisor = classicDiv;
+    r.fourRowDivisor = ninjaDiv;
+    r.ladder = ladder;
+    r.autoSpinLevels = autoSpin;
+    r.collectSeconds = collectSeconds;
+    return r.message();
 }
 
 class PlayerDerived : public ::testing::Test {
@@ -165,7 +143,7 @@ TEST_F(PlayerDerived, TimedBonusCountdownEndsAndStaysEndedUntilTheNextReply) {
     p->update(-100.f);  // no way back once ended
     EXPECT_EQ(p->getCollectBonusTime(), -1);
 
-    CMessage bonus = unpacked(tmtest::replyBytes(304, [](CMessage& m) {
+    CMessage bonus = tmtest::unpacked(tmtest::replyBytes(304, [](CMessage& m) {
         m.setChar(2);
         m.setInt(30);
     }));

@@ -2,24 +2,17 @@
 #include "Classes/net/CHttpManager.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageReceive.h"
-#include "tests/game/net/ReplyBuilder.h"
+#include "tests/game/support/ReplyBuilder.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-CMessage unpacked(const std::string& raw) {
-    CMessage m;
-    m.setBytes(raw.data(), raw.size());
-    m.unpack();
-    return m;
-}
-
 TEST(Player, LoginReplyFillsTheRecordAndSetsTheChannelTimeOut) {
     for (bool flag : {true, false}) {
         SCOPED_TRACE(flag);
         CPlayer::sharedPlayer()->setGold(500);
-        CMessage m = unpacked(tmtest::replyBytes(101, [&](CMessage& w) {
+        CMessage m = tmtest::unpacked(tmtest::replyBytes(101, [&](CMessage& w) {
             tmtest::writeLoginRecord(w, flag);
             w.setShort(30);
         }));
@@ -53,14 +46,14 @@ TEST(Player, LoginReplyFillsTheRecordAndSetsTheChannelTimeOut) {
 
 TEST(Player, TruncatedLoginReplyKeepsTheTimeOut) {
     CHttpManager::sharedHttpManager()->setTimeout(12);
-    CMessage m = unpacked(tmtest::replyBytes(101, [](CMessage& w) { tmtest::writeLoginRecord(w); }));
+    CMessage m = tmtest::unpacked(tmtest::replyBytes(101, [](CMessage& w) { tmtest::writeLoginRecord(w); }));
     CMessageReceive::sharedMessageReceive()->handleRev(&m);
     EXPECT_TRUE(m.isOverrun());
     EXPECT_EQ(CHttpManager::sharedHttpManager()->getTimeout(), 12);
 }
 
 TEST(Player, ZeroDivisorsGiveEmptyRungsInsteadOfCrashing) {
-    CMessage m = unpacked(tmtest::replyBytes(101, [](CMessage& w) {
+    CMessage m = tmtest::unpacked(tmtest::replyBytes(101, [](CMessage& w) {
         w.setInt(1);
         w.setInt(0);
         w.setInt(0);

@@ -20,7 +20,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/Text.h"
-#include "tests/game/net/ReplyBuilder.h"
+#include "tests/game/support/ReplyBuilder.h"
 #include "tests/game/support/WindowFixture.h"
 #include "tests/support/HeadlessDriver.h"
 

@@ -21,7 +21,7 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UILayer.h"
-#include "tests/game/net/ReplyBuilder.h"
+#include "tests/game/support/ReplyBuilder.h"
 #include "tests/game/support/WindowFixture.h"
 #include "tests/support/HeadlessDriver.h"
 

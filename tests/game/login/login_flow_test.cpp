@@ -22,7 +22,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UILayer.h"
 #include "engine/ui/Widget.h"
-#include "tests/game/net/ReplyBuilder.h"
+#include "tests/game/support/ReplyBuilder.h"
 #include "tests/support/HeadlessDriver.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageReceive.h"
 #include "engine/base/Log.h"
-#include "tests/game/net/ReplyBuilder.h"
+#include "tests/game/support/ReplyBuilder.h"
 
 #include <gtest/gtest.h>
 

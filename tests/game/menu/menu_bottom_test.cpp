@@ -24,7 +24,7 @@
 #include "engine/ui/Controls.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UILayer.h"
-#include "tests/game/net/ReplyBuilder.h"
+#include "tests/game/support/ReplyBuilder.h"
 #include "tests/support/HeadlessDriver.h"
 
 #include <gtest/gtest.h>
@@ -40,34 +40,12 @@ using engine::RefPtr;
 using engine::ui::Widget;
 
 CMessage loginRecord(short level, int coins, const std::vector<int>& ladder, const std::vector<int>& autoSpin) {
-    std::string raw = tmtest::replyBytes(101, [&](CMessage& m) {
-        m.setInt(7);
-        m.setInt(coins);
-        m.setInt(0);
-        m.setShort(level);
-        m.setInt(0);
-        m.setInt(1000);
-        m.setChar(2);
-        m.setShort(4);
-        m.setChar(static_cast<char>(ladder.size()));
-        for (int b : ladder) m.setInt(b);
-        m.setChar(static_cast<char>(autoSpin.size()));
-        for (int a : autoSpin) m.setChar(static_cast<char>(a));
-        m.setInt(0);
-        m.setBool(true);
-        m.setChar(0);
-        m.setInt(600);
-        m.setChar(0);
-        m.setChar(0);
-        m.setBool(false);
-        m.setBool(false);
-        m.setInt(0);
-        m.setShort(30);
-    });
-    CMessage m;
-    m.setBytes(raw.data(), raw.size());
-    m.unpack();
-    return m;
+    tmtest::LoginRecord r;
+    r.level = level;
+    r.coins = coins;
+    r.ladder = ladder;
+    r.autoSpinLevels = autoSpin;
+    return r.message();
 }
 
 // The machine screen the bar calls back.

@@ -8,7 +8,7 @@
 #include "engine/base/EventBus.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
-#include "tests/game/net/ReplyBuilder.h"
+#include "tests/game/support/ReplyBuilder.h"
 #include "tests/game/net/ScriptedPeer.h"
 
 #include <gtest/gtest.h>

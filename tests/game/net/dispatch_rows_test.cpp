@@ -16,7 +16,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/UserDefault.h"
 #include "engine/scene/Director.h"
-#include "tests/game/net/ReplyBuilder.h"
+#include "tests/game/support/ReplyBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "engine/ui/Controls.h"
 #include "engine/ui/EditBox.h"
 #include "engine/ui/Text.h"
-#include "tests/game/net/ReplyBuilder.h"
+#include "tests/game/support/ReplyBuilder.h"
 #include "tests/game/panels/PanelsFixture.h"
 
 namespace {

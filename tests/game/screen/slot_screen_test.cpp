@@ -21,7 +21,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Widget.h"
-#include "tests/game/net/ReplyBuilder.h"
+#include "tests/game/support/ReplyBuilder.h"
 #include "tests/support/HeadlessDriver.h"
 
 #include <gtest/gtest.h>
@@ -38,35 +38,10 @@ using engine::ui::Helper;
 using engine::ui::Widget;
 
 void login(int coins, int gems) {
-    std::string raw = tmtest::replyBytes(101, [&](CMessage& m) {
-        m.setInt(7);
-        m.setInt(coins);
-        m.setInt(0);
-        m.setShort(25);
-        m.setInt(0);
-        m.setInt(1000);
-        m.setChar(2);
-        m.setShort(4);
-        const int ladder[] = {100, 200, 400, 800};
-        m.setChar(4);
-        for (int b : ladder) m.setInt(b);
-        m.setChar(4);
-        for (int i = 0; i < 4; ++i) m.setChar(1);
-        m.setInt(0);
-        m.setBool(true);
-        m.setChar(0);
-        m.setInt(600);
-        m.setChar(0);
-        m.setChar(0);
-        m.setBool(false);
-        m.setBool(false);
-        m.setInt(0);
-        m.setShort(30);
-    });
-    CMessage m;
-    m.setBytes(raw.data(), raw.size());
-    m.unpack();
-    CPlayer::sharedPlayer()->parse(&m);
+    tmtest::LoginRecord r;
+    r.level = 25;
+    r.coins = coins;
+    r.applyTo(CPlayer::sharedPlayer());
     CPlayer::sharedPlayer()->setGem(gems);
     CPlayer::sharedPlayer()->setHaveBoost(true);
 }

@@ -20,7 +20,7 @@
 #include "engine/ui/Controls.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UILayer.h"
-#include "tests/game/net/ReplyBuilder.h"
+#include "tests/game/support/ReplyBuilder.h"
 #include "tests/support/HeadlessDriver.h"
 
 #include <gtest/gtest.h>
@@ -37,34 +37,11 @@ using engine::RefPtr;
 using engine::ui::Widget;
 
 void loginRecord(short level, int coins, const std::vector<int>& ladder) {
-    std::string raw = tmtest::replyBytes(101, [&](CMessage& m) {
-        m.setInt(7);
-        m.setInt(coins);
-        m.setInt(0);
-        m.setShort(level);
-        m.setInt(0);
-        m.setInt(1000);
-        m.setChar(2);
-        m.setShort(4);
-        m.setChar(static_cast<char>(ladder.size()));
-        for (int b : ladder) m.setInt(b);
-        m.setChar(4);
-        for (int i = 0; i < 4; ++i) m.setChar(1);
-        m.setInt(0);
-        m.setBool(true);
-        m.setChar(0);
-        m.setInt(600);
-        m.setChar(0);
-        m.setChar(0);
-        m.setBool(false);
-        m.setBool(false);
-        m.setInt(0);
-        m.setShort(30);
-    });
-    CMessage m;
-    m.setBytes(raw.data(), raw.size());
-    m.unpack();
-    CPlayer::sharedPlayer()->parse(&m);
+    tmtest::LoginRecord r;
+    r.level = level;
+    r.coins = coins;
+    r.ladder = ladder;
+    r.applyTo(CPlayer::sharedPlayer());
 }
 
 // Stands in for the lobby, a machine screen or a panel.
@@ -499,6 +476,10 @@ TEST_P(MenuTopPlacementTest, ShowsTheRightPartsInLobbyAndMachine) {
 INSTANTIATE_TEST_SUITE_P(Widths, MenuTopPlacementTest,
                          ::testing::Values(Placement{1920, 1080, 1278, 1196, 72, 1183, 72, 1101, 72, true, 1266},
                                            Placement{1280, 960, 1105, 1181, 0, 1181, -120, 1181, -200, false,
-                                                     920}));
+                                                     920}),
+                         [](const ::testing::TestParamInfo<Placement>& i) {
+                             return "Frame" + std::to_string(static_cast<int>(i.param.frameW)) + "x" +
+                                    std::to_string(static_cast<int>(i.param.frameH));
+                         });
 
 }  // namespace

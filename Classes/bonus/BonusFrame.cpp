@@ -1,0 +1,69 @@
+#include "Classes/bonus/BonusFrame.h"
+
+#include "Classes/bonus/CFreeGameBalance.h"
+#include "Classes/bonus/CWinFireBox.h"
+#include "Classes/bonus/CWinOpeningBox.h"
+#include "Classes/bonus/CWinPoseidonGameSelect.h"
+#include "Classes/machine/CMachine.h"
+#include "Classes/slots/CWinBaseSlot.h"
+#include "Classes/slots/video/VideoFeature.h"
+#include "engine/base/Log.h"
+
+namespace {
+
+constexpr int kSelectorFeature = 0;
+constexpr int kFreeSpinFeature = 4;
+constexpr int kLastFeature = 6;
+
+BALANCE_TYPE balanceTypeFor(int machineIndex) {
+    switch (machineIndex) {
+    case 1: return BALANCE_MACHINE_SECOND;
+    case 2: return BALANCE_MACHINE_THIRD;
+    case 3: return BALANCE_MACHINE_FOUR;
+    default: return BALANCE_MACHINE_FIRST;
+    }
+}
+
+}  // namespace
+
+CWinNode* bonusSelectorFor(int machineIndex) {
+    switch (machineIndex) {
+    case 0: return CWinFireBox::sharedWinFireBox();
+    case 1: return CWinMermaidBox::sharedWinMermaidBox();
+    case 2: return CWinPoseidonGameSelect::getSharedPtr();
+    case 3: return CWinOdysseusBox::sharedWinOdysseusBox();
+    default: return nullptr;
+    }
+}
+
+engine::Node* openFreeGameWindow(int machineIndex, int feature, CMachine* machine) {
+    if (feature == kSelectorFeature) {
+        CWinNode* selector = bonusSelectorFor(machineIndex);
+        if (!selector) {
+            engine::log("Free game of machine %d: no selector", machineIndex);
+            return nullptr;
+        }
+        // A selector still up from an earlier visit starts over.
+        if (selector->getParent()) selector->removeFromParent();
+        return selector;
+    }
+    if (feature == kFreeSpinFeature || feature < 0 || feature > kLastFeature) return nullptr;
+    const int total = machine ? machine->getFreeGameTotalScore() : 0;
+    engine::log("Free game of machine %d: feature %d has no window here, bonus ends with %d", machineIndex, feature,
+                total);
+    // The balance takes its holder away when it closes; the holder keeps
+    // the node that holds the screen where it is.
+    auto* holder = new CWinNode();
+    holder->autorelease();
+    holder->setName("free_game_balance_holder");
+    holder->addChild(CFreeGameBalance::create(balanceTypeFor(machineIndex), total));
+    return holder;
+}
+
+void registerBonusFrame() {
+    CWinBaseSlot::hooks().freeGameBalance = [](int type, int total) -> engine::Node* {
+        return CFreeGameBalance::create(type, total);
+    };
+    videofeature::setOpener(
+        [](int machineIndex, int feature, CMachine* machine) { return openFreeGameWindow(machineIndex, feature, machine); });
+}

@@ -1,0 +1,3 @@
+#pragma once
+// The second video machine's selector (declared with the fourth's).
+#include "Classes/bonus/CWinOpeningBox.h"

@@ -1,0 +1,99 @@
+#include "server/Passwords.h"
+
+#include <algorithm>
+
+#include "server/Crypto.h"
+
+namespace gameserver {
+
+PasswordPool::PasswordPool(const Options& o) : options_(o) {
+  decoy_ = hashPassword(randomToken());
+  for (int i = 0; i < std::max(1, o.threads); ++i) threads_.emplace_back([this] { loop(); });
+}
+
+PasswordPool::~PasswordPool() {
+  {
+    std::lock_guard<std::mutex> g(m_);
+    stop_ = true;
+  }
+  cv_.notify_all();
+  for (auto& t : threads_) t.join();
+}
+
+bool PasswordPool::submit(std::function<void(bool)> job) {
+  {
+    std::lock_guard<std::mutex> g(m_);
+    if (stop_ || jobs_.size() >= options_.queue) return false;
+    jobs_.push_back({std::move(job), std::chrono::steady_clock::now()});
+  }
+  cv_.notify_one();
+  return true;
+}
+
+size_t PasswordPool::queued() {
+  std::lock_guard<std::mutex> g(m_);
+  return jobs_.size();
+}
+
+void PasswordPool::loop() {
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock<std::mutex> g(m_);
+      cv_.wait(g, [this] { return stop_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    // Jobs left at a stop still get their answer, without the work.
+    bool inTime = !stop_ && std::chrono::steady_clock::now() - job.queuedAt <= options_.queueDeadline;
+    job.fn(inTime);
+  }
+}
+
+std::chrono::milliseconds AttemptLimiter::waitFor(const std::string& key, Clock::time_point now) {
+  std::lock_guard<std::mutex> g(m_);
+  auto it = entries_.find(key);
+  if (it == entries_.end() || it->second.until <= now) return std::chrono::milliseconds(0);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(it->second.until - now) + std::chrono::milliseconds(1);
+}
+
+void AttemptLimiter::failed(const std::string& key, Clock::time_point now) {
+  std::lock_guard<std::mutex> g(m_);
+  if (entries_.size() >= options_.maxKeys) sweep(now);
+  if (entries_.size() >= options_.maxKeys && !entries_.count(key)) {
+    // Still full of fresh keys: the oldest goes, so memory stays bounded.
+    auto oldest = std::min_element(entries_.begin(), entries_.end(),
+                                   [](const auto& a, const auto& b) { return a.second.last < b.second.last; });
+    entries_.erase(oldest);
+  }
+  Entry& e = entries_[key];
+  if (e.failures > 0 && now - e.last > options_.forgetAfter) e = Entry{};
+  ++e.failures;
+  e.last = now;
+  int over = e.failures - options_.freeFailures;
+  if (over > 0) {
+    auto wait = options_.baseWait;
+    for (int i = 1; i < over && wait < options_.maxWait; ++i) wait *= 2;
+    e.until = now + std::min(wait, options_.maxWait);
+  }
+}
+
+void AttemptLimiter::succeeded(const std::string& key) {
+  std::lock_guard<std::mutex> g(m_);
+  entries_.erase(key);
+}
+
+size_t AttemptLimiter::keys() {
+  std::lock_guard<std::mutex> g(m_);
+  return entries_.size();
+}
+
+void AttemptLimiter::sweep(Clock::time_point now) {
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (now - it->second.last > options_.forgetAfter && it->second.until <= now) it = entries_.erase(it);
+    else ++it;
+  }
+}
+
+}  // namespace gameserver

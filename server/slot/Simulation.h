@@ -1,0 +1,36 @@
+// Seeded play of many rounds on one machine and the figures the simulator
+// prints: return with its 95 % interval, hit rate, feature frequency and the
+// spread of wins. A round is a paid spin with every free spin it starts
+// (selector picks drawn at random), as in playRound.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+#include "server/slot/Slot.h"
+
+namespace gameserver::slot {
+
+struct SimFigures {
+  long long rounds = 0, hits = 0, features = 0, freeSpins = 0;
+  double staked = 0, baseWon = 0, freeWon = 0, maxX = 0;
+  double sumX = 0, sumX2 = 0;             // per-round return in bets, for the interval
+  std::map<int64_t, long long> winCents;  // winning rounds by win in hundredths of the bet
+
+  double rtp() const;             // percent
+  double rtpHalfWidth95() const;  // percent, normal approximation
+  double hitRate() const;         // percent of rounds that win anything
+  double featureEvery() const;    // rounds per feature started, 0 when none
+  // Win of the winning round at quantile q (0..1), in bets.
+  double winQuantile(double q) const;
+  // Share of all rounds (percent) that win something in [lo, hi) bets.
+  double share(double lo, double hi) const;
+};
+
+// Plays `rounds` rounds at `bet`. `progress` (may be empty) is called now and
+// then with the rounds done.
+SimFigures simulate(const MachineDef& m, int64_t bet, long long rounds, uint64_t seed,
+                    const std::function<void(long long)>& progress = {});
+
+}  // namespace gameserver::slot

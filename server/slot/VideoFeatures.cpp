@@ -1,0 +1,76 @@
+#include "server/slot/VideoFeatures.h"
+
+#include <stdexcept>
+
+namespace gameserver::slot {
+
+bool hasSelector(const MachineDef& m) {
+  if (m.classicList) return false;
+  for (uint8_t c : m.selectorCounts)
+    if (c > 0) return true;
+  return false;
+}
+
+bool triggersSelector(const MachineDef& m, const Outcome& o) {
+  return hasSelector(m) && !o.freeSpin && o.bonusCount >= 3;
+}
+
+SelectorBoard drawBoard(const MachineDef& m, Random& rng) {
+  SelectorBoard b;
+  b.counts = m.selectorCounts;
+  for (size_t i = 3; i > 0; --i) std::swap(b.counts[i], b.counts[rng.below(static_cast<uint32_t>(i + 1))]);
+  b.kinds.fill(kKindFreeSpins);  // no mini-game is switched on (kMiniGameOn)
+  return b;
+}
+
+int16_t selectorCommand(int machine) {
+  static const int16_t ids[] = {13, 20, 32, 40};
+  if (machine < 0 || machine > 3) throw std::invalid_argument("no selector on that machine");
+  return ids[machine];
+}
+
+int selectorMachine(int16_t command) {
+  switch (command) {
+    case 13: return 0;
+    case 20: return 1;
+    case 32: return 2;
+    case 40: return 3;
+    default: return -1;
+  }
+}
+
+std::optional<int> boxIndex(int machine, int box) {
+  int first = machine == 0 || machine == 1 ? 1 : 0;
+  if (box < first || box > first + 3) return std::nullopt;
+  return box - first;
+}
+
+uint8_t boxNumber(int machine, int index) {
+  return static_cast<uint8_t>(index + (machine == 0 || machine == 1 ? 1 : 0));
+}
+
+Bytes buildPickReply(int machine, uint8_t box, uint8_t kind, uint8_t count) {
+  ReplyWriter w(selectorCommand(machine));
+  w.putChar(box).putChar(kind).putChar(machine == 2 ? 0 : count);
+  return w.finish();
+}
+
+RoundResult playRound(const MachineDef& m, int64_t bet, Random& rng) {
+  RoundResult r;
+  r.paid = play(m, bet, false, rng);
+  int spins = 0;
+  if (r.paid.freeSpinsAwarded > 0) {
+    spins = r.paid.freeSpinsAwarded;
+  } else if (triggersSelector(m, r.paid)) {
+    SelectorBoard b = drawBoard(m, rng);
+    spins = b.counts[rng.below(4)];
+  }
+  r.feature = spins > 0;
+  for (int k = 0; k < spins; ++k) {
+    r.freeWon += play(m, bet, true, rng).win;
+    ++r.freeSpins;
+  }
+  return r;
+}
+
+}  // namespace gameserver::slot

@@ -1,0 +1,101 @@
+// The game core's singletons and hooks, put back to their program-start
+// state after each test (see tests/support/SingletonReset.h). One line per
+// singleton; windows drop out of their parents as they go.
+#include "Classes/app/CGameManager.h"
+#include "Classes/app/CState.h"
+#include "Classes/app/CStateLogin.h"
+#include "Classes/app/CStatePlay.h"
+#include "Classes/app/CStateStart.h"
+#include "Classes/app/GameSetting.h"
+#include "Classes/audio/CAudioManager.h"
+#include "Classes/bonus/CWinFireBox.h"
+#include "Classes/bonus/CWinOpeningBox.h"
+#include "Classes/bonus/CWinPoseidonGameSelect.h"
+#include "Classes/common/CCommonConfig.h"
+#include "Classes/common/CGameCamera.h"
+#include "Classes/common/CGameCommon.h"
+#include "Classes/data/CMailManager.h"
+#include "Classes/data/CPlayer.h"
+#include "Classes/machine/CMachineManager.h"
+#include "Classes/net/CHttpManager.h"
+#include "Classes/net/CMessageReceive.h"
+#include "Classes/net/CMessageSend.h"
+#include "Classes/platform/JavaBridges.h"
+#include "Classes/platform/PlatformHooks.h"
+#include "Classes/resource/CGameResourceManager.h"
+#include "Classes/resource/ImageDownloader.h"
+#include "Classes/slots/BigWinPanel.h"
+#include "Classes/slots/CWinBaseSlot.h"
+#include "Classes/slots/video/VideoFeature.h"
+#include "Classes/ui/CWinAlertPanel.h"
+#include "Classes/ui/CWinDesktop.h"
+#include "Classes/ui/CWinLoadingPanel.h"
+#include "Classes/ui/CWinTouchLayer.h"
+#include "Classes/ui/levelup/LevelUpPanels.h"
+#include "Classes/ui/lobby/CWinGameMain.h"
+#include "Classes/ui/mail/CWinMailPanel.h"
+#include "Classes/ui/menu/CWinMenuBottom.h"
+#include "Classes/ui/panels/CWinAdPanel.h"
+#include "Classes/ui/panels/CWinAnnouncementPanel.h"
+#include "Classes/ui/panels/CWinJackpotWin.h"
+#include "Classes/ui/topmenu/CWinMenuTop.h"
+#include "tests/support/SingletonReset.h"
+
+namespace {
+
+// The game server's channel: its worker is joined before anything else goes.
+TM_SINGLETON_RESET(Threads, CHttpManager::destroyInstance);
+
+// Hooks and providers first, so that no window leaving below calls into a test.
+TM_SINGLETON_RESET(Game, CWinDesktop::clearProviders);
+TM_SINGLETON_RESET(Game, [] { CWinGameMain::hooks() = LobbyHooks(); });
+TM_SINGLETON_RESET(Game, [] { CWinMenuTop::hooks() = MenuTopHooks(); });
+TM_SINGLETON_RESET(Game, [] { CWinMenuBottom::hooks() = MenuBottomHooks(); });
+TM_SINGLETON_RESET(Game, [] { levelUpHooks() = LevelUpHooks(); });
+TM_SINGLETON_RESET(Game, [] { CWinBaseSlot::hooks() = SlotScreenHooks(); });
+TM_SINGLETON_RESET(Game, [] { videofeature::setOpener(nullptr); });
+TM_SINGLETON_RESET(Game, [] { CWinTouchLayer::setTestPanelProvider(nullptr); });
+TM_SINGLETON_RESET(Game, [] { platform::setJavaLayerStandIn(nullptr); });
+TM_SINGLETON_RESET(Game, [] { platform::receivers() = platform::Receivers(); });
+
+// Windows and states.
+TM_SINGLETON_RESET(Game, CWinAlertPanel::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinLoadingPanel::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinAnnouncementPanel::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinAdPanel::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinJackpotWin::destroyInstance);
+TM_SINGLETON_RESET(Game, BigWinPanel::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinFireBox::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinMermaidBox::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinOdysseusBox::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinPoseidonGameSelect::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinLevelUpPanel::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinLevelUpUnlockPanel::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinMachineUnlockPanel::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinNewSlots::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinMailPanel::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinGameMain::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinMenuTop::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinTouchLayer::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinDesktop::destroyInstance);
+TM_SINGLETON_RESET(Game, CStateStart::destroyInstance);
+TM_SINGLETON_RESET(Game, CStateLogin::destroyInstance);
+TM_SINGLETON_RESET(Game, CStatePlay::destroyInstance);
+TM_SINGLETON_RESET(Game, [] { CState::currentState_ = 0; });
+
+// Data and managers.
+TM_SINGLETON_RESET(Game, CGameManager::destroyInstance);
+TM_SINGLETON_RESET(Game, CMessageReceive::destroyInstance);
+TM_SINGLETON_RESET(Game, CMessageSend::destroyInstance);
+TM_SINGLETON_RESET(Game, CMachineManager::destroyInstance);
+TM_SINGLETON_RESET(Game, CMailManager::destroyInstance);
+TM_SINGLETON_RESET(Game, CPlayer::destroyInstance);
+TM_SINGLETON_RESET(Game, ImageNotificationCenter::destroyInstance);
+TM_SINGLETON_RESET(Game, CGameResourceManager::destroyInstance);
+TM_SINGLETON_RESET(Game, CAudioManager::destroyInstance);
+TM_SINGLETON_RESET(Game, CGameCommon::destroyInstance);
+TM_SINGLETON_RESET(Game, CGameCamera::destroyInstance);
+TM_SINGLETON_RESET(Game, CCommonConfig::destroyInstance);
+TM_SINGLETON_RESET(Game, GameSetting::destroyInstance);
+
+} // namespace
