@@ -54,13 +54,13 @@ void GameService::handleAsync(const std::string& body, const std::string& token,
                               std::function<void(GameAnswer)> done) {
   Request req;
   const auto* data = reinterpret_cast<const uint8_t*>(body.data());
-  // Sign-up and account login wait for password work: they answer from the
-  // password pool, so this thread goes back to serving others.
-  if (decodeRequest(data, body.size(), req) == DecodeError::None &&
-      (req.command == cmd::SignUp || req.command == cmd::AccountLogin)) {
+  // Rows that wait for slow work (password hashing) answer later, so this
+  // thread goes back to serving others.
+  const CommandRow* row = decodeRequest(data, body.size(), req) == DecodeError::None ? findCommand(req.command) : nullptr;
+  if (row && row->deferred) {
     auto started = std::chrono::steady_clock::now();
     try {
-      accounts_->handle(req, token, peer, maintenance(), [this, started, done](GameAnswer a) {
+      row->deferred(*this, req, token, peer, [this, started, done](GameAnswer a) {
         metrics_.recordGame(a.command, a.body.size(),
                             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
         done(std::move(a));

@@ -22,6 +22,9 @@ namespace accounts {
 GameAnswer login(GameService& game, const Request& req, const std::string& sessionToken, const std::string& peer);
 GameAnswer signUp(GameService& game, const Request& req, const std::string& sessionToken, const std::string& peer);
 GameAnswer accountLogin(GameService& game, const Request& req, const std::string& sessionToken, const std::string& peer);
+// Sign-up and account login from the password pool, answered through `done`.
+void answerLater(GameService& game, const Request& req, const std::string& sessionToken, const std::string& peer,
+                 std::function<void(GameAnswer)> done);
 }  // namespace accounts
 
 // Machines, spins and jackpots: features/Spins.cpp
