@@ -81,6 +81,13 @@ void AccountService::handle(const Request& req, const std::string& token, const 
     return done(text(req, cmd::Refusal, "bad request: account fields do not fit the body"));
   }
   if (maintenance) return done(text(req, cmd::Tip, "The server is in maintenance"));
+  // A burst that fills the password queue costs no database work either.
+  if (pool_.full()) {
+    GS_LOG_WARN("%s from %s not served: password work is full", req.command == cmd::SignUp ? "sign-up" : "account login",
+                peer.c_str());
+    metrics_.recordError("password_busy");
+    return done(result(req, account::ServerError, ""));
+  }
   if (req.command == cmd::SignUp) return signUp(req, email, password, device, appId, token, peer, std::move(done));
   logIn(req, email, password, peer, std::move(done));
 }

@@ -3,6 +3,9 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -121,10 +124,17 @@ int ServerApp::start() {
   limits.maxConnections = static_cast<size_t>(config_.maxConnections);
   // Requests mostly wait on the database: as many workers as it has connections.
   limits.workers = config_.threads > 0 ? config_.threads : db_->dialect() == Dialect::Postgres ? config_.dbPool : 2;
+  // One event loop per core this process may use (up to 4): reading and
+  // writing sockets is the rest of the work.
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+  limits.ioThreads = std::clamp(cores, 1, 4);
   http_ = std::make_unique<http::HttpServer>(limits);
   routes();
   port_ = http_->listen(config_.listenHost, config_.listenPort);
-  GS_LOG_INFO("http: %d request workers, at most %d connections", limits.workers, config_.maxConnections);
+  GS_LOG_INFO("http: %d event loops, %d request workers, at most %d connections", limits.ioThreads, limits.workers,
+              config_.maxConnections);
   housekeeper_ = std::thread([this] { housekeeping(); });
   return port_;
 }
@@ -161,9 +171,31 @@ void ServerApp::housekeeping() {
   }
 }
 
-// ---- the routes ----------------------------------------------------------
+void ServerApp::routes() {
+  http::HttpServer& s = *http_;
+  using http::Request;
+  using http::Response;
+  auto bind = [this](void (ServerApp::*m)(const Request&, Response&)) {
+    return [this, m](const Request& q, Response& r) { (this->*m)(q, r); };
+  };
+  s.routeAsync("POST", "/game", [this](const Request& q, http::Reply reply) { gameRoute(q, std::move(reply)); });
+  s.route("GET", "/kestrune/server", bind(&ServerApp::directory), http::Run::Inline);
+  s.route("GET", "/ip", bind(&ServerApp::address), http::Run::Inline);
+  s.route("POST", "/bulletin", bind(&ServerApp::bulletins));
+  s.route("POST", "/feedback", bind(&ServerApp::feedback));
+  s.routePrefix("GET", "/res/", bind(&ServerApp::package));
+  s.routePrefix("GET", "/img/", bind(&ServerApp::picture));
+  s.route("GET", "/healthz", bind(&ServerApp::health));
+  s.route("GET", "/metrics", bind(&ServerApp::metricsPage), http::Run::Inline);
+  s.onException([this](const Request& q, const std::string& what, Response& r) { failed(q, what, r); });
+  s.onRefusal([this](const Request& q, http::Refusal why, Response& r) { refused(q, why, r); });
+  s.onEvent([this](const char* kind) { metrics_.recordError(std::string("http_") + kind); });
+  s.onAnswered([](const Request& q, const Response& r) {
+    GS_LOG_DEBUG("%s %s %s -> %d", q.remoteAddr.c_str(), q.method.c_str(), q.path.c_str(), r.status);
+  });
+}
 
-void ServerApp::game(const http::Request& req, http::Reply reply) {
+void ServerApp::gameRoute(const http::Request& req, http::Reply reply) {
   metrics_.recordHttp("game");
   std::string token = cookieValue(req.header("Cookie"), kSessionCookie);
   game_->handleAsync(req.body, token, req.remoteAddr, [this, reply](GameAnswer a) {
@@ -191,13 +223,13 @@ void ServerApp::directory(const http::Request& req, http::Response& res) {
                req.param("channel").size(), req.param("platform").size());
 }
 
-void ServerApp::ip(const http::Request& req, http::Response& res) {
+void ServerApp::address(const http::Request& req, http::Response& res) {
   metrics_.recordHttp("ip");
   // No address database here: the country is reported as unknown.
   res.set(200, "application/json", jsonObject({{"ip", req.remoteAddr.substr(0, 64)}, {"country", "ZZ"}}));
 }
 
-void ServerApp::bulletin(const http::Request&, http::Response& res) {
+void ServerApp::bulletins(const http::Request&, http::Response& res) {
   metrics_.recordHttp("bulletin");
   std::vector<Bulletin> list;
   {
@@ -242,7 +274,7 @@ void ServerApp::feedback(const http::Request& req, http::Response& res) {
   res.set(200, "text/plain", "ok\n");
 }
 
-void ServerApp::serveFile(const char* sub, const std::string& name, http::Response& res) const {
+void ServerApp::serveFile(const char* sub, const std::string& name, http::Response& res) {
   fs::path p;
   std::string data;
   if (!contentPath(config_.contentDir, sub, name, p) || !readFile(p, data)) {
@@ -252,9 +284,9 @@ void ServerApp::serveFile(const char* sub, const std::string& name, http::Respon
   res.set(200, mimeFor(name), std::move(data));
 }
 
-void ServerApp::resource(const http::Request& req, http::Response& res) {
+void ServerApp::package(const http::Request& req, http::Response& res) {
   metrics_.recordHttp("res");
-  std::string name = req.path.size() > 5 ? req.path.substr(5) : std::string();
+  std::string name = req.path.substr(5);  // after "/res/"
   auto ends = [&](const std::string& x) {
     return name.size() > x.size() && name.compare(name.size() - x.size(), x.size(), x) == 0;
   };
@@ -265,9 +297,9 @@ void ServerApp::resource(const http::Request& req, http::Response& res) {
   serveFile("res", name, res);
 }
 
-void ServerApp::image(const http::Request& req, http::Response& res) {
+void ServerApp::picture(const http::Request& req, http::Response& res) {
   metrics_.recordHttp("img");
-  serveFile("img", req.path.size() > 5 ? req.path.substr(5) : std::string(), res);
+  serveFile("img", req.path.substr(5), res);  // after "/img/"
 }
 
 void ServerApp::health(const http::Request&, http::Response& res) {
@@ -281,7 +313,7 @@ void ServerApp::health(const http::Request&, http::Response& res) {
   }
 }
 
-void ServerApp::metricsText(const http::Request&, http::Response& res) {
+void ServerApp::metricsPage(const http::Request&, http::Response& res) {
   std::string text = metrics_.render(nowSeconds(), config_.sessionIdleSeconds);
   const http::Counters& n = http_->counters();
   text += "# TYPE tidemarrow_http_connections gauge\ntidemarrow_http_connections " + std::to_string(n.open.load()) +
@@ -302,6 +334,8 @@ void ServerApp::failed(const http::Request& req, const std::string& what, http::
 }
 
 void ServerApp::refused(const http::Request& req, http::Refusal why, http::Response& res) {
+  // Whatever reaches /game gets a batch, even what never got to the handler
+  // (a body over the size limit, another method, broken framing).
   if (req.path != "/game") return;
   GS_LOG_WARN("refused %s /game from %s: %s before decoding", req.method.c_str(), req.remoteAddr.c_str(),
               http::refusalName(why));
@@ -309,34 +343,6 @@ void ServerApp::refused(const http::Request& req, http::Refusal why, http::Respo
   Bytes body;
   packBatch({buildText(cmd::Refusal, "bad request")}, body);
   res.set(200, "application/octet-stream", std::string(body.begin(), body.end()));
-}
-
-void ServerApp::routes() {
-  http::HttpServer& s = *http_;
-  using Route = void (ServerApp::*)(const http::Request&, http::Response&);
-  auto to = [this](Route route) {
-    return [this, route](const http::Request& req, http::Response& res) { (this->*route)(req, res); };
-  };
-  using http::Run;
-
-  s.routeAsync("POST", "/game", [this](const http::Request& req, http::Reply reply) { game(req, std::move(reply)); });
-  s.route("GET", "/kestrune/server", to(&ServerApp::directory), Run::Inline);
-  s.route("GET", "/ip", to(&ServerApp::ip), Run::Inline);
-  s.route("POST", "/bulletin", to(&ServerApp::bulletin));
-  s.route("POST", "/feedback", to(&ServerApp::feedback));
-  s.routePrefix("GET", "/res/", to(&ServerApp::resource));
-  s.routePrefix("GET", "/img/", to(&ServerApp::image));
-  s.route("GET", "/healthz", to(&ServerApp::health));
-  s.route("GET", "/metrics", to(&ServerApp::metricsText), Run::Inline);
-
-  s.onException([this](const http::Request& req, const std::string& what, http::Response& res) { failed(req, what, res); });
-  // Whatever reaches /game gets a batch, even what never got to the handler
-  // (a body over the size limit, another method).
-  s.onRefusal([this](const http::Request& req, http::Refusal why, http::Response& res) { refused(req, why, res); });
-  s.onEvent([this](const char* kind) { metrics_.recordError(std::string("http_") + kind); });
-  s.onAnswered([](const http::Request& req, const http::Response& res) {
-    GS_LOG_DEBUG("%s %s %s -> %d", req.remoteAddr.c_str(), req.method.c_str(), req.path.c_str(), res.status);
-  });
 }
 
 }  // namespace gameserver

@@ -2,7 +2,7 @@
 // the whole server assembled (database, service, listener) for main and tests.
 //
 // Threads: the listener (server/http) runs the route methods on its event
-// loop (Run::Inline routes, which never block) or its workers, many at once;
+// loops (the ones that never block) or its request workers, many at once;
 // /game finishes on whichever thread the GameService answers on. run()
 // blocks the thread that calls it; one housekeeping thread purges expired
 // sessions. ServerApp owns everything they share (settings, Metrics,
@@ -51,28 +51,30 @@ class ServerApp {
   Database& database() { return *db_; }
   Metrics& metrics() { return metrics_; }
 
-  // ---- the routes, one method each; routes() only wires them ----
-  void game(const http::Request& req, http::Reply reply);         // POST /game: one request, one batch
-  void directory(const http::Request& req, http::Response& res);  // GET /kestrune/server
-  void ip(const http::Request& req, http::Response& res);         // GET /ip
-  void bulletin(const http::Request& req, http::Response& res);   // POST /bulletin
-  void feedback(const http::Request& req, http::Response& res);   // POST /feedback
-  void resource(const http::Request& req, http::Response& res);   // GET /res/NAME: packages, versions
-  void image(const http::Request& req, http::Response& res);      // GET /img/NAME
-  void health(const http::Request& req, http::Response& res);     // GET /healthz
-  void metricsText(const http::Request& req, http::Response& res);  // GET /metrics
-  // A route threw: /game still answers a valid batch; the rest stay a plain 500.
-  void failed(const http::Request& req, const std::string& what, http::Response& res);
-  // The listener refused a request before any route (too large, wrong
-  // method): /game still answers a valid batch.
-  void refused(const http::Request& req, http::Refusal why, http::Response& res);
-
  private:
+  // Wires the routes below to the listener.
   void routes();
   void housekeeping();
   // Waits up to `period`; true as soon as stop() has been called.
   bool waitForStop(std::chrono::seconds period) GS_EXCLUDES(hkMutex_);
-  void serveFile(const char* sub, const std::string& name, http::Response& res) const;
+
+  // One method per route. /game answers through `reply`, possibly from the
+  // password pool; the others fill `res` on a worker (or the event loop,
+  // for the ones that never block).
+  void gameRoute(const http::Request& req, http::Reply reply);
+  void directory(const http::Request& req, http::Response& res);
+  void address(const http::Request& req, http::Response& res);
+  void bulletins(const http::Request& req, http::Response& res);
+  void feedback(const http::Request& req, http::Response& res);
+  void package(const http::Request& req, http::Response& res);
+  void picture(const http::Request& req, http::Response& res);
+  void health(const http::Request& req, http::Response& res);
+  void metricsPage(const http::Request& req, http::Response& res);
+  void serveFile(const char* sub, const std::string& name, http::Response& res);
+  // Shapes the answers the listener makes itself: a handler that threw, a
+  // request refused before its route.
+  void failed(const http::Request& req, const std::string& what, http::Response& res);
+  void refused(const http::Request& req, http::Refusal why, http::Response& res);
 
   Config config_;
   Metrics metrics_;

@@ -292,38 +292,6 @@ TEST_P(HttpTest, MaintenanceClosesTheDirectory) {
   EXPECT_STREQ(d["status"].GetString(), "false");
 }
 
-// The route methods take and give the listener's plain structs: callable without it.
-TEST_P(HttpTest, RouteMethodsAnswerWithoutTheListener) {
-  http::Request req;
-  req.method = "GET";
-  req.path = "/res/machine_second_version.txt";
-  http::Response res;
-  app_->resource(req, res);
-  EXPECT_EQ(res.status, 200);
-  EXPECT_EQ(res.body, "v7");
-  for (const char* path : {"/res/secret.txt", "/res/", "/img/link.png"}) {
-    http::Response refused;
-    req.path = path;
-    if (req.path.rfind("/img/", 0) == 0) app_->image(req, refused);
-    else app_->resource(req, refused);
-    EXPECT_EQ(refused.status, 404) << path;
-  }
-
-  // A route that threw: /game still gets a batch, anything else stays as it was.
-  req.method = "POST";
-  req.path = "/game";
-  http::Response broken;
-  app_->failed(req, "test", broken);
-  std::vector<Bytes> rs;
-  ASSERT_TRUE(splitBatch(broken.body, rs));
-  EXPECT_EQ(commands(rs), std::vector<int>{307});
-  req.path = "/feedback";
-  http::Response other;
-  other.set(500, "text/plain", "internal error\n");
-  app_->failed(req, "test", other);
-  EXPECT_EQ(other.status, 500);
-}
-
 TEST(ServerAppLifecycle, StopBeforeRunDoesNotHang) {
   gstest::TempDb tmp("sqlite");
   Config c;

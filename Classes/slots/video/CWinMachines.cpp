@@ -32,9 +32,20 @@ VideoMachineSpec CWinMachineFirst::makeSpec() {
 
 CWinMachineFirst::CWinMachineFirst() : CWinVideoSlot(makeSpec()) {}
 
+namespace {
+CWinMachineFirst* s_sharedWinMachineFirst = nullptr;
+}
+
 CWinMachineFirst* CWinMachineFirst::sharedWinMachineFirst() {
-    static CWinMachineFirst* instance = new CWinMachineFirst();
-    return instance;
+    if (!s_sharedWinMachineFirst) s_sharedWinMachineFirst = new CWinMachineFirst();
+    return s_sharedWinMachineFirst;
+}
+
+void CWinMachineFirst::destroyInstance() {
+    if (!s_sharedWinMachineFirst) return;
+    s_sharedWinMachineFirst->removeFromParent();
+    s_sharedWinMachineFirst->release();
+    s_sharedWinMachineFirst = nullptr;
 }
 
 // --- second: mermaids ---------------------------------------------------------
@@ -60,9 +71,20 @@ VideoMachineSpec CWinMachineSecond::makeSpec() {
 
 CWinMachineSecond::CWinMachineSecond() : CWinVideoSlot(makeSpec()) {}
 
+namespace {
+CWinMachineSecond* s_sharedWinMachineSecond = nullptr;
+}
+
 CWinMachineSecond* CWinMachineSecond::sharedWinMachineSecond() {
-    static CWinMachineSecond* instance = new CWinMachineSecond();
-    return instance;
+    if (!s_sharedWinMachineSecond) s_sharedWinMachineSecond = new CWinMachineSecond();
+    return s_sharedWinMachineSecond;
+}
+
+void CWinMachineSecond::destroyInstance() {
+    if (!s_sharedWinMachineSecond) return;
+    s_sharedWinMachineSecond->removeFromParent();
+    s_sharedWinMachineSecond->release();
+    s_sharedWinMachineSecond = nullptr;
 }
 
 // --- third: the cascade -------------------------------------------------------
@@ -90,9 +112,20 @@ VideoMachineSpec CWinMachineThird::makeSpec() {
 
 CWinMachineThird::CWinMachineThird() : CWinVideoSlot(makeSpec()) {}
 
+namespace {
+CWinMachineThird* s_sharedWinMachineThird = nullptr;
+}
+
 CWinMachineThird* CWinMachineThird::sharedWinMachineThird() {
-    static CWinMachineThird* instance = new CWinMachineThird();
-    return instance;
+    if (!s_sharedWinMachineThird) s_sharedWinMachineThird = new CWinMachineThird();
+    return s_sharedWinMachineThird;
+}
+
+void CWinMachineThird::destroyInstance() {
+    if (!s_sharedWinMachineThird) return;
+    s_sharedWinMachineThird->removeFromParent();
+    s_sharedWinMachineThird->release();
+    s_sharedWinMachineThird = nullptr;
 }
 
 void CWinMachineThird::clickSpin() {
@@ -243,9 +276,20 @@ VideoMachineSpec CWinMachineFour::makeSpec() {
 
 CWinMachineFour::CWinMachineFour() : CWinVideoSlot(makeSpec()) {}
 
+namespace {
+CWinMachineFour* s_sharedWinMachineFour = nullptr;
+}
+
 CWinMachineFour* CWinMachineFour::sharedWinMachineFour() {
-    static CWinMachineFour* instance = new CWinMachineFour();
-    return instance;
+    if (!s_sharedWinMachineFour) s_sharedWinMachineFour = new CWinMachineFour();
+    return s_sharedWinMachineFour;
+}
+
+void CWinMachineFour::destroyInstance() {
+    if (!s_sharedWinMachineFour) return;
+    s_sharedWinMachineFour->removeFromParent();
+    s_sharedWinMachineFour->release();
+    s_sharedWinMachineFour = nullptr;
 }
 
 void registerVideoMachines() {

@@ -6,6 +6,7 @@
 class CWinMachineFirst : public CWinVideoSlot {
 public:
     static CWinMachineFirst* sharedWinMachineFirst();
+    static void destroyInstance();
     static VideoMachineSpec makeSpec();
 
 private:
@@ -15,6 +16,7 @@ private:
 class CWinMachineSecond : public CWinVideoSlot {
 public:
     static CWinMachineSecond* sharedWinMachineSecond();
+    static void destroyInstance();
     static VideoMachineSpec makeSpec();
 
 private:
@@ -28,6 +30,7 @@ public:
     static constexpr float kDropTop = 943.f;
 
     static CWinMachineThird* sharedWinMachineThird();
+    static void destroyInstance();
     static VideoMachineSpec makeSpec();
 
     void clickSpin() override;
@@ -56,6 +59,7 @@ private:
 class CWinMachineFour : public CWinVideoSlot {
 public:
     static CWinMachineFour* sharedWinMachineFour();
+    static void destroyInstance();
     static VideoMachineSpec makeSpec();
 
 private:

@@ -30,8 +30,12 @@ namespace {
 const char* const kIntroKey = "video_intro_done";
 }
 
+std::function<float()> CWinVideoSlot::defaultRandom() {
+    return [] { return static_cast<float>(std::rand()) / (static_cast<float>(RAND_MAX) + 1.f); };
+}
+
 std::function<float()>& CWinVideoSlot::random() {
-    static std::function<float()> r = [] { return static_cast<float>(std::rand()) / (static_cast<float>(RAND_MAX) + 1.f); };
+    static std::function<float()> r = defaultRandom();
     return r;
 }
 
@@ -136,6 +140,12 @@ void CWinVideoSlot::buildScreen() {
             setPayTablePage(1);
         }
     }
+}
+
+void CWinVideoSlot::enter() {
+    // The catalogue's record of this machine, whichever list it came with.
+    setMachine(CMachineManager::sharedMachineManager()->getMachineByIndex(m_spec.index));
+    CWinBaseSlot::enter();
 }
 
 void CWinVideoSlot::exit() {

@@ -24,8 +24,10 @@
 #include "Classes/platform/PlatformHooks.h"
 #include "Classes/resource/CGameResourceManager.h"
 #include "Classes/resource/ImageDownloader.h"
+#include "Classes/machine/show/CMachineShow.h"
 #include "Classes/slots/BigWinPanel.h"
 #include "Classes/slots/CWinBaseSlot.h"
+#include "Classes/slots/video/CWinMachines.h"
 #include "Classes/slots/video/VideoFeature.h"
 #include "Classes/ui/CWinAlertPanel.h"
 #include "Classes/ui/CWinDesktop.h"
@@ -55,6 +57,8 @@ TM_SINGLETON_RESET(Game, [] { levelUpHooks() = LevelUpHooks(); });
 TM_SINGLETON_RESET(Game, [] { CWinBaseSlot::hooks() = SlotScreenHooks(); });
 TM_SINGLETON_RESET(Game, [] { videofeature::setOpener(nullptr); });
 TM_SINGLETON_RESET(Game, [] { CWinTouchLayer::setTestPanelProvider(nullptr); });
+TM_SINGLETON_RESET(Game, [] { CMachineShow::wildPanelOpener() = nullptr; });
+TM_SINGLETON_RESET(Game, [] { CWinVideoSlot::random() = CWinVideoSlot::defaultRandom(); });
 TM_SINGLETON_RESET(Game, [] { platform::setJavaLayerStandIn(nullptr); });
 TM_SINGLETON_RESET(Game, [] { platform::receivers() = platform::Receivers(); });
 
@@ -74,6 +78,10 @@ TM_SINGLETON_RESET(Game, CWinLevelUpUnlockPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineUnlockPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinNewSlots::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMailPanel::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinMachineFirst::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinMachineSecond::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinMachineThird::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinMachineFour::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinGameMain::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMenuTop::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinTouchLayer::destroyInstance);

@@ -259,11 +259,15 @@ TEST_F(PresentationTest, CascadeExplodesEachCellOncePerStepAndDropsBetweenSteps)
         s.lineMask.assign(30, 0);
     }
     // Step 0: middle row and the V share (1,1); step 1: the top row; step 2: nothing.
+    // Amounts are the server's: the coins of every line won so far, rounded
+    // down once (bet 500 on 30 lines: 1 line bet, then 2, gives 16 and 33).
+    // The drops show them as sent; adding each step's own rounded coins
+    // would show 32 in the second drop.
     steps[0].lineMask[0] = 0x07;
     steps[0].lineMask[3] = 0x07;
-    steps[0].score = 150;
+    steps[0].score = 16;
     steps[1].lineMask[1] = 0x03;
-    steps[1].score = 40;
+    steps[1].score = 33;
     m3->startDisplay(steps, false, false);
     ASSERT_EQ(m3->getWinLines(), (std::vector<int>{0, 3}));
     step(31);   // 1.0 s: the explosions start
@@ -272,13 +276,13 @@ TEST_F(PresentationTest, CascadeExplodesEachCellOncePerStepAndDropsBetweenSteps)
     ASSERT_TRUE(driver->stepUntil([&] { return !screen.drops.empty(); }, 60));
     ASSERT_EQ(screen.drops.size(), 1u);
     EXPECT_EQ(screen.drops[0].first.size(), 5u);
-    EXPECT_EQ(screen.drops[0].second, 150);
+    EXPECT_EQ(screen.drops[0].second, 16);
     EXPECT_EQ(screen.completions, 0);
     screen.finishDrop();
     EXPECT_EQ(m3->getWinLines(), (std::vector<int>{1}));
     ASSERT_TRUE(driver->stepUntil([&] { return screen.drops.size() == 2; }, 120));
     EXPECT_EQ(screen.drops[1].first, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 0}}));
-    EXPECT_EQ(screen.drops[1].second, 40);
+    EXPECT_EQ(screen.drops[1].second, 33);
     screen.finishDrop();
     EXPECT_EQ(screen.completions, 1);
     step(120);
