@@ -8,6 +8,7 @@
 #include "Classes/ui/lobby/CWinGameMain.h"
 #include "Classes/ui/menu/CWinMenuBottom.h"
 #include "Classes/ui/topmenu/CWinMenuTop.h"
+#include "engine/scene/Director.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/Widget.h"
 
@@ -84,6 +85,56 @@ void SpinBot::onReply(const CMessage& reply) {
         m_balancePending = true;
         m_balanceSent = m.getInt();
         m_balanceFrames = 0;
+    }
+}
+
+// A card beyond the screen's edge is slid into view first, as a player
+// would; false while the row is still moving.
+bool SpinBot::reachCard(Widget* start) {
+    const engine::Size size = engine::Director::getInstance()->getWinSize();
+    const engine::Vec2 at = Helper::worldCenter(start);
+    const float margin = 80.f;
+    if (at.x >= margin && at.x <= size.width - margin) return true;
+    if (!m_swipe || m_swipes >= 6) {
+        fail("the card of machine " + std::to_string(m_machine) + " stays off screen");
+        return false;
+    }
+    ++m_swipes;
+    // Slide by what brings the card to the middle, at most most of a screen.
+    float dx = size.width * 0.5f - at.x;
+    const float most = size.width * 0.6f;
+    dx = dx > most ? most : dx < -most ? -most : dx;
+    // The finger goes down on a card in view, as a player's would.
+    float fromX = dx < 0 ? size.width * 0.8f : size.width * 0.2f;
+    float fromY = at.y;
+    CWinGameMain* lobby = CWinGameMain::sharedWinGameMain();
+    for (int i = 0; i < 4; ++i) {
+        Widget* card = Helper::seekWidgetByName(lobby->getRootPanel(), "machine" + std::to_string(i));
+        Widget* front = card ? card->seekByName("firstMachine") : nullptr;
+        if (!front) continue;
+        const engine::Vec2 p = Helper::worldCenter(front);
+        if (p.x >= margin && p.x <= size.width - margin) {
+            fromX = p.x;
+            fromY = p.y;
+        }
+    }
+    m_swipe(fromX, fromY, fromX + dx, fromY, "the lobby's machine row");
+    m_cooldown = 10;
+    return false;
+}
+
+void SpinBot::forceNext() {
+    if (!m_force) return;
+    CWinVideoSlot* s = screen();
+    CMachine* machine = s ? s->getMachine() : nullptr;
+    if (m_forced == 0) {
+        m_forced = 1;
+        m_print("bot forces the free game on the next spin");
+        m_force(true, false);
+    } else if (m_forced == 1 && m_featureEnded && machine && !machine->getIsFreeGame()) {
+        m_forced = 2;
+        m_print("bot forces a big win on the next spin");
+        m_force(false, true);
     }
 }
 
@@ -183,6 +234,7 @@ void SpinBot::step() {
             return fail("video machine " + std::to_string(m_machine) + " is locked for a level " +
                         std::to_string(CPlayer::sharedPlayer()->getLevel()) + " player");
         if (!start) return fail("the lobby has no card for machine " + std::to_string(m_machine));
+        if (!reachCard(start)) return;
         m_tap(start, ("machine" + std::to_string(m_machine) + "/startBtn").c_str());
         m_phase = Phase::Entering;
         m_wait = 0;
@@ -232,6 +284,19 @@ void SpinBot::step() {
     }
     if (answerWindows(true)) return;
     if (m_cooldown > 0) return;
+    // A free game still pending (free spins between two spins, a summary on
+    // its way): the screen carries on by itself; the bot waits for it.
+    if (CMachine* machine = s->getMachine(); machine && machine->getIsFreeGame()) {
+        m_sawFeature = true;
+        if (++m_featureFrames > kFeatureTimeoutFrames)
+            return fail("the feature on machine " + std::to_string(m_machine) + " left hanging");
+        return;
+    }
+    if (m_sawFeature && !m_featureEnded) {
+        m_featureEnded = true;
+        m_print("feature over machine " + std::to_string(m_machine));
+    }
+    m_featureFrames = 0;
     if (m_inSpin && ++m_spinFrames < 3) return;   // a refused spin comes back to idle at once
     if (m_inSpin && m_completed < m_tapped) {
         m_print("spin " + std::to_string(m_tapped) + " refused by the client");
@@ -257,6 +322,7 @@ void SpinBot::step() {
             return;
         }
     }
+    if (m_tapped < m_spins) forceNext();
     m_bet = bar->getTotalBet();
     m_tap(spin, "Button_spin");
     ++m_tapped;

@@ -20,12 +20,25 @@ class SpinBot {
 public:
     using Print = std::function<void(const std::string&)>;
     using Tap = std::function<void(engine::ui::Widget*, const char*)>;
+    // A finger drawn from one design point to another (a lobby row that
+    // slides), named for the transcript.
+    using Swipe = std::function<void(float fromX, float fromY, float toX, float toY, const char*)>;
+    // Asks a --dev server to force the next outcomes (request 200, the test
+    // panel's switches): free game, big win.
+    using Force = std::function<void(bool freeGame, bool bigWin)>;
 
     static constexpr int kSpinTimeoutFrames = 30 * 90;       // a spin answered and shown within 90 s
     static constexpr int kBalanceCheckFrames = 30 * 10;      // the count-up reaches the value within 10 s
     static constexpr int kEnterTimeoutFrames = 30 * 120;     // the machine opens (downloads included)
 
+    static constexpr int kFeatureTimeoutFrames = 30 * 240;   // a whole bonus (selector, free spins, balance)
+
     SpinBot(int machine, int spins, Print print, Tap tap);
+    // Lets the bot slide the lobby's rows to reach a card off screen.
+    void setSwipe(Swipe swipe) { m_swipe = std::move(swipe); }
+    // With a force function the bot has the first spin open the free game
+    // and the first paid spin after it end in a big win.
+    void setForce(Force force) { m_force = std::move(force); }
 
     // Called once per frame after the guest is in the play state.
     void step();
@@ -45,11 +58,19 @@ private:
     void noteFeatures();
     void finishSpin();
     void checkBalance();
+    bool reachCard(engine::ui::Widget* start);
+    void forceNext();
 
     int m_machine;
     int m_spins;
     Print m_print;
     Tap m_tap;
+    Swipe m_swipe;
+    Force m_force;
+    int m_swipes = 0;
+    int m_forced = 0;          // 0 nothing asked, 1 free game asked, 2 big win asked
+    bool m_featureEnded = false;
+    int m_featureFrames = 0;
     Phase m_phase = Phase::Lobby;
     int m_wait = 0;
     int m_cooldown = 0;
