@@ -1,5 +1,6 @@
 #include "host/play/SpinBot.h"
 
+#include "Classes/bonus/CFreeGameBalance.h"
 #include "Classes/data/CPlayer.h"
 #include "Classes/machine/CMachine.h"
 #include "Classes/net/CMessage.h"
@@ -123,6 +124,45 @@ bool SpinBot::reachCard(Widget* start) {
     return false;
 }
 
+void SpinBot::leaveAt(const char* stage) {
+    if (m_leaveAt != stage || m_done) return;
+    m_print(std::string("bot leaves the game at the ") + stage);
+    m_done = true;
+}
+
+// The bonus total counting up in its window, followed until the window goes.
+void SpinBot::watchBalanceWindow() {
+    if (m_balanceWindow && !m_balanceWindow->isRunning()) {
+        m_print("feature balance shown " + std::to_string(m_balanceShown) + " of " +
+                std::to_string(m_balanceWindow->getTotal()) + " in " + std::to_string(m_balanceValues) +
+                " steps machine " + std::to_string(m_machine));
+        m_balanceWindow = nullptr;
+    }
+    if (!m_balanceWindow) {
+        CFreeGameBalance* found = nullptr;
+        std::function<void(engine::Node*)> walk = [&](engine::Node* n) {
+            if (found || !n) return;
+            if (auto* b = dynamic_cast<CFreeGameBalance*>(n)) {
+                if (b->isRunning()) found = b;
+                return;
+            }
+            for (engine::Node* c : n->getChildren()) walk(c);
+        };
+        walk(CWinDesktop::sharedWinDesktop()->getGameLayer());
+        if (!found) return;
+        m_balanceWindow = found;
+        m_balanceShown = -1;
+        m_balanceValues = 0;
+        m_print("feature balance window total " + std::to_string(found->getTotal()) + " machine " +
+                std::to_string(m_machine));
+    }
+    const int shown = m_balanceWindow->getShownAmount();
+    if (shown != m_balanceShown) {
+        m_balanceShown = shown;
+        ++m_balanceValues;
+    }
+}
+
 void SpinBot::forceNext() {
     if (!m_force) return;
     CWinVideoSlot* s = screen();
@@ -172,8 +212,11 @@ bool SpinBot::answerWindows(bool bonusWindows) {
         m_lastWindow = window;
         const bool bonus = window->getParent() == desk->getGameLayer();
         CMachine* machine = s ? s->getMachine() : nullptr;
-        if (bonus && machine && machine->getIsFreeGame() && machine->getFreeGameIndex() == 0)
+        if (bonus && machine && machine->getIsFreeGame() && machine->getFreeGameIndex() == 0) {
             m_print("feature selector machine " + std::to_string(m_machine));
+            leaveAt("selector");
+            if (m_done) return true;
+        }
         else if (bonus)
             m_print("feature bonus " + windowName(window) + " machine " + std::to_string(m_machine));
         else
@@ -192,9 +235,11 @@ void SpinBot::noteFeatures() {
     CMachine* machine = s ? s->getMachine() : nullptr;
     if (!machine) return;
     const bool freeSpins = machine->getIsFreeSpin() && machine->getFreeSpinNum() > 0;
-    if (freeSpins && !m_sawFreeSpins)
+    if (freeSpins && !m_sawFreeSpins) {
         m_print("feature free-spins " + std::to_string(machine->getFreeSpinNum()) + " machine " +
                 std::to_string(m_machine));
+        leaveAt("free-spins");
+    }
     m_sawFreeSpins = freeSpins;
     CWinMenuBottom* bar = s->getMenuBottom();
     const bool big = bar && bar->getIsBigWin();
@@ -262,6 +307,8 @@ void SpinBot::step() {
 
     if (!s->isRunning()) return fail("the machine screen went away");
     noteFeatures();
+    if (m_done) return;
+    watchBalanceWindow();
     const SPIN_STATUS st = s->getSpinStatus();
     // A spin is over once its reels have stopped and its presentation has
     // left the screen (free spins chain straight into the next request).

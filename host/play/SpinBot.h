@@ -3,6 +3,9 @@
 // presses spin a number of times, answers every window a feature opens by
 // tapping it, and checks that the balance the client shows is the one the
 // server sent. One transcript line per spin and per feature.
+#include "Classes/bonus/CFreeGameBalance.h"
+#include "engine/base/Ref.h"
+
 #include <functional>
 #include <string>
 
@@ -39,6 +42,9 @@ public:
     // With a force function the bot has the first spin open the free game
     // and the first paid spin after it end in a big win.
     void setForce(Force force) { m_force = std::move(force); }
+    // Leaves the game (goal reached, no further spins) once the feature has
+    // reached "selector" or "free-spins": a player who quits mid-feature.
+    void setLeaveAt(std::string stage) { m_leaveAt = std::move(stage); }
 
     // Called once per frame after the guest is in the play state.
     void step();
@@ -60,6 +66,8 @@ private:
     void checkBalance();
     bool reachCard(engine::ui::Widget* start);
     void forceNext();
+    void watchBalanceWindow();
+    void leaveAt(const char* stage);
 
     int m_machine;
     int m_spins;
@@ -67,6 +75,10 @@ private:
     Tap m_tap;
     Swipe m_swipe;
     Force m_force;
+    std::string m_leaveAt;
+    engine::RefPtr<CFreeGameBalance> m_balanceWindow;
+    int m_balanceShown = -1;
+    int m_balanceValues = 0;
     int m_swipes = 0;
     int m_forced = 0;          // 0 nothing asked, 1 free game asked, 2 big win asked
     bool m_featureEnded = false;

@@ -65,6 +65,7 @@ struct Options {
     long spins = 20;
     bool fast = false;
     bool forceFeatures = false;
+    std::string leaveAt;
     bool verbose = false;
 };
 
@@ -96,6 +97,10 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
     app.add_flag("--force-features", o.forceFeatures,
                  "with --bot play on a --dev server: the first spin opens the free game, the first paid spin "
                  "after it is a big win (request 200)");
+    app.add_option("--leave-at", o.leaveAt,
+                   "with --bot play: leave the game (goal reached) once the feature reaches this stage")
+        ->type_name("selector|free-spins")
+        ->check(CLI::IsMember({"selector", "free-spins"}));
     app.add_flag("--fast", o.fast, "run frames back to back instead of 30 a second");
     app.add_flag("--verbose", o.verbose, "also print the client's own log on standard error");
     app.add_option("--screenshot", draw.screenshotDir,
@@ -137,8 +142,9 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
         }
     }
     o.secondsGiven = app.count("--seconds") > 0;
-    if (o.bot != "play" && (app.count("--machine") > 0 || app.count("--spins") > 0 || o.forceFeatures))
-        return cli.fail(std::cerr, "--machine, --spins and --force-features go with --bot play");
+    if (o.bot != "play" && (app.count("--machine") > 0 || app.count("--spins") > 0 || o.forceFeatures ||
+                             !o.leaveAt.empty()))
+        return cli.fail(std::cerr, "--machine, --spins, --force-features and --leave-at go with --bot play");
     if (o.bot == "play" && !o.secondsGiven) o.seconds = 600.0;
     if (o.bot == "social" && o.socialId.empty()) return cli.fail(std::cerr, "--bot social needs --social-id");
     if (o.res.empty()) o.res = host::contentDirFor(host::executableDir(argv[0]));
@@ -354,6 +360,7 @@ private:
                                                   [](engine::ui::Widget* w, const char* what) { tap(w, what); });
             m_spinBot->setSwipe(swipe);
             if (m_o.forceFeatures) m_spinBot->setForce(force);
+            m_spinBot->setLeaveAt(m_o.leaveAt);
         }
         m_spinBot->step();
         if (m_spinBot->failed()) {
