@@ -13,6 +13,7 @@
 #include "engine/ui/Controls.h"
 #include "engine/ui/Widget.h"
 
+#include <algorithm>
 #include <functional>
 #include <typeinfo>
 
@@ -255,7 +256,9 @@ void SpinBot::finishSpin() {
     ++m_completed;
     m_print("spin " + std::to_string(m_completed) + " machine " + std::to_string(m_machine) + " bet " +
             std::to_string(m_bet) + " win " + std::to_string(win) + " balance " +
-            std::to_string(CPlayer::sharedPlayer()->getGold()));
+            std::to_string(CPlayer::sharedPlayer()->getGold()) + " lines " + std::to_string(m_linesListed) +
+            " drawn " + std::to_string(m_linesDrawn));
+    m_linesListed = m_linesDrawn = 0;
 }
 
 void SpinBot::step() {
@@ -313,6 +316,14 @@ void SpinBot::step() {
     // A spin is over once its reels have stopped and its presentation has
     // left the screen (free spins chain straight into the next request).
     const bool presenting = st == SPIN_STOPPING || st == SPIN_SHOWING;
+    if (st == SPIN_SHOWING) {
+        // What the win presentation puts up: its list of lines and the lines drawn.
+        size_t listed = 0;
+        if (s->getShow()) listed = s->getShow()->getWinLines().size();
+        if (s->getM3Show()) listed = s->getM3Show()->getWinLines().size();
+        m_linesListed = std::max(m_linesListed, listed);
+        if (Widget* layer = s->seek("LineLayer")) m_linesDrawn = std::max(m_linesDrawn, layer->getChildren().size());
+    }
     if (m_wasPresenting && !presenting) finishSpin();
     m_wasPresenting = presenting;
     if (st != m_lastStatus) {

@@ -79,6 +79,8 @@ private:
     engine::RefPtr<CFreeGameBalance> m_balanceWindow;
     int m_balanceShown = -1;
     int m_balanceValues = 0;
+    size_t m_linesListed = 0;   // the most win lines the presentation listed this spin
+    size_t m_linesDrawn = 0;    // the most nodes it put on the line layer this spin
     int m_swipes = 0;
     int m_forced = 0;          // 0 nothing asked, 1 free game asked, 2 big win asked
     bool m_featureEnded = false;

@@ -139,6 +139,23 @@ TEST_P(VideoFeaturesE2E, SelectorFreeSpinsBalanceAndABigWinByTaps) {
         << out;
     // The second tap is a forced big win; the bot plays it through.
     EXPECT_NE(out.find("feature big-win", over), std::string::npos) << out;
+    // Every spin shows the lines it won, and no spin shows lines it did not win.
+    static const std::regex spinLine(R"(spin \d+ machine \d bet (\d+) win (\d+) balance \d+ lines (\d+) drawn (\d+))");
+    long long bestWin = -1;
+    int bestLines = 0, bestDrawn = 0, spinsSeen = 0;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), spinLine); it != std::sregex_iterator(); ++it) {
+        ++spinsSeen;
+        const long long win = std::stoll((*it)[2]);
+        if (win == 0) EXPECT_EQ((*it)[3], "0") << it->str();
+        if (win > bestWin) {
+            bestWin = win;
+            bestLines = std::stoi((*it)[3]);
+            bestDrawn = std::stoi((*it)[4]);
+        }
+    }
+    EXPECT_GE(spinsSeen, 10) << "the trigger, its free spins and the big win\n" << out;
+    EXPECT_GT(bestLines, 0) << "the big win showed no win lines\n" << out;
+    EXPECT_GT(bestDrawn, 0) << "the big win drew no line\n" << out;
     EXPECT_EQ(out.find("bot gives up"), std::string::npos) << out;
     expectLedgerExplains(readSummary(out), out);
 }
