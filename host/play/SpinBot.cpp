@@ -164,8 +164,55 @@ void SpinBot::watchBalanceWindow() {
     }
 }
 
+bool SpinBot::autoRunning() const {
+    return m_autoStep == 2 && CPlayer::sharedPlayer()->getAutoSpinTimes() > 0;
+}
+
+// Opens the auto-spin menu, then picks the run's length; true while busy.
+bool SpinBot::autoStep(CWinMenuBottom* bar) {
+    if (m_autoSpin <= 0 || m_autoStep == 2) return false;
+    Widget* root = bar->getRootPanel();
+    if (m_autoStep == 0) {
+        Widget* button = Helper::seekWidgetByName(root, "Button_auto");
+        if (!button) {
+            fail("no auto-spin button");
+            return true;
+        }
+        m_tap(button, "Button_auto");
+        m_autoStep = 1;
+        m_cooldown = 10;
+        return true;
+    }
+    const std::string name = "Button_" + std::to_string(m_autoSpin);
+    Widget* menu = Helper::seekWidgetByName(root, "Image_auto_bg");
+    Widget* option = menu ? Helper::seekWidgetByName(menu, name) : nullptr;
+    if (!option || !menu->isVisible()) {
+        fail("the auto-spin menu has no " + name);
+        return true;
+    }
+    forceNext();
+    m_bet = bar->getTotalBet();
+    m_tap(option, name.c_str());
+    m_autoStep = 2;
+    m_tapped = m_spins;
+    m_autoCompletedAt = m_completed;
+    m_autoQuietFrames = 0;
+    m_inSpin = true;
+    m_spinFrames = 0;
+    m_cooldown = 5;
+    return true;
+}
+
 void SpinBot::forceNext() {
     if (!m_force) return;
+    if (m_autoSpin > 0) {
+        if (m_forced == 0) {
+            m_forced = 2;
+            m_print("bot forces a big win on the next spin");
+            m_force(false, true);
+        }
+        return;
+    }
     CWinVideoSlot* s = screen();
     CMachine* machine = s ? s->getMachine() : nullptr;
     if (m_forced == 0) {
@@ -224,6 +271,8 @@ bool SpinBot::answerWindows(bool bonusWindows) {
             m_print("bot sees panel " + windowName(window));
     }
     if (m_cooldown > 0) return true;
+    // The run's own panels close by themselves; the bot only watches.
+    if (window->getParent() == desk->getTipsLayer() && autoRunning()) return true;
     if (Widget* b = buttonToTap(window)) {
         m_tap(b, b->getName().c_str());
         m_cooldown = 45;
@@ -312,6 +361,14 @@ void SpinBot::step() {
     noteFeatures();
     if (m_done) return;
     watchBalanceWindow();
+    if (m_autoStep == 2) {
+        if (m_completed != m_autoCompletedAt) {
+            m_autoCompletedAt = m_completed;
+            m_autoQuietFrames = 0;
+        } else if (++m_autoQuietFrames > kSpinTimeoutFrames) {
+            return fail("the auto-spin run stalled after " + std::to_string(m_completed) + " spins");
+        }
+    }
     const SPIN_STATUS st = s->getSpinStatus();
     // A spin is over once its reels have stopped and its presentation has
     // left the screen (free spins chain straight into the next request).
@@ -350,6 +407,7 @@ void SpinBot::step() {
             return fail("the feature on machine " + std::to_string(m_machine) + " left hanging");
         return;
     }
+    if (autoRunning()) return;   // the run spins by itself
     if (m_sawFeature && !m_featureEnded) {
         m_featureEnded = true;
         m_print("feature over machine " + std::to_string(m_machine));
@@ -380,6 +438,7 @@ void SpinBot::step() {
             return;
         }
     }
+    if (autoStep(bar)) return;
     if (m_tapped < m_spins) forceNext();
     m_bet = bar->getTotalBet();
     m_tap(spin, "Button_spin");

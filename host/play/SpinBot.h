@@ -10,6 +10,7 @@
 #include <string>
 
 class CMessage;
+class CWinMenuBottom;
 class CWinVideoSlot;
 
 namespace engine {
@@ -45,6 +46,11 @@ public:
     // Leaves the game (goal reached, no further spins) once the feature has
     // reached "selector" or "free-spins": a player who quits mid-feature.
     void setLeaveAt(std::string stage) { m_leaveAt = std::move(stage); }
+    // Plays the spins as one auto-spin run of `times` (5, 10, 25, 50, 100 or
+    // 200) picked in the bottom menu, and leaves the panels of the run alone,
+    // as a player watching it would; with a force function the run's first
+    // spin is a big win.
+    void setAutoSpin(int times) { m_autoSpin = times; }
 
     // Called once per frame after the guest is in the play state.
     void step();
@@ -61,6 +67,8 @@ private:
     CWinVideoSlot* screen() const;
     void fail(const std::string& why);
     bool answerWindows(bool bonusWindows);
+    bool autoRunning() const;
+    bool autoStep(CWinMenuBottom* bar);
     void noteFeatures();
     void finishSpin();
     void checkBalance();
@@ -76,6 +84,10 @@ private:
     Swipe m_swipe;
     Force m_force;
     std::string m_leaveAt;
+    int m_autoSpin = 0;
+    int m_autoStep = 0;        // 0 menu closed, 1 menu opened, 2 run started
+    int m_autoQuietFrames = 0; // frames since the run last finished a spin
+    int m_autoCompletedAt = 0;
     engine::RefPtr<CFreeGameBalance> m_balanceWindow;
     int m_balanceShown = -1;
     int m_balanceValues = 0;

@@ -66,6 +66,7 @@ struct Options {
     bool fast = false;
     bool forceFeatures = false;
     std::string leaveAt;
+    long autoSpin = 0;
     bool verbose = false;
 };
 
@@ -101,6 +102,11 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
                    "with --bot play: leave the game (goal reached) once the feature reaches this stage")
         ->type_name("selector|free-spins")
         ->check(CLI::IsMember({"selector", "free-spins"}));
+    app.add_option("--auto-spin", o.autoSpin,
+                   "with --bot play: play the spins as one auto-spin run of N picked in the bottom menu "
+                   "(N is then the number of spins; with --force-features its first spin is a big win)")
+        ->type_name("5|10|25|50|100|200")
+        ->check(CLI::IsMember({5L, 10L, 25L, 50L, 100L, 200L}));
     app.add_flag("--fast", o.fast, "run frames back to back instead of 30 a second");
     app.add_flag("--verbose", o.verbose, "also print the client's own log on standard error");
     app.add_option("--screenshot", draw.screenshotDir,
@@ -143,8 +149,8 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
     }
     o.secondsGiven = app.count("--seconds") > 0;
     if (o.bot != "play" && (app.count("--machine") > 0 || app.count("--spins") > 0 || o.forceFeatures ||
-                             !o.leaveAt.empty()))
-        return cli.fail(std::cerr, "--machine, --spins, --force-features and --leave-at go with --bot play");
+                             !o.leaveAt.empty() || o.autoSpin > 0))
+        return cli.fail(std::cerr, "--machine, --spins, --force-features, --leave-at and --auto-spin go with --bot play");
     if (o.bot == "play" && !o.secondsGiven) o.seconds = 600.0;
     if (o.bot == "social" && o.socialId.empty()) return cli.fail(std::cerr, "--bot social needs --social-id");
     if (o.res.empty()) o.res = host::contentDirFor(host::executableDir(argv[0]));
@@ -355,12 +361,14 @@ private:
     void playStep() {
         if (!m_spinBot) {
             line("bot is in the play state as player " + std::to_string(CPlayer::sharedPlayer()->getId()));
-            m_spinBot = std::make_unique<SpinBot>(static_cast<int>(m_o.machine), static_cast<int>(m_o.spins),
+            const long spins = m_o.autoSpin > 0 ? m_o.autoSpin : m_o.spins;
+            m_spinBot = std::make_unique<SpinBot>(static_cast<int>(m_o.machine), static_cast<int>(spins),
                                                   [](const std::string& t) { line(t); },
                                                   [](engine::ui::Widget* w, const char* what) { tap(w, what); });
             m_spinBot->setSwipe(swipe);
             if (m_o.forceFeatures) m_spinBot->setForce(force);
             m_spinBot->setLeaveAt(m_o.leaveAt);
+            m_spinBot->setAutoSpin(static_cast<int>(m_o.autoSpin));
         }
         m_spinBot->step();
         if (m_spinBot->failed()) {

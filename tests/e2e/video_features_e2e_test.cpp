@@ -4,7 +4,8 @@
 // a box, plays the free spins, watches the balance window count up, ends the
 // feature (201), then plays a forced big win through; a client that quits
 // after the trigger or after the pick gets its feature back on the next
-// start. At the end the server's ledger explains the balance the client shows.
+// start; a big win in an auto-spin run closes by itself and the run goes on.
+// At the end the server's ledger explains the balance the client shows.
 #include "server/Db.h"
 #include "server/Store.h"
 #include "tests/e2e/ClientE2E.h"
@@ -191,6 +192,23 @@ TEST_P(VideoFeaturesE2E, AClientThatQuitsAfterTheTriggerAndAfterThePickGetsItsFe
     const Summary s = readSummary(third);
     EXPECT_EQ(s.player, readSummary(first).player) << "the same guest each time";
     expectLedgerExplains(s, third);
+}
+
+TEST_P(VideoFeaturesE2E, ABigWinDoesNotStallAnAutoSpinRun) {
+    std::string out;
+    ASSERT_EQ(play("player", {"--auto-spin", "5", "--force-features"}, out), 0) << out;
+    EXPECT_NE(out.find("bot taps Button_auto"), std::string::npos) << out;
+    EXPECT_NE(out.find("bot taps Button_5"), std::string::npos) << out;
+    const auto big = out.find("feature big-win");
+    ASSERT_NE(big, std::string::npos) << out;
+    // Nobody touched the panel: it closed itself and the run went on.
+    EXPECT_EQ(out.find("bot taps closeBtn"), std::string::npos) << out;
+    EXPECT_EQ(out.find("bot taps collectBtn"), std::string::npos) << out;
+    EXPECT_EQ(occurrences(out, "bot taps Button_spin"), 0u) << out;
+    EXPECT_NE(out.find("spin 5" + m()), std::string::npos) << out;
+    EXPECT_EQ(occurrences(out, "send 12 "), 5u) << out;
+    EXPECT_EQ(out.find("bot gives up"), std::string::npos) << out;
+    expectLedgerExplains(readSummary(out), out);
 }
 
 }  // namespace
