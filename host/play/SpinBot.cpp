@@ -10,6 +10,7 @@
 #include "Classes/ui/menu/CWinMenuBottom.h"
 #include "Classes/ui/topmenu/CWinMenuTop.h"
 #include "engine/scene/Director.h"
+#include "host/common/Drawing.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/Widget.h"
 
@@ -156,6 +157,9 @@ void SpinBot::watchBalanceWindow() {
         m_balanceValues = 0;
         m_print("feature balance window total " + std::to_string(found->getTotal()) + " machine " +
                 std::to_string(m_machine));
+        // Pictured at once (the count is on), and again once it has settled.
+        host::captureScreen("balance-counting");
+        host::noteScreen("balance");
     }
     const int shown = m_balanceWindow->getShownAmount();
     if (shown != m_balanceShown) {
