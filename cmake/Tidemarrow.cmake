@@ -1,4 +1,5 @@
 # Shared helpers for the project's targets.
+include(${CMAKE_CURRENT_LIST_DIR}/Warnings.cmake)
 include(GoogleTest)
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
@@ -76,6 +77,7 @@ function(tm_add_test_dir name)
     return()
   endif()
   add_executable(${name} ${_srcs})
+  set_target_properties(${name} PROPERTIES TM_KIND test)  # its warnings: cmake/Warnings.cmake
   target_link_libraries(${name} PRIVATE ${T_LIBS})
   tm_use_test_main(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})

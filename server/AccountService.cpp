@@ -62,10 +62,10 @@ AccountService::AccountService(const Config& config, Database& db, Metrics& metr
     : config_(config),
       db_(db),
       metrics_(metrics),
-      pool_(PasswordPool::Options{config.passwordThreads, static_cast<size_t>(config.passwordQueue),
-                                  std::chrono::milliseconds(config.passwordQueueMs)}),
       perAccount_(AttemptLimiter::Options{}),
-      perAddress_(addressLimits()) {}
+      perAddress_(addressLimits()),
+      pool_(PasswordPool::Options{config.passwordThreads, static_cast<size_t>(config.passwordQueue),
+                                  std::chrono::milliseconds(config.passwordQueueMs)}) {}
 
 void AccountService::handle(const Request& req, const std::string& token, const std::string& peer, bool maintenance,
                             std::function<void(GameAnswer)> done) {
@@ -81,6 +81,13 @@ void AccountService::handle(const Request& req, const std::string& token, const 
     return done(text(req, cmd::Refusal, "bad request: account fields do not fit the body"));
   }
   if (maintenance) return done(text(req, cmd::Tip, "The server is in maintenance"));
+  // A burst that fills the password queue costs no database work either.
+  if (pool_.full()) {
+    GS_LOG_WARN("%s from %s not served: password work is full", req.command == cmd::SignUp ? "sign-up" : "account login",
+                peer.c_str());
+    metrics_.recordError("password_busy");
+    return done(result(req, account::ServerError, ""));
+  }
   if (req.command == cmd::SignUp) return signUp(req, email, password, device, appId, token, peer, std::move(done));
   logIn(req, email, password, peer, std::move(done));
 }

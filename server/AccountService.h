@@ -38,8 +38,10 @@ class AccountService {
   Config config_;
   Database& db_;
   Metrics& metrics_;
-  PasswordPool pool_;
   AttemptLimiter perAccount_, perAddress_;
+  // Last, so it is the first to go: its threads finish their jobs while
+  // everything those jobs touch still exists.
+  PasswordPool pool_;
 };
 
 }  // namespace gameserver

@@ -3,6 +3,9 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -103,6 +106,10 @@ ServerApp::ServerApp(const Config& config) : config_(config) {}
 ServerApp::~ServerApp() {
   stop();
   if (housekeeper_.joinable()) housekeeper_.join();
+  // The service goes before the listener: password jobs still queued answer
+  // into connections whose event loop must still exist.
+  game_.reset();
+  http_.reset();
 }
 
 int ServerApp::start() {
@@ -121,10 +128,17 @@ int ServerApp::start() {
   limits.maxConnections = static_cast<size_t>(config_.maxConnections);
   // Requests mostly wait on the database: as many workers as it has connections.
   limits.workers = config_.threads > 0 ? config_.threads : db_->dialect() == Dialect::Postgres ? config_.dbPool : 2;
+  // One event loop per core this process may use (up to 4): reading and
+  // writing sockets is the rest of the work.
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+  limits.ioThreads = std::clamp(cores, 1, 4);
   http_ = std::make_unique<http::HttpServer>(limits);
   routes();
   port_ = http_->listen(config_.listenHost, config_.listenPort);
-  GS_LOG_INFO("http: %d request workers, at most %d connections", limits.workers, config_.maxConnections);
+  GS_LOG_INFO("http: %d event loops, %d request workers, at most %d connections", limits.ioThreads, limits.workers,
+              config_.maxConnections);
   housekeeper_ = std::thread([this] { housekeeping(); });
   return port_;
 }
@@ -162,169 +176,174 @@ void ServerApp::routes() {
   http::HttpServer& s = *http_;
   using http::Request;
   using http::Response;
-
-  s.routeAsync("POST", "/game", [this](const Request& req, http::Reply reply) {
-    metrics_.recordHttp("game");
-    std::string token = cookieValue(req.header("Cookie"), kSessionCookie);
-    game_->handleAsync(req.body, token, req.remoteAddr, [this, reply](GameAnswer a) {
-      Response res;
-      if (!a.newSessionToken.empty()) {
-        bool https = publicUrl().rfind("https://", 0) == 0;
-        res.headers.emplace_back("Set-Cookie", std::string(kSessionCookie) + "=" + a.newSessionToken +
-                                                   "; Path=/; HttpOnly; SameSite=Lax" + (https ? "; Secure" : ""));
-      }
-      res.set(200, "application/octet-stream", std::string(a.body.begin(), a.body.end()));
-      reply(std::move(res));
-    });
-  });
-
-  s.route(
-      "GET", "/kestrune/server",
-      [this](const Request& req, Response& res) {
-        metrics_.recordHttp("directory");
-        std::string base = publicUrl();
-        res.set(200, "application/json",
-                jsonObject({{"server", base + "/game"},
-                            {"resource", base + "/res/"},
-                            {"feedback", base + "/feedback"},
-                            {"status", game_->maintenance() ? "false" : "true"},
-                            {"bulletinBoard", base + "/bulletin"}}));
-        GS_LOG_DEBUG("directory asked by %s (channel %zu bytes, platform %zu bytes)", req.remoteAddr.c_str(),
-                     req.param("channel").size(), req.param("platform").size());
-      },
-      http::Run::Inline);
-
-  s.route(
-      "GET", "/ip",
-      [this](const Request& req, Response& res) {
-        metrics_.recordHttp("ip");
-        // No address database here: the country is reported as unknown.
-        res.set(200, "application/json", jsonObject({{"ip", req.remoteAddr.substr(0, 64)}, {"country", "ZZ"}}));
-      },
-      http::Run::Inline);
-
-  s.route("POST", "/bulletin", [this](const Request&, Response& res) {
-    metrics_.recordHttp("bulletin");
-    std::vector<Bulletin> list;
-    {
-      auto c = db_->acquire();
-      list = Store(*c).bulletins();
-    }
-    rapidjson::StringBuffer sb;
-    rapidjson::Writer<rapidjson::StringBuffer> w(sb);
-    w.StartArray();
-    for (const Bulletin& b : list) {
-      w.StartObject();
-      w.Key("id");
-      w.Int64(b.id);
-      w.Key("title");
-      w.String(b.title.c_str(), static_cast<rapidjson::SizeType>(b.title.size()));
-      w.Key("content");
-      w.String(b.content.c_str(), static_cast<rapidjson::SizeType>(b.content.size()));
-      w.EndObject();
-    }
-    w.EndArray();
-    res.set(200, "application/json", sb.GetString());
-  });
-
-  s.route("POST", "/feedback", [this](const Request& req, Response& res) {
-    metrics_.recordHttp("feedback");
-    std::string type = req.param("mailType");
-    std::string role = req.param("roleid");
-    std::string content = req.param("content");
-    char* end = nullptr;
-    long mailType = type.empty() ? 0 : std::strtol(type.c_str(), &end, 10);
-    if ((!type.empty() && *end) || mailType < 0 || mailType > 1000 || role.size() > 64 || content.size() > 8000) {
-      metrics_.recordError("feedback");
-      res.set(400, "text/plain",
-              "feedback refused: mailType must be a small number, roleid at most 64 and content at most 8000 bytes\n");
-      return;
-    }
-    {
-      auto c = db_->acquire();
-      Store(*c).addFeedback(static_cast<int>(mailType), role, content, req.remoteAddr, nowSeconds());
-    }
-    GS_LOG_INFO("feedback stored from %s (type %ld, %zu bytes)", req.remoteAddr.c_str(), mailType, content.size());
-    res.set(200, "text/plain", "ok\n");
-  });
-
-  auto serveFile = [this](const char* sub, const std::string& name, Response& res) {
-    fs::path p;
-    std::string data;
-    if (!contentPath(config_.contentDir, sub, name, p) || !readFile(p, data)) {
-      res.set(404, "text/plain", "not found\n");
-      return;
-    }
-    res.set(200, mimeFor(name), std::move(data));
+  auto bind = [this](void (ServerApp::*m)(const Request&, Response&)) {
+    return [this, m](const Request& q, Response& r) { (this->*m)(q, r); };
   };
-  s.routePrefix("GET", "/res/", [this, serveFile](const Request& req, Response& res) {
-    metrics_.recordHttp("res");
-    std::string name = req.path.substr(5);
-    auto ends = [&](const std::string& x) {
-      return name.size() > x.size() && name.compare(name.size() - x.size(), x.size(), x) == 0;
-    };
-    if (!ends(".zip") && !ends("_version.txt")) {
-      res.set(404, "text/plain", "not found\n");
-      return;
-    }
-    serveFile("res", name, res);
-  });
-  s.routePrefix("GET", "/img/", [this, serveFile](const Request& req, Response& res) {
-    metrics_.recordHttp("img");
-    serveFile("img", req.path.substr(5), res);
-  });
-
-  s.route("GET", "/healthz", [this](const Request&, Response& res) {
-    try {
-      auto c = db_->acquire();
-      c->query("SELECT 1");
-      res.set(200, "text/plain", "ok\n");
-    } catch (const std::exception& e) {
-      GS_LOG_ERROR("healthz: database check failed: %s", e.what());
-      res.set(503, "text/plain", "database unavailable\n");
-    }
-  });
-
-  s.route(
-      "GET", "/metrics",
-      [this](const Request&, Response& res) {
-        std::string text = metrics_.render(nowSeconds(), config_.sessionIdleSeconds);
-        const http::Counters& n = http_->counters();
-        text += "# TYPE tidemarrow_http_connections gauge\ntidemarrow_http_connections " + std::to_string(n.open.load()) +
-                "\n# TYPE tidemarrow_http_connections_total counter\ntidemarrow_http_connections_total " +
-                std::to_string(n.accepted.load()) + "\n";
-        res.set(200, "text/plain; version=0.0.4", std::move(text));
-      },
-      http::Run::Inline);
-
-  s.onException([this](const Request& req, const std::string& what, Response& res) {
-    GS_LOG_ERROR("%s %s failed: %s", req.method.c_str(), req.path.c_str(), what.c_str());
-    metrics_.recordError("internal");
-    if (req.path == "/game") {
-      // The client parses any body as a batch: answer a valid one.
-      Bytes body;
-      packBatch({buildText(cmd::Tip, "Server error, please try again")}, body);
-      res.set(200, "application/octet-stream", std::string(body.begin(), body.end()));
-    }
-  });
-
-  // Whatever reaches /game gets a batch, even what never got to the handler
-  // (a body over the size limit, another method).
-  s.onRefusal([this](const Request& req, http::Refusal why, Response& res) {
-    if (req.path != "/game") return;
-    GS_LOG_WARN("refused %s /game from %s: %s before decoding", req.method.c_str(), req.remoteAddr.c_str(),
-                http::refusalName(why));
-    metrics_.recordError("malformed");
-    Bytes body;
-    packBatch({buildText(cmd::Refusal, "bad request")}, body);
-    res.set(200, "application/octet-stream", std::string(body.begin(), body.end()));
-  });
-
+  s.routeAsync("POST", "/game", [this](const Request& q, http::Reply reply) { gameRoute(q, std::move(reply)); });
+  s.route("GET", "/kestrune/server", bind(&ServerApp::directory), http::Run::Inline);
+  s.route("GET", "/ip", bind(&ServerApp::address), http::Run::Inline);
+  s.route("POST", "/bulletin", bind(&ServerApp::bulletins));
+  s.route("POST", "/feedback", bind(&ServerApp::feedback));
+  s.routePrefix("GET", "/res/", bind(&ServerApp::package));
+  s.routePrefix("GET", "/img/", bind(&ServerApp::picture));
+  s.route("GET", "/healthz", bind(&ServerApp::health));
+  s.route("GET", "/metrics", bind(&ServerApp::metricsPage), http::Run::Inline);
+  s.onException([this](const Request& q, const std::string& what, Response& r) { failed(q, what, r); });
+  s.onRefusal([this](const Request& q, http::Refusal why, Response& r) { refused(q, why, r); });
   s.onEvent([this](const char* kind) { metrics_.recordError(std::string("http_") + kind); });
-
-  s.onAnswered([](const Request& req, const Response& res) {
-    GS_LOG_DEBUG("%s %s %s -> %d", req.remoteAddr.c_str(), req.method.c_str(), req.path.c_str(), res.status);
+  s.onAnswered([](const Request& q, const Response& r) {
+    GS_LOG_DEBUG("%s %s %s -> %d", q.remoteAddr.c_str(), q.method.c_str(), q.path.c_str(), r.status);
   });
+}
+
+void ServerApp::gameRoute(const http::Request& req, http::Reply reply) {
+  metrics_.recordHttp("game");
+  std::string token = cookieValue(req.header("Cookie"), kSessionCookie);
+  game_->handleAsync(req.body, token, req.remoteAddr, [this, reply](GameAnswer a) {
+    http::Response res;
+    if (!a.newSessionToken.empty()) {
+      bool https = publicUrl().rfind("https://", 0) == 0;
+      res.headers.emplace_back("Set-Cookie", std::string(kSessionCookie) + "=" + a.newSessionToken +
+                                                 "; Path=/; HttpOnly; SameSite=Lax" + (https ? "; Secure" : ""));
+    }
+    res.set(200, "application/octet-stream", std::string(a.body.begin(), a.body.end()));
+    reply(std::move(res));
+  });
+}
+
+void ServerApp::directory(const http::Request& req, http::Response& res) {
+  metrics_.recordHttp("directory");
+  std::string base = publicUrl();
+  res.set(200, "application/json",
+          jsonObject({{"server", base + "/game"},
+                      {"resource", base + "/res/"},
+                      {"feedback", base + "/feedback"},
+                      {"status", game_->maintenance() ? "false" : "true"},
+                      {"bulletinBoard", base + "/bulletin"}}));
+  GS_LOG_DEBUG("directory asked by %s (channel %zu bytes, platform %zu bytes)", req.remoteAddr.c_str(),
+               req.param("channel").size(), req.param("platform").size());
+}
+
+void ServerApp::address(const http::Request& req, http::Response& res) {
+  metrics_.recordHttp("ip");
+  // No address database here: the country is reported as unknown.
+  res.set(200, "application/json", jsonObject({{"ip", req.remoteAddr.substr(0, 64)}, {"country", "ZZ"}}));
+}
+
+void ServerApp::bulletins(const http::Request&, http::Response& res) {
+  metrics_.recordHttp("bulletin");
+  std::vector<Bulletin> list;
+  {
+    auto c = db_->acquire();
+    list = Store(*c).bulletins();
+  }
+  rapidjson::StringBuffer sb;
+  rapidjson::Writer<rapidjson::StringBuffer> w(sb);
+  w.StartArray();
+  for (const Bulletin& b : list) {
+    w.StartObject();
+    w.Key("id");
+    w.Int64(b.id);
+    w.Key("title");
+    w.String(b.title.c_str(), static_cast<rapidjson::SizeType>(b.title.size()));
+    w.Key("content");
+    w.String(b.content.c_str(), static_cast<rapidjson::SizeType>(b.content.size()));
+    w.EndObject();
+  }
+  w.EndArray();
+  res.set(200, "application/json", sb.GetString());
+}
+
+void ServerApp::feedback(const http::Request& req, http::Response& res) {
+  metrics_.recordHttp("feedback");
+  std::string type = req.param("mailType");
+  std::string role = req.param("roleid");
+  std::string content = req.param("content");
+  char* end = nullptr;
+  long mailType = type.empty() ? 0 : std::strtol(type.c_str(), &end, 10);
+  if ((!type.empty() && *end) || mailType < 0 || mailType > 1000 || role.size() > 64 || content.size() > 8000) {
+    metrics_.recordError("feedback");
+    res.set(400, "text/plain",
+            "feedback refused: mailType must be a small number, roleid at most 64 and content at most 8000 bytes\n");
+    return;
+  }
+  {
+    auto c = db_->acquire();
+    Store(*c).addFeedback(static_cast<int>(mailType), role, content, req.remoteAddr, nowSeconds());
+  }
+  GS_LOG_INFO("feedback stored from %s (type %ld, %zu bytes)", req.remoteAddr.c_str(), mailType, content.size());
+  res.set(200, "text/plain", "ok\n");
+}
+
+void ServerApp::serveFile(const char* sub, const std::string& name, http::Response& res) {
+  fs::path p;
+  std::string data;
+  if (!contentPath(config_.contentDir, sub, name, p) || !readFile(p, data)) {
+    res.set(404, "text/plain", "not found\n");
+    return;
+  }
+  res.set(200, mimeFor(name), std::move(data));
+}
+
+void ServerApp::package(const http::Request& req, http::Response& res) {
+  metrics_.recordHttp("res");
+  std::string name = req.path.substr(5);  // after "/res/"
+  auto ends = [&](const std::string& x) {
+    return name.size() > x.size() && name.compare(name.size() - x.size(), x.size(), x) == 0;
+  };
+  if (!ends(".zip") && !ends("_version.txt")) {
+    res.set(404, "text/plain", "not found\n");
+    return;
+  }
+  serveFile("res", name, res);
+}
+
+void ServerApp::picture(const http::Request& req, http::Response& res) {
+  metrics_.recordHttp("img");
+  serveFile("img", req.path.substr(5), res);  // after "/img/"
+}
+
+void ServerApp::health(const http::Request&, http::Response& res) {
+  try {
+    auto c = db_->acquire();
+    c->query("SELECT 1");
+    res.set(200, "text/plain", "ok\n");
+  } catch (const std::exception& e) {
+    GS_LOG_ERROR("healthz: database check failed: %s", e.what());
+    res.set(503, "text/plain", "database unavailable\n");
+  }
+}
+
+void ServerApp::metricsPage(const http::Request&, http::Response& res) {
+  std::string text = metrics_.render(nowSeconds(), config_.sessionIdleSeconds);
+  const http::Counters& n = http_->counters();
+  text += "# TYPE tidemarrow_http_connections gauge\ntidemarrow_http_connections " + std::to_string(n.open.load()) +
+          "\n# TYPE tidemarrow_http_connections_total counter\ntidemarrow_http_connections_total " +
+          std::to_string(n.accepted.load()) + "\n";
+  res.set(200, "text/plain; version=0.0.4", std::move(text));
+}
+
+void ServerApp::failed(const http::Request& req, const std::string& what, http::Response& res) {
+  GS_LOG_ERROR("%s %s failed: %s", req.method.c_str(), req.path.c_str(), what.c_str());
+  metrics_.recordError("internal");
+  if (req.path == "/game") {
+    // The client parses any body as a batch: answer a valid one.
+    Bytes body;
+    packBatch({buildText(cmd::Tip, "Server error, please try again")}, body);
+    res.set(200, "application/octet-stream", std::string(body.begin(), body.end()));
+  }
+}
+
+void ServerApp::refused(const http::Request& req, http::Refusal why, http::Response& res) {
+  // Whatever reaches /game gets a batch, even what never got to the handler
+  // (a body over the size limit, another method, broken framing).
+  if (req.path != "/game") return;
+  GS_LOG_WARN("refused %s /game from %s: %s before decoding", req.method.c_str(), req.remoteAddr.c_str(),
+              http::refusalName(why));
+  metrics_.recordError("malformed");
+  Bytes body;
+  packBatch({buildText(cmd::Refusal, "bad request")}, body);
+  res.set(200, "application/octet-stream", std::string(body.begin(), body.end()));
 }
 
 }  // namespace gameserver

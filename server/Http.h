@@ -42,8 +42,27 @@ class ServerApp {
   Metrics& metrics() { return metrics_; }
 
  private:
+  // Wires the routes below to the listener.
   void routes();
   void housekeeping();
+
+  // One method per route. /game answers through `reply`, possibly from the
+  // password pool; the others fill `res` on a worker (or the event loop,
+  // for the ones that never block).
+  void gameRoute(const http::Request& req, http::Reply reply);
+  void directory(const http::Request& req, http::Response& res);
+  void address(const http::Request& req, http::Response& res);
+  void bulletins(const http::Request& req, http::Response& res);
+  void feedback(const http::Request& req, http::Response& res);
+  void package(const http::Request& req, http::Response& res);
+  void picture(const http::Request& req, http::Response& res);
+  void health(const http::Request& req, http::Response& res);
+  void metricsPage(const http::Request& req, http::Response& res);
+  void serveFile(const char* sub, const std::string& name, http::Response& res);
+  // Shapes the answers the listener makes itself: a handler that threw, a
+  // request refused before its route.
+  void failed(const http::Request& req, const std::string& what, http::Response& res);
+  void refused(const http::Request& req, http::Refusal why, http::Response& res);
 
   Config config_;
   Metrics metrics_;

@@ -1,5 +1,11 @@
 #include "server/Passwords.h"
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "server/Crypto.h"
@@ -30,23 +36,35 @@ bool PasswordPool::submit(std::function<void(bool)> job) {
   return true;
 }
 
+bool PasswordPool::full() {
+  std::lock_guard<std::mutex> g(m_);
+  return stop_ || jobs_.size() >= options_.queue;
+}
+
 size_t PasswordPool::queued() {
   std::lock_guard<std::mutex> g(m_);
   return jobs_.size();
 }
 
 void PasswordPool::loop() {
+  // Hashing runs only when the threads that answer everyone else have
+  // nothing to do; what waits too long in the queue is answered "busy".
+  sched_param idle{};
+  if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle) != 0)
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
   for (;;) {
     Job job;
+    bool stopped = false;
     {
       std::unique_lock<std::mutex> g(m_);
       cv_.wait(g, [this] { return stop_ || !jobs_.empty(); });
       if (jobs_.empty()) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
+      stopped = stop_;
     }
     // Jobs left at a stop still get their answer, without the work.
-    bool inTime = !stop_ && std::chrono::steady_clock::now() - job.queuedAt <= options_.queueDeadline;
+    bool inTime = !stopped && std::chrono::steady_clock::now() - job.queuedAt <= options_.queueDeadline;
     job.fn(inTime);
   }
 }

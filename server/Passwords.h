@@ -38,6 +38,9 @@ class PasswordPool {
   const std::string& decoyHash() const { return decoy_; }
 
   size_t queued();
+  // True when a job submitted now would be refused: callers answer "busy"
+  // before doing any work of their own for it.
+  bool full();
 
  private:
   void loop();

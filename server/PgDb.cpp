@@ -1,6 +1,7 @@
 #include <libpq-fe.h>
 
 #include <cstring>
+#include <unordered_map>
 
 #include "server/Db.h"
 
@@ -66,6 +67,7 @@ class PgConnection : public Connection {
   // before the next statement (never inside a transaction: that one failed).
   void reconnectIfLost() {
     if (PQstatus(conn_) == CONNECTION_OK) return;
+    prepared_.clear();  // a new session knows none of them
     PQreset(conn_);
     if (PQstatus(conn_) == CONNECTION_OK) execScriptRaw("SET client_min_messages TO WARNING");
   }
@@ -77,7 +79,8 @@ class PgConnection : public Connection {
 
   void run(const std::string& sql, const Params& params, Rows* rows) override {
     reconnectIfLost();
-    std::string text = numberPlaceholders(sql);
+    auto known = prepared_.find(sql);
+    std::string text = known == prepared_.end() ? numberPlaceholders(sql) : std::string();
     std::vector<std::string> storage(params.size());
     std::vector<const char*> values(params.size());
     for (size_t i = 0; i < params.size(); ++i) {
@@ -89,8 +92,8 @@ class PgConnection : public Connection {
       storage[i] = p.kind == Param::Int ? std::to_string(p.i) : p.s;
       values[i] = storage[i].c_str();
     }
-    PGresult* res = PQexecParams(conn_, text.c_str(), static_cast<int>(params.size()), nullptr, values.data(),
-                                 nullptr, nullptr, 0);
+    PGresult* res = PQexecPrepared(conn_, statement(sql, text, static_cast<int>(params.size())).c_str(),
+                                   static_cast<int>(params.size()), values.data(), nullptr, nullptr, 0);
     check(res);
     if (rows) {
       int n = PQntuples(res), m = PQnfields(res);
@@ -107,7 +110,19 @@ class PgConnection : public Connection {
     PQclear(res);
   }
 
+  // Each statement is parsed and planned once per connection, then run by name.
+  const std::string& statement(const std::string& sql, const std::string& text, int nParams) {
+    auto it = prepared_.find(sql);
+    if (it != prepared_.end()) return it->second;
+    std::string name = "tm" + std::to_string(prepared_.size() + 1);
+    PGresult* res = PQprepare(conn_, name.c_str(), text.c_str(), nParams, nullptr);
+    check(res);
+    PQclear(res);
+    return prepared_.emplace(sql, std::move(name)).first->second;
+  }
+
   PGconn* conn_ = nullptr;
+  std::unordered_map<std::string, std::string> prepared_;
 };
 
 }  // namespace

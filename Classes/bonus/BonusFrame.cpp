@@ -38,6 +38,9 @@ CWinNode* bonusSelectorFor(int machineIndex) {
 
 engine::Node* openFreeGameWindow(int machineIndex, int feature, CMachine* machine) {
     if (feature == kSelectorFeature) {
+        // The pick was answered with free spins before the player left:
+        // the screen runs them, the boxes are not offered again.
+        if (machine && machine->getIsFreeSpin() && machine->getFreeSpinNum() != 0) return nullptr;
         CWinNode* selector = bonusSelectorFor(machineIndex);
         if (!selector) {
             engine::log("Free game of machine %d: no selector", machineIndex);
@@ -47,10 +50,18 @@ engine::Node* openFreeGameWindow(int machineIndex, int feature, CMachine* machin
         if (selector->getParent()) selector->removeFromParent();
         return selector;
     }
-    if (feature == kFreeSpinFeature || feature < 0 || feature > kLastFeature) return nullptr;
+    if (feature < 0 || feature > kLastFeature) return nullptr;
     const int total = machine ? machine->getFreeGameTotalScore() : 0;
-    engine::log("Free game of machine %d: feature %d has no window here, bonus ends with %d", machineIndex, feature,
-                total);
+    if (feature == kFreeSpinFeature) {
+        // Spins left: the screen runs them. None left: the last one was
+        // played but its balance never closed (the player left), so the
+        // run ends now and the server hears 201.
+        if (!machine || !machine->getIsFreeSpin() || machine->getFreeSpinNum() != 0) return nullptr;
+        engine::log("Free game of machine %d: free spins over, balance %d", machineIndex, total);
+    } else {
+        engine::log("Free game of machine %d: feature %d has no window here, bonus ends with %d", machineIndex,
+                    feature, total);
+    }
     // The balance takes its holder away when it closes; the holder keeps
     // the node that holds the screen where it is.
     auto* holder = new CWinNode();

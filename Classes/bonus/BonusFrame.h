@@ -16,8 +16,9 @@ CWinNode* bonusSelectorFor(int machineIndex);
 // The window of a pending free game: the selector for feature 0; a feature
 // whose game this client does not have ends on the machine's balance window
 // (in a holder it takes away when it closes), so the player always gets back
-// to the machine. Null for free spins (the screen runs them itself) and for
-// no feature. The caller adds the window to the node that holds the screen.
+// to the machine, and so do free spins whose last spin was played but whose
+// balance never closed. Null for free spins with spins left (the screen runs
+// them itself) and for no feature. The caller adds the window to the node that holds the screen.
 engine::Node* openFreeGameWindow(int machineIndex, int feature, CMachine* machine);
 
 // Gives the spin cycle its balance window and the video screens their

@@ -284,8 +284,3 @@ bool CMachine::isFiveOfAKind(const std::vector<uint8_t>& matrix, int line,
     }
     return true;
 }
-
-int CMachine::getCascadeAmount(size_t step) const {
-    const std::vector<ResultStops>& steps = m_ResultStopsVec;
-    return step < steps.size() ? steps[step].score : 0;
-}

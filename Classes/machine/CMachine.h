@@ -117,11 +117,6 @@ public:
     // the table or a cell outside the matrix.
     static bool isFiveOfAKind(const std::vector<uint8_t>& matrix, int line,
                               const std::vector<std::vector<int>>& table);
-    // Third machine: the coins the win display shows while the icons after
-    // step `step` drop in. The server rounds a spin's line pay down once:
-    // each step carries the coins of every line won so far, so the amount is
-    // shown as sent and never re-added from per-step coins; 0 past the steps.
-    int getCascadeAmount(size_t step) const;
 };
 
 #undef TM_MACHINE_FIELD

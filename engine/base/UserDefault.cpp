@@ -18,7 +18,8 @@ namespace {
 const char kHex[] = "0123456789abcdef";
 
 void escapeInto(std::string& out, const std::string& s) {
-    for (unsigned char c : s) {
+    for (char ch : s) {
+        const unsigned char c = static_cast<unsigned char>(ch);
         switch (c) {
         case '\\': out += "\\\\"; break;
         case '\t': out += "\\t"; break;

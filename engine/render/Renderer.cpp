@@ -35,6 +35,7 @@ namespace {
 
 constexpr size_t kTextCacheLimit = 4000;
 constexpr size_t kArtCacheLimit = 1500;
+constexpr size_t kArtPixelLimit = size_t(64) << 20;   // 64 M pixels of stand-ins (256 MB with their surfaces)
 
 SDL_Color sdl(const Color3B& c, uint8_t a) { return SDL_Color{c.r, c.g, c.b, a}; }
 
@@ -132,6 +133,7 @@ struct Renderer::Impl {
 
     std::unordered_map<std::string, Picture> pictures;   // real files by name
     std::unordered_map<std::string, Picture> art;        // placeholder art
+    size_t artPixels = 0;
     std::unordered_map<std::string, Picture> texts;      // white text lines
     std::map<int, TTF_Font*> fonts;                      // px*4 + bold*2 + outline
     std::map<int, TTF_Font*> outlineFonts;
@@ -228,6 +230,7 @@ void Renderer::Impl::clearCaches() {
         for (auto& e : *cache) destroyPicture(e.second);
         cache->clear();
     }
+    artPixels = 0;
     bmfonts.clear();
 }
 
@@ -277,7 +280,9 @@ Picture* Renderer::Impl::loadPicture(const std::string& file) {
     if (it != pictures.end()) return &it->second;
     std::vector<uint8_t> bytes;
     SDL_Surface* s = nullptr;
-    if (!file.empty() && content::readBytes(file, bytes) && !bytes.empty()) {
+    // Asking first keeps a missing picture out of the log (the engine has
+    // already reported it when the node was made).
+    if (!file.empty() && content::exists(file) && content::readBytes(file, bytes) && !bytes.empty()) {
         SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
         if (rw) s = IMG_Load_RW(rw, 1);
         if (!s) log("Renderer: cannot decode picture %s (%s)", file.c_str(), IMG_GetError());
@@ -303,10 +308,12 @@ Picture* Renderer::Impl::placeholder(const std::string& file, float w, float h) 
     const std::string key = file + "|" + std::to_string(pw) + "x" + std::to_string(ph);
     auto it = art.find(key);
     if (it != art.end()) return &it->second;
-    if (art.size() > kArtCacheLimit) {
+    if (art.size() > kArtCacheLimit || artPixels > kArtPixelLimit) {
         for (auto& e : art) destroyPicture(e.second);
         art.clear();
+        artPixels = 0;
     }
+    artPixels += size_t(pw) * size_t(ph);
     PictureLabel label;
     bool labelled = labels && labels(file, label);
     SDL_Surface* s = makePlaceholderArt(file, pw, ph, labelled ? &label : nullptr,
@@ -1026,6 +1033,7 @@ void Renderer::setPictureLabelHook(PictureLabelHook hook) {
     // Art already made may carry the old labels.
     for (auto& e : _impl->art) _impl->destroyPicture(e.second);
     _impl->art.clear();
+    _impl->artPixels = 0;
 }
 void Renderer::setClearColor(const Color3B& c) { _impl->clear = c; }
 void Renderer::clearCaches() { _impl->clearCaches(); }

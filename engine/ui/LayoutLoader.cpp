@@ -266,9 +266,9 @@ WidgetDesc LayoutLoader::describe(const Node* n) {
         d.maxLength = e->getMaxLength();
         d.password = e->getInputFlag() == EditBox::InputFlag::PASSWORD;
         if (e->getBackgroundSprite()) d.background = e->getBackgroundSprite()->getFileName();
-    } else if (auto* s = dynamic_cast<const Sprite*>(n)) {
+    } else if (auto* sprite = dynamic_cast<const Sprite*>(n)) {
         d.type = "Sprite";
-        d.texture = s->getFileName();
+        d.texture = sprite->getFileName();
     } else {
         d.type = "Node";
     }

@@ -117,7 +117,6 @@ struct Screenshots::Watch {
         engine::Scene* s = engine::Director::getInstance()->getRunningScene();
         if (s != scene) {
             scene = s;
-            // A state is pictured at once: the next may follow within frames.
             changes.push_back(std::string("!") + stateName(s));
         }
         CWinDesktop* desktop = CWinDesktop::sharedWinDesktop();
@@ -195,54 +194,63 @@ Screenshots::~Screenshots() {
     if (g_active == this) g_active = nullptr;
 }
 
-void Screenshots::capture(const std::string& what) {
-    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
-    _renderer->draw(scene);
+void Screenshots::save(const std::string& what) {
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "%03d-", ++_count);
     const std::string path = _dir + "/" + prefix + sanitize(what) + ".png";
     if (!_renderer->savePng(path)) std::fprintf(stderr, "screenshots: cannot write %s\n", path.c_str());
 }
 
+void Screenshots::capture(const std::string& what) {
+    _renderer->draw(engine::Director::getInstance()->getRunningScene());
+    save(what);
+}
+
 void Screenshots::note(const std::string& what) {
     if (_quiet < 0) {
         _pending.clear();
         _waiting = 0;
+        _drawn = false;
     }
     // Names say what changed (cut short when many changes share a picture).
     _pending += (_pending.empty() ? "" : "+") + what;
     _quiet = 0;
 }
 
+void Screenshots::take(bool drawNow) {
+    if (drawNow) {
+        capture(_pending);
+    } else {
+        save(_pending);
+    }
+    _quiet = -1;
+    _pending.clear();
+    _drawn = false;
+}
+
 void Screenshots::afterFrame() {
     _watch->look();
-    bool now = false;
-    for (const std::string& c : _watch->changes) {
-        now = now || c[0] == '!';
-        note(c[0] == '!' ? c.substr(1) : c);
-    }
+    bool stateChanged = false;
+    for (const std::string& c : _watch->changes) stateChanged = stateChanged || c[0] == '!';
+    // A new state replaced the screen a change was waiting on: that change
+    // is pictured from the last frame drawn before the switch.
+    if (stateChanged && _quiet >= 0 && _drawn) take(false);
+    for (const std::string& c : _watch->changes) note(c[0] == '!' ? c.substr(1) : c);
     _watch->changes.clear();
     if (_quiet < 0) return;
-    if (now) {
-        capture(_pending);
-        _quiet = -1;
-        _pending.clear();
-        return;
-    }
     ++_waiting;
-    if (++_quiet >= kSettleFrames || _waiting >= kMaxWaitFrames) {
-        capture(_pending);
-        _quiet = -1;
-        _pending.clear();
-    }
+    // A state is pictured at once (the next may follow within frames);
+    // windows once they have settled.
+    if (stateChanged || ++_quiet >= kSettleFrames || _waiting >= kMaxWaitFrames) return take(true);
+    _renderer->draw(engine::Director::getInstance()->getRunningScene());
+    _drawn = true;
 }
 
 void Screenshots::finish() {
     _watch->look();
     for (const std::string& c : _watch->changes) note(c[0] == '!' ? c.substr(1) : c);
     _watch->changes.clear();
-    if (_quiet >= 0) capture(_pending);
-    _quiet = -1;
+    if (_quiet >= 0) take(true);
     capture("final");
 }
 

@@ -53,6 +53,8 @@ public:
 private:
     Screenshots() = default;
     struct Watch;
+    void save(const std::string& what);   // the picture drawn last
+    void take(bool drawNow);              // the waiting picture
 
     std::string _dir;
     std::unique_ptr<engine::render::Renderer> _renderer;
@@ -61,6 +63,7 @@ private:
     std::string _pending;
     int _quiet = -1;    // frames since the last noted change; -1: nothing waiting
     int _waiting = 0;   // frames since the first noted change
+    bool _drawn = false;   // the waiting picture's latest frame is drawn
 };
 
 // The call for bots and screens: when pictures are being taken, one is

@@ -59,6 +59,6 @@ class SpinFeatures {
 };
 
 // The cells a forced big win lands on: wilds on the middle row of `base`.
-slot::Cells bigWinCells(const slot::MachineDef& m, const slot::Cells& base);
+slot::Cells bigWinCells(const slot::Cells& base);
 
 }  // namespace gameserver

@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     const MachineDef& m = *machineByIndex(index);
     for (int32_t videoBet : bets) {
       int64_t bet = ladderFor(m, {videoBet}, kClassicDivisor, kFourRowDivisor).front();
-      SimFigures f = simulate(m, bet, spins, static_cast<uint64_t>(seed) * 1000003ULL + static_cast<uint64_t>(index),
+      SimFigures f = simulate(m, bet, spins, static_cast<uint64_t>(seed) * uint64_t{1000003} + static_cast<uint64_t>(index),
                               [&](long long done) { progress.show(m.name, bet, done, spins); });
       progress.clear();
       double rtp = f.rtp();

@@ -41,8 +41,8 @@ Parsed parse(std::vector<std::string> args) {
 }
 
 TEST(CommandLine, ValuesInBothSpellingsAndTheLastOneWins) {
-  Parsed p = parse({"--count", "-5", "--big=-9223372036854775808", "--frames", "1000", "--seconds=2.5", "--fast",
-                    "--name", "a", "--name", "b", "--count", "100"});
+  Parsed p = parse({"--count", "-5", "--big=-9223372036854775808", "--frames", "1000", "--seconds=2.5", "--fast", "--name", "a",
+                    "--name", "b", "--count", "100"});
   ASSERT_EQ(p.code, tmcli::kGoOn) << p.text;
   EXPECT_EQ(p.count, 100);
   EXPECT_EQ(p.big, INT64_MIN);

@@ -161,8 +161,7 @@ TEST_P(VideoFeatureTest, TriggerPickFreeSpinsAtTheTriggeringBetAndTheEnd) {
   Pick k = pick(p, 0, 3);
   EXPECT_EQ(k.box, 3);
   EXPECT_EQ(k.kind, 4);
-  const std::set<int> counts{6, 8, 10, 12};
-  EXPECT_EQ(counts.count(k.count), 1u) << int(k.count);
+  EXPECT_EQ(k.count, 8) << "the selector's own count for a free-spin box";
 
   // Free spins: the client's bet is ignored, the triggering bet is played for free.
   int64_t total = 0;
@@ -275,8 +274,7 @@ TEST_P(VideoFeatureTest, ThirdMachineSelectorAndItsFirstFreeSpinWhateverTheBet) 
   int64_t before = coins(p);
   slot::ReadSpin f = read(2, spin(p, 500).at(0));
   EXPECT_TRUE(f.running);
-  EXPECT_LE(f.left, 7);
-  EXPECT_GE(f.left, 4);
+  EXPECT_EQ(f.left, 7) << "8 granted: the cascade screen goes on only while at most 7 are left";
   EXPECT_EQ(coins(p), before + f.win);
   EXPECT_EQ(scalar("SELECT bet FROM spin_rounds WHERE player_id = ? ORDER BY id DESC LIMIT 1", {p.id}), 2500);
 }

@@ -33,19 +33,19 @@ VideoMachineSpec CWinMachineFirst::makeSpec() {
 CWinMachineFirst::CWinMachineFirst() : CWinVideoSlot(makeSpec()) {}
 
 namespace {
-CWinMachineFirst* s_sharedCWinMachineFirst = nullptr;
-}  // namespace
+CWinMachineFirst* s_sharedWinMachineFirst = nullptr;
+}
 
 CWinMachineFirst* CWinMachineFirst::sharedWinMachineFirst() {
-    if (!s_sharedCWinMachineFirst) s_sharedCWinMachineFirst = new CWinMachineFirst();
-    return s_sharedCWinMachineFirst;
+    if (!s_sharedWinMachineFirst) s_sharedWinMachineFirst = new CWinMachineFirst();
+    return s_sharedWinMachineFirst;
 }
 
 void CWinMachineFirst::destroyInstance() {
-    if (!s_sharedCWinMachineFirst) return;
-    s_sharedCWinMachineFirst->removeFromParent();
-    s_sharedCWinMachineFirst->release();
-    s_sharedCWinMachineFirst = nullptr;
+    if (!s_sharedWinMachineFirst) return;
+    s_sharedWinMachineFirst->removeFromParent();
+    s_sharedWinMachineFirst->release();
+    s_sharedWinMachineFirst = nullptr;
 }
 
 // --- second: mermaids ---------------------------------------------------------
@@ -72,19 +72,19 @@ VideoMachineSpec CWinMachineSecond::makeSpec() {
 CWinMachineSecond::CWinMachineSecond() : CWinVideoSlot(makeSpec()) {}
 
 namespace {
-CWinMachineSecond* s_sharedCWinMachineSecond = nullptr;
-}  // namespace
+CWinMachineSecond* s_sharedWinMachineSecond = nullptr;
+}
 
 CWinMachineSecond* CWinMachineSecond::sharedWinMachineSecond() {
-    if (!s_sharedCWinMachineSecond) s_sharedCWinMachineSecond = new CWinMachineSecond();
-    return s_sharedCWinMachineSecond;
+    if (!s_sharedWinMachineSecond) s_sharedWinMachineSecond = new CWinMachineSecond();
+    return s_sharedWinMachineSecond;
 }
 
 void CWinMachineSecond::destroyInstance() {
-    if (!s_sharedCWinMachineSecond) return;
-    s_sharedCWinMachineSecond->removeFromParent();
-    s_sharedCWinMachineSecond->release();
-    s_sharedCWinMachineSecond = nullptr;
+    if (!s_sharedWinMachineSecond) return;
+    s_sharedWinMachineSecond->removeFromParent();
+    s_sharedWinMachineSecond->release();
+    s_sharedWinMachineSecond = nullptr;
 }
 
 // --- third: the cascade -------------------------------------------------------
@@ -113,19 +113,19 @@ VideoMachineSpec CWinMachineThird::makeSpec() {
 CWinMachineThird::CWinMachineThird() : CWinVideoSlot(makeSpec()) {}
 
 namespace {
-CWinMachineThird* s_sharedCWinMachineThird = nullptr;
-}  // namespace
+CWinMachineThird* s_sharedWinMachineThird = nullptr;
+}
 
 CWinMachineThird* CWinMachineThird::sharedWinMachineThird() {
-    if (!s_sharedCWinMachineThird) s_sharedCWinMachineThird = new CWinMachineThird();
-    return s_sharedCWinMachineThird;
+    if (!s_sharedWinMachineThird) s_sharedWinMachineThird = new CWinMachineThird();
+    return s_sharedWinMachineThird;
 }
 
 void CWinMachineThird::destroyInstance() {
-    if (!s_sharedCWinMachineThird) return;
-    s_sharedCWinMachineThird->removeFromParent();
-    s_sharedCWinMachineThird->release();
-    s_sharedCWinMachineThird = nullptr;
+    if (!s_sharedWinMachineThird) return;
+    s_sharedWinMachineThird->removeFromParent();
+    s_sharedWinMachineThird->release();
+    s_sharedWinMachineThird = nullptr;
 }
 
 void CWinMachineThird::clickSpin() {
@@ -277,19 +277,19 @@ VideoMachineSpec CWinMachineFour::makeSpec() {
 CWinMachineFour::CWinMachineFour() : CWinVideoSlot(makeSpec()) {}
 
 namespace {
-CWinMachineFour* s_sharedCWinMachineFour = nullptr;
-}  // namespace
+CWinMachineFour* s_sharedWinMachineFour = nullptr;
+}
 
 CWinMachineFour* CWinMachineFour::sharedWinMachineFour() {
-    if (!s_sharedCWinMachineFour) s_sharedCWinMachineFour = new CWinMachineFour();
-    return s_sharedCWinMachineFour;
+    if (!s_sharedWinMachineFour) s_sharedWinMachineFour = new CWinMachineFour();
+    return s_sharedWinMachineFour;
 }
 
 void CWinMachineFour::destroyInstance() {
-    if (!s_sharedCWinMachineFour) return;
-    s_sharedCWinMachineFour->removeFromParent();
-    s_sharedCWinMachineFour->release();
-    s_sharedCWinMachineFour = nullptr;
+    if (!s_sharedWinMachineFour) return;
+    s_sharedWinMachineFour->removeFromParent();
+    s_sharedWinMachineFour->release();
+    s_sharedWinMachineFour = nullptr;
 }
 
 void registerVideoMachines() {

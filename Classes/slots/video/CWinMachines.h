@@ -6,7 +6,6 @@
 class CWinMachineFirst : public CWinVideoSlot {
 public:
     static CWinMachineFirst* sharedWinMachineFirst();
-    // Drops the shared one; the next sharedWinMachineFirst() makes a fresh one (tests start clean).
     static void destroyInstance();
     static VideoMachineSpec makeSpec();
 
@@ -17,7 +16,6 @@ private:
 class CWinMachineSecond : public CWinVideoSlot {
 public:
     static CWinMachineSecond* sharedWinMachineSecond();
-    // Drops the shared one; the next sharedWinMachineSecond() makes a fresh one (tests start clean).
     static void destroyInstance();
     static VideoMachineSpec makeSpec();
 
@@ -32,9 +30,6 @@ public:
     static constexpr float kDropTop = 943.f;
 
     static CWinMachineThird* sharedWinMachineThird();
-
-    // Drops the shared one; the next sharedWinMachineThird() makes a fresh one (tests start clean).
-
     static void destroyInstance();
     static VideoMachineSpec makeSpec();
 
@@ -64,7 +59,6 @@ private:
 class CWinMachineFour : public CWinVideoSlot {
 public:
     static CWinMachineFour* sharedWinMachineFour();
-    // Drops the shared one; the next sharedWinMachineFour() makes a fresh one (tests start clean).
     static void destroyInstance();
     static VideoMachineSpec makeSpec();
 

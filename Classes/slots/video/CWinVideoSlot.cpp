@@ -30,8 +30,12 @@ namespace {
 const char* const kIntroKey = "video_intro_done";
 }
 
+std::function<float()> CWinVideoSlot::defaultRandom() {
+    return [] { return static_cast<float>(std::rand()) / (static_cast<float>(RAND_MAX) + 1.f); };
+}
+
 std::function<float()>& CWinVideoSlot::random() {
-    static std::function<float()> r = [] { return static_cast<float>(std::rand()) / (static_cast<float>(RAND_MAX) + 1.f); };
+    static std::function<float()> r = defaultRandom();
     return r;
 }
 
@@ -135,6 +139,20 @@ void CWinVideoSlot::buildScreen() {
             }
             setPayTablePage(1);
         }
+    }
+}
+
+void CWinVideoSlot::enter() {
+    // The catalogue's record of this machine, whichever list it came with.
+    CMachine* machine = CMachineManager::sharedMachineManager()->getMachineByIndex(m_spec.index);
+    setMachine(machine);
+    CWinBaseSlot::enter();
+    // Free spins that ran out before their summary was seen: the summary
+    // now, so the feature can close.
+    if (machine && machine->getIsFreeGame() && machine->getFreeGameIndex() == 4 && machine->getIsFreeSpin() &&
+        machine->getFreeSpinNum() == 0) {
+        setSpinStatus(SPIN_SHOWN);
+        showFeatureSummary();
     }
 }
 
@@ -544,6 +562,27 @@ void CWinVideoSlot::startWeather() {
         for (const char* name : {"Image_fg_left", "Image_fg_right"})
             if (Widget* w = seek(name)) w->setVisible(true);
     }
+    if (m_spec.index == 1) {
+        // The sea comes alive: the still weeds and bubbles give way to moving ones.
+        static const char* const kStill[] = {"grass1", "grass2", "bubble1", "bubble2"};
+        static const char* const kMoving[] = {"Seaweed/Seaweed05130031", "shuicao01/shuicao01051513",
+                                              "paopao0511001/skeleton", "shuimu0511001/skeleton"};
+        for (const char* side : {"leftBg", "rightBg"}) {
+            Widget* bg = seek(side);
+            if (!bg) continue;
+            for (int k = 0; k < 4; ++k) {
+                Widget* still = Helper::seekWidgetByName(bg, kStill[k]);
+                if (!still) continue;
+                still->setVisible(false);
+                const std::string path = std::string("machine_second/res/anim/freeGameSecond/") + kMoving[k];
+                CSpineAnimation* anim = CSpineAnimation::create(path + ".json", path + ".atlas", 1.f);
+                anim->setAnimation("animation", true);
+                anim->setPosition(still->getPosition());
+                bg->addChild(anim);
+                m_seaLife.emplace_back(anim);
+            }
+        }
+    }
     if (m_spec.index == 3) {
         const std::string path = engine::FileUtils::getInstance().getWritablePath() +
                                  "machine_four/res/anim/shandian150609/skeleton";
@@ -556,6 +595,12 @@ void CWinVideoSlot::startWeather() {
 }
 
 void CWinVideoSlot::stopWeather() {
+    for (auto& anim : m_seaLife) anim->removeFromParent();
+    m_seaLife.clear();
+    for (const char* side : {"leftBg", "rightBg"})
+        if (Widget* bg = seek(side))
+            for (const char* still : {"grass1", "grass2", "bubble1", "bubble2"})
+                if (Widget* w = Helper::seekWidgetByName(bg, still)) w->setVisible(true);
     if (m_wave) {
         m_wave->removeAllChildren();
         m_wave->setVisible(false);

@@ -61,6 +61,7 @@ public:
     void setCoverPanel(bool visible) override;
     void machineShowComplete(bool mayStop) override;
 
+    void enter() override;
     void exit() override;
     void clickSpin() override;
     void clickPaytable() override;
@@ -86,6 +87,7 @@ public:
     engine::ui::Widget* seek(const char* name) const;
     // Random numbers in [0, 1) for the weather pauses.
     static std::function<float()>& random();
+    static std::function<float()> defaultRandom();
 
 protected:
     explicit CWinVideoSlot(const VideoMachineSpec& spec);
@@ -124,4 +126,5 @@ protected:
     engine::Node* m_intro = nullptr;
     short m_payPage = 1;
     bool m_holdSounded = false;
+    std::vector<engine::RefPtr<engine::Node>> m_seaLife;   // the second machine's free-spin sea
 };

@@ -403,6 +403,38 @@ TEST_F(RenderTest, TextDrawsInsideItsWrapAreaWithItsOutline) {
     EXPECT_GT(scan([](const Color4B& c) { return c.b > 200 && c.r < 80; }).count, 100);
 }
 
+TEST_F(RenderTest, BitmapAndAtlasLabelsDrawFromTheirFiles) {
+    // A character map of three 10 x 20 cells: '0' red, '1' green, '2' blue.
+    std::string map = picture("digits.png", 30, 20, [](int x, int) {
+        return x < 10 ? Color4B(255, 0, 0, 255) : x < 20 ? Color4B(0, 255, 0, 255) : Color4B(0, 0, 255, 255);
+    });
+    auto* atlas = ui::TextAtlas::create("210", map, 10, 20, "0");
+    atlas->setAnchorPoint(Vec2(0, 0));
+    atlas->setPosition(Vec2(100, 100));
+    driver.scene()->addChild(atlas);
+    EXPECT_TRUE(near(at(105, 110), kBlue));
+    EXPECT_TRUE(near(at(115, 110), kGreen));
+    EXPECT_TRUE(near(at(125, 110), kRed));
+
+    // A font whose "A" is a green 10 x 20 box on its page.
+    solid("page.png", 16, 20, kGreen);
+    std::string fnt = dir + "/font.fnt";
+    FILE* f = std::fopen(fnt.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("info face=\"t\" size=20\ncommon lineHeight=20 base=16 scaleW=16 scaleH=20 pages=1\n"
+               "page id=0 file=\"page.png\"\nchars count=1\n"
+               "char id=65 x=0 y=0 width=10 height=20 xoffset=0 yoffset=0 xadvance=12 page=0\n",
+               f);
+    std::fclose(f);
+    auto* label = ui::TextBMFont::create("AA", fnt);
+    label->setAnchorPoint(Vec2(0, 0));
+    label->setPosition(Vec2(300, 100));
+    driver.scene()->addChild(label);
+    EXPECT_TRUE(near(at(305, 110), kGreen)) << describe(at(305, 110));
+    EXPECT_TRUE(near(at(311, 110), background()));   // the gap the advance leaves
+    EXPECT_TRUE(near(at(317, 110), kGreen));
+}
+
 // ---- stand-ins -----------------------------------------------------------------
 
 TEST_F(RenderTest, MissingPictureIsDeterministicArtInItsNamesColour) {

@@ -160,7 +160,12 @@ protected:
         m.unpack();
         CMachineManager::sharedMachineManager()->parseSelectMachineMessage(&m);
     }
-    static CMachine* record(int index) { return CMachineManager::sharedMachineManager()->getMachineByIndex(index); }
+    static CMachine* record(int index) { return machineRecord(index); }
+
+public:
+    static CMachine* machineRecord(int index) { return CMachineManager::sharedMachineManager()->getMachineByIndex(index); }
+
+protected:
 
     // Reply 11 makes the machine current; the desktop shows its screen.
     CWinVideoSlot* open(int machineIndex = 0) {

@@ -444,3 +444,59 @@ TEST_F(LoginFlow, SocialButtonWithoutSocialSignInSendsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The machine list ends a login only when this login's player record was
+// read: without it the player would play as id 0 with an empty record.
+TEST_F(LoginFlow, MachineListEntersPlayOnlyAfterThisLoginsPlayerRecord) {
+    enterLogin();
+    AnroidCheckUDID::OnGetResponse(0, "dev");
+    auto record = [](bool whole) {
+        return reply(101, [whole](CMessage& w) {
+            tmtest::writeLoginRecord(w);
+            if (whole) w.setShort(30);
+        });
+    };
+    CMessage list = reply(102, [](CMessage& w) {
+        w.setChar(0);
+        w.setShort(0);
+        for (int c = 0; c < 4; ++c) w.setBool(true);
+    });
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+    } refused[] = {
+        {"no record", [] {}},
+        {"record cut short", [&] {
+             CMessage cut = reply(101, [](CMessage& w) { w.setInt(4242); });
+             CMessageReceive::sharedMessageReceive()->handleRev(&cut);
+         }},
+        {"record of the login before", [&] {
+             CMessage whole = record(true);
+             CMessageReceive::sharedMessageReceive()->handleRev(&whole);
+             login()->sendLogin("dev");
+         }},
+    };
+    CWinAlertPanel* alert = CWinAlertPanel::getSharedPtr();
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        login()->sendLogin("dev");
+        c.before();
+        alert->removeFromParent();
+        CMessageReceive::sharedMessageReceive()->handleRev(&list);
+        driver->stepFrames(1);
+        EXPECT_EQ(CState::getCurrentStateId(), STATE_LOGIN);
+        EXPECT_TRUE(login()->isRunning());
+        EXPECT_EQ(alert->getParent(), login());
+        EXPECT_EQ(alert->getType(), ALERT_CONNECT);
+        EXPECT_EQ(alert->getString(), CMessageReceive::kLoginFailedText);
+    }
+    login()->sendLogin("dev");
+    CMessage whole = record(true);
+    CMessageReceive::sharedMessageReceive()->handleRev(&whole);
+    CMessageReceive::sharedMessageReceive()->handleRev(&list);
+    EXPECT_EQ(CState::getCurrentStateId(), STATE_PLAY);
+}
+
+} // namespace

@@ -278,25 +278,6 @@ TEST(SpinVideo, CascadeMachineReadsItsSteps) {
     EXPECT_TRUE(r->getResultStopsVec().empty());
 }
 
-TEST(SpinVideo, CascadeAmountsAreShownAsTheServerRoundedThem) {
-    // Bet 500 on 30 lines: one line bet is 16.67 coins. Steps paying 1, 1 and
-    // 1 line bets carry 16, 33 and 50 (rounded once per spin); adding each
-    // step's own rounded coins would show 16, 32, 48.
-    selectVideo(2);
-    CMachine* r = mm()->getMachineByIndex(2);
-    Wire w;
-    w.u8(3);
-    for (int amount : {16, 33, 50}) w.list(seq(15)).list({}).list(filled(30, 0)).i32(amount);
-    w.i32(50).u8(0).u8(7).u8(0).i32(0).u8(0).list({});
-    CMessage m = replyOf(12, w.b);
-    mm()->parseSpinMessage(&m);
-    EXPECT_EQ(r->getCascadeAmount(0), 16);
-    EXPECT_EQ(r->getCascadeAmount(1), 33);
-    EXPECT_EQ(r->getCascadeAmount(2), 50);
-    EXPECT_EQ(r->getCascadeAmount(2), r->getTotalScore()) << "the last step's amount is the line win";
-    EXPECT_EQ(r->getCascadeAmount(3), 0);
-}
-
 TEST(SpinVideo, LayoutFollowsTheCurrentMachineAfterANewMachineList) {
     selectVideo(2);
     // A fresh list resets the records; machine 2 is still the current one.

@@ -17,6 +17,7 @@
 #include "Classes/data/CMailManager.h"
 #include "Classes/data/CPlayer.h"
 #include "Classes/machine/CMachineManager.h"
+#include "Classes/machine/show/CMachineShow.h"
 #include "Classes/net/CHttpManager.h"
 #include "Classes/net/CMessageReceive.h"
 #include "Classes/net/CMessageSend.h"
@@ -56,6 +57,8 @@ TM_SINGLETON_RESET(Game, [] { levelUpHooks() = LevelUpHooks(); });
 TM_SINGLETON_RESET(Game, [] { CWinBaseSlot::hooks() = SlotScreenHooks(); });
 TM_SINGLETON_RESET(Game, [] { videofeature::setOpener(nullptr); });
 TM_SINGLETON_RESET(Game, [] { CWinTouchLayer::setTestPanelProvider(nullptr); });
+TM_SINGLETON_RESET(Game, [] { CMachineShow::wildPanelOpener() = nullptr; });
+TM_SINGLETON_RESET(Game, [] { CWinVideoSlot::random() = CWinVideoSlot::defaultRandom(); });
 TM_SINGLETON_RESET(Game, [] { platform::setJavaLayerStandIn(nullptr); });
 TM_SINGLETON_RESET(Game, [] { platform::receivers() = platform::Receivers(); });
 
@@ -74,11 +77,11 @@ TM_SINGLETON_RESET(Game, CWinLevelUpPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinLevelUpUnlockPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineUnlockPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinNewSlots::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinMailPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineFirst::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineSecond::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineThird::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineFour::destroyInstance);
-TM_SINGLETON_RESET(Game, CWinMailPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinGameMain::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMenuTop::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinTouchLayer::destroyInstance);

@@ -105,6 +105,8 @@ struct Spin {
     int feature = 7;
     bool freeSpin = false;
     int freeSpinNum = 0;
+    int machine = 0;
+    std::vector<bool> bigWild;   // second machine in free spins
 };
 
 std::vector<uint8_t> plainStops() {
@@ -135,7 +137,11 @@ void answer(const Spin& s) {
         m.setInt(0);
         m.setChar(static_cast<char>(s.freeSpinNum));
         m.setChar(0);   // gamble history
-        m.setBool(false);   // wild reward (first machine only)
+        if (s.machine == 1 && s.freeSpin) {
+            m.setChar(static_cast<char>(s.bigWild.size()));
+            for (bool b : s.bigWild) m.setBool(b);
+        }
+        if (s.machine == 0) m.setBool(false);   // wild reward
     });
 }
 
@@ -447,8 +453,68 @@ TEST_F(VideoScreenTest, EnteringDuringFreeSpinsSpinsAtOnceAndLocksTheScreen) {
     EXPECT_EQ(count(12), 1u);
     EXPECT_TRUE(desk()->isScreenLocked());
     EXPECT_TRUE(screen->seek("Panel_wave")->isVisible());
+    // The second machine's sea: the still weeds give way to moving ones.
+    for (const char* side : {"leftBg", "rightBg"}) {
+        engine::ui::Widget* bg = screen->seek(side);
+        ASSERT_NE(bg, nullptr) << side;
+        EXPECT_FALSE(bg->seekByName("grass1")->isVisible()) << side;
+        EXPECT_FALSE(bg->seekByName("bubble2")->isVisible()) << side;
+    }
     desk()->changeGame(GAME_TYPE_LOBBY);
     EXPECT_FALSE(desk()->isScreenLocked());
+}
+
+TEST_F(VideoScreenTest, EnteringAfterTheLastFreeSpinShowsTheSummaryThenCloses) {
+    std::vector<Entry> list = plainMachines();
+    list[3] = {true, 4, [](CMessage& m) { m.setBool(true); m.setChar(0); }};
+    machineList(list);
+    CWinDesktop::attachToScene(driver->scene());
+    RefPtr<engine::Node> summary;
+    int type = -1;
+    CWinBaseSlot::hooks().freeGameBalance = [&](int t, int) -> engine::Node* {
+        type = t;
+        summary = engine::Node::create();
+        return summary.get();
+    };
+    CWinVideoSlot* screen = open(3);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(type, 3);
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->isRunning());
+    EXPECT_EQ(count(12), 0u);
+    ASSERT_TRUE(tapSpin());   // the summary is up: no spin
+    EXPECT_EQ(count(12), 0u);
+    engine::EventBus::getInstance().post(CWinBaseSlot::kFreeGameBalanceEvent);
+    EXPECT_EQ(count(201), 1u);
+    EXPECT_EQ(screen->getSpinStatus(), SPIN_IDLE);
+}
+
+TEST_F(VideoScreenTest, BigWildsOfTheSecondMachineCoverTheirReelsAndFreeSpinsGoOnAfterABigWin) {
+    std::vector<Entry> list = plainMachines();
+    list[1] = {true, 4, [](CMessage& m) { m.setBool(true); m.setChar(5); }};
+    machineList(list);
+    CWinDesktop::attachToScene(driver->scene());
+    CWinVideoSlot* screen = open(1);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(count(12), 1u);
+    Spin s;
+    s.machine = 1;
+    s.stops = plainStops();
+    s.freeGame = true;
+    s.feature = 4;
+    s.freeSpin = true;
+    s.freeSpinNum = 4;
+    s.total = 5000000;          // a big win, and no big-win panel in this build
+    s.bigWild = {false, true};  // shorter than the reels: the rest are plain
+    answer(s);
+    ASSERT_TRUE(driver->stepUntil([&] { return screen->getSingleReels()[4]->isStopping(); }, 120));
+    ASSERT_TRUE(driver->stepUntil([&] { return screen->getSingleReels()[1]->getBigWildAnim() != nullptr; }, 60));
+    for (size_t k : {0u, 2u, 3u, 4u}) EXPECT_EQ(screen->getSingleReels()[k]->getBigWildAnim(), nullptr) << k;
+    // The covered reel reports its stop only after the wild's first cycle.
+    driver->stepFrames(10);
+    EXPECT_EQ(screen->getSpinStatus(), SPIN_STOPPING);
+    ASSERT_TRUE(driver->stepUntil([&] { return count(12) == 2; }, 120));
+    EXPECT_TRUE(desk()->isScreenLocked());
 }
 
 TEST_F(VideoScreenTest, TwoBonusIconsHoldTheNextReelUntilSpinIsPressedAgain) {
