@@ -58,7 +58,7 @@ const Setting kSettings[] = {
     {"http-timeout", "SEC", "request time-out handed to the client at login (default 30)"},
     {"threads", "N", "request worker threads (default 0: the database pool size, 2 on SQLite)"},
     {"max-connections", "N", "open connections; at the bound the longest waiting one is closed (default 4096)"},
-    {"password-threads", "N", "threads for password hashing, 64 MiB each (default 2)"},
+    {"password-threads", "N", "threads for password hashing, 64 MiB each (default 1)"},
     {"sessions-per-player", "N", "live sessions kept per player; a new login past it ends the oldest (default 5)"},
     {"db-pool", "N", "PostgreSQL connections (default 8; SQLite always uses one writer)"},
     {"log-level", "LEVEL", "debug, info, warn or error (default info)"},
