@@ -27,9 +27,9 @@
 
 namespace tmcli {
 
-constexpr int kGoOn = -1;     // parse(): the program runs
-constexpr int kExitHelp = 0;  // parse(): help was printed
-constexpr int kExitUsage = 2; // parse() and usageError(): bad command line
+constexpr int kGoOn = -1;      // parse(): the program runs
+constexpr int kExitHelp = 0;   // parse(): help was printed
+constexpr int kExitUsage = 2;  // parse() and usageError(): bad command line
 
 // The common error exit: writes "PROGRAM: REASON (see --help)" and returns 2.
 inline int usageError(std::ostream& err, const std::string& program, const std::string& reason) {
@@ -79,8 +79,8 @@ inline bool parseReal(const std::string& text, double lo, double hi, double& out
 
 class CommandLine {
 public:
-    CommandLine(std::string program, const std::string& description) : m_program(std::move(program)),
-                                                                         m_app(description, m_program) {
+    CommandLine(std::string program, const std::string& description)
+        : m_program(std::move(program)), m_app(description, m_program) {
         m_app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
         m_app.allow_extras();  // reported by parse() in the project's words
         m_app.get_formatter()->column_width(26);
@@ -111,8 +111,8 @@ public:
                 name,
                 [name, &target, lo, hi](const std::string& text) {
                     if (!parseReal(text, lo, hi, target))
-                        throw CLI::ValidationError(name + " needs a number from " + trimmed(lo) + " to " +
-                                                   trimmed(hi) + ", got '" + text + "'");
+                        throw CLI::ValidationError(name + " needs a number from " + trimmed(lo) + " to " + trimmed(hi) +
+                                                   ", got '" + text + "'");
                 },
                 help)
             ->type_name("X");
@@ -179,8 +179,8 @@ private:
         std::string what = e.what();
         // "--listen: 1 required TEXT missing"
         const auto colon = what.find(": ");
-        if (colon != std::string::npos && what.find(" required ", colon) != std::string::npos &&
-            what.size() > 8 && what.compare(what.size() - 8, 8, " missing") == 0)
+        if (colon != std::string::npos && what.find(" required ", colon) != std::string::npos && what.size() > 8 &&
+            what.compare(what.size() - 8, 8, " missing") == 0)
             return what.substr(0, colon) + " needs a value";
         return what;
     }

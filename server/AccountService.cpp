@@ -62,10 +62,10 @@ AccountService::AccountService(const Config& config, Database& db, Metrics& metr
     : config_(config),
       db_(db),
       metrics_(metrics),
-      pool_(PasswordPool::Options{config.passwordThreads, static_cast<size_t>(config.passwordQueue),
-                                  std::chrono::milliseconds(config.passwordQueueMs)}),
       perAccount_(AttemptLimiter::Options{}),
-      perAddress_(addressLimits()) {}
+      perAddress_(addressLimits()),
+      pool_(PasswordPool::Options{config.passwordThreads, static_cast<size_t>(config.passwordQueue),
+                                  std::chrono::milliseconds(config.passwordQueueMs)}) {}
 
 void AccountService::handle(const Request& req, const std::string& token, const std::string& peer, bool maintenance,
                             std::function<void(GameAnswer)> done) {

@@ -2,6 +2,11 @@
 // runs on its own small pool, so a burst of attempts never takes the
 // workers that serve everyone else; attempts are limited per e-mail and per
 // address.
+//
+// Threads: one AccountService, owned by the GameService, takes requests from
+// every HTTP worker at once; handle() is thread-safe and answers on a
+// password thread (or at once on the caller's for a refusal). It leases its
+// own connections from the Database, which must outlive it.
 #pragma once
 
 #include <functional>
@@ -38,8 +43,10 @@ class AccountService {
   Config config_;
   Database& db_;
   Metrics& metrics_;
-  PasswordPool pool_;
   AttemptLimiter perAccount_, perAddress_;
+  // Last, so it is the first to go: its threads finish their jobs while
+  // everything those jobs touch still exists.
+  PasswordPool pool_;
 };
 
 }  // namespace gameserver

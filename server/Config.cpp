@@ -40,6 +40,30 @@ bool splitHostPort(const std::string& s, std::string& host, int& port) {
 
 namespace {
 
+struct Setting {
+  const char* key;
+  const char* valueName;
+  const char* help;
+};
+
+// Every setting a flag or the --config file may give, in the order --help lists them.
+const Setting kSettings[] = {
+    {"listen", "HOST:PORT", "address to listen on (default 127.0.0.1:8080; port 0 picks a free port)"},
+    {"db", "URL", "sqlite:PATH (default sqlite:var/tidemarrow.db) or postgresql://..."},
+    {"content", "DIR", "machine packages (DIR/res) and pictures (DIR/img) to serve (default content)"},
+    {"public-url", "URL", "base address the directory hands to clients (default from --listen)"},
+    {"session-idle", "SEC", "idle time after which a session expires (default 1800)"},
+    {"start-coins", "N", "coins granted to a new player (default 50000)"},
+    {"start-gems", "N", "gems granted to a new player (default 10)"},
+    {"http-timeout", "SEC", "request time-out handed to the client at login (default 30)"},
+    {"threads", "N", "request worker threads (default 0: the database pool size, 2 on SQLite)"},
+    {"max-connections", "N", "open connections; at the bound the longest waiting one is closed (default 4096)"},
+    {"password-threads", "N", "threads for password hashing, 64 MiB each (default 1)"},
+    {"sessions-per-player", "N", "live sessions kept per player; a new login past it ends the oldest (default 5)"},
+    {"db-pool", "N", "PostgreSQL connections (default 8; SQLite always uses one writer)"},
+    {"log-level", "LEVEL", "debug, info, warn or error (default info)"},
+};
+
 bool parseInt(const std::string& s, int64_t lo, int64_t hi, int64_t& out) {
   if (s.empty()) return false;
   char* end = nullptr;
@@ -66,10 +90,7 @@ std::string apply(Config& c, const std::string& key, const std::string& value, b
     (key == "dev" ? c.dev : c.maintenance) = b;
     return "";
   }
-  static const char* known[] = {"listen", "db", "content", "public-url", "session-idle", "start-coins",
-                                "start-gems", "http-timeout", "threads", "db-pool", "log-level",
-                                "max-connections", "password-threads", "sessions-per-player"};
-  if (std::find(std::begin(known), std::end(known), key) == std::end(known))
+  if (std::none_of(std::begin(kSettings), std::end(kSettings), [&](const Setting& s) { return key == s.key; }))
     return "unknown setting '" + key + "'";
   if (auto e = needValue(); !e.empty()) return e;
   if (key == "listen") {
@@ -146,30 +167,6 @@ std::string loadFile(Config& c, const std::string& path) {
 }  // namespace
 
 namespace {
-
-struct Setting {
-  const char* key;
-  const char* valueName;
-  const char* help;
-};
-
-// Every setting a flag or the --config file may give, in the order --help lists them.
-const Setting kSettings[] = {
-    {"listen", "HOST:PORT", "address to listen on (default 127.0.0.1:8080; port 0 picks a free port)"},
-    {"db", "URL", "sqlite:PATH (default sqlite:var/tidemarrow.db) or postgresql://..."},
-    {"content", "DIR", "machine packages (DIR/res) and pictures (DIR/img) to serve (default content)"},
-    {"public-url", "URL", "base address the directory hands to clients (default from --listen)"},
-    {"session-idle", "SEC", "idle time after which a session expires (default 1800)"},
-    {"start-coins", "N", "coins granted to a new player (default 50000)"},
-    {"start-gems", "N", "gems granted to a new player (default 10)"},
-    {"http-timeout", "SEC", "request time-out handed to the client at login (default 30)"},
-    {"threads", "N", "request worker threads (default 0: the database pool size, 2 on SQLite)"},
-    {"max-connections", "N", "open connections; at the bound the longest waiting one is closed (default 4096)"},
-    {"password-threads", "N", "threads for password hashing, 64 MiB each (default 2)"},
-    {"sessions-per-player", "N", "live sessions kept per player; a new login past it ends the oldest (default 5)"},
-    {"db-pool", "N", "PostgreSQL connections (default 8; SQLite always uses one writer)"},
-    {"log-level", "LEVEL", "debug, info, warn or error (default info)"},
-};
 
 struct Item {
   std::string key, value;

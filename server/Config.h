@@ -1,5 +1,8 @@
 // Server settings: defaults, a `key = value` file and command-line flags
 // (flags win over the file).
+//
+// Threads: read once at start; ServerApp and GameService keep their own
+// copies and only read them, so a Config is never shared for writing.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +26,7 @@ struct Config {
   int threads = 0;  // request workers; 0: sized to the database
   int dbPool = 8;
   int maxConnections = 4096;
-  int passwordThreads = 2;      // argon2 runs here, 64 MiB each
+  int passwordThreads = 1;      // argon2 runs here, 64 MiB each
   int passwordQueue = 8;        // waiting password jobs beyond those running
   int passwordQueueMs = 1500;   // a job that waited longer is answered "busy"
   int sessionsPerPlayer = 5;    // live sessions kept per player

@@ -1,7 +1,5 @@
 #include "server/Passwords.h"
 
-#include <pthread.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -47,11 +45,10 @@ size_t PasswordPool::queued() {
 }
 
 void PasswordPool::loop() {
-  // Hashing runs only when the threads that answer everyone else have
-  // nothing to do; what waits too long in the queue is answered "busy".
-  sched_param idle{};
-  if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle) != 0)
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+  // Hashing takes the processor last: the threads that answer everyone else
+  // go first. (Not SCHED_IDLE: on a busy machine that never runs at all, and
+  // every e-mail login would be answered "busy".)
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
   for (;;) {
     Job job;
     bool stopped = false;

@@ -74,14 +74,17 @@ void Store::setProgress(int64_t id, int level, int64_t exp, int ladder) {
 }
 
 int64_t Store::changeBalance(int64_t playerId, Currency cur, int64_t delta, const std::string& reason, int64_t now) {
-  const char* col = cur == Currency::Coins ? "coins" : "gems";
-  Rows r = c_.query(std::string("SELECT ") + col + " FROM players WHERE id = ?", {playerId});
-  if (r.empty()) throw DbError("no such player");
-  int64_t balance = r[0].getInt(0) + delta;
-  // The client keeps balances in 32 bits and never shows a negative one.
-  if (balance < 0 || balance > std::numeric_limits<int32_t>::max())
-    throw BalanceError(std::string(col) + " balance would leave 0..2147483647");
-  c_.exec(std::string("UPDATE players SET ") + col + " = ? WHERE id = ?", {balance, playerId});
+  const std::string col = cur == Currency::Coins ? "coins" : "gems";
+  // One statement changes the balance and checks its range: the client keeps
+  // balances in 32 bits and never shows a negative one.
+  Rows r = c_.query("UPDATE players SET " + col + " = " + col + " + ? WHERE id = ? AND " + col + " + ? >= 0 AND " + col +
+                        " + ? <= 2147483647 RETURNING " + col,
+                    {delta, playerId, delta, delta});
+  if (r.empty()) {
+    if (c_.query("SELECT id FROM players WHERE id = ?", {playerId}).empty()) throw DbError("no such player");
+    throw BalanceError(col + " balance would leave 0..2147483647");
+  }
+  int64_t balance = r[0].getInt(0);
   c_.exec("INSERT INTO ledger (player_id, currency, delta, balance, reason, created_at) VALUES (?, ?, ?, ?, ?, ?)",
           {playerId, currencyName(cur), delta, balance, reason, now});
   return balance;

@@ -38,6 +38,9 @@ CWinNode* bonusSelectorFor(int machineIndex) {
 
 engine::Node* openFreeGameWindow(int machineIndex, int feature, CMachine* machine) {
     if (feature == kSelectorFeature) {
+        // The pick was answered with free spins before the player left:
+        // the screen runs them, the boxes are not offered again.
+        if (machine && machine->getIsFreeSpin() && machine->getFreeSpinNum() != 0) return nullptr;
         CWinNode* selector = bonusSelectorFor(machineIndex);
         if (!selector) {
             engine::log("Free game of machine %d: no selector", machineIndex);

@@ -481,27 +481,7 @@ void CWinBaseSlot::machineShowComplete(bool mayStop) {
             }
             return;
         }
-        resetSpecial();
-        stopDisplay();
-        setCoverPanel(false);
-        CWinDesktop::sharedWinDesktop()->setLockScreen(false);
-        m_lockedScreen = false;
-        const int total = m_machine->getFreeGameTotalScore();
-        engine::Node* panel = nullptr;
-        if (hooks().freeGameBalance)
-            panel = hooks().freeGameBalance(BALANCE_TYPE, total);
-        else
-            engine::log("Slot screen %d: no feature summary for type %d, total %d", MACHINE_INDEX, BALANCE_TYPE, total);
-        if (panel && m_coverLayer && m_rootPanel) {
-            const float width = CGameCamera::sharedGameCamera()->getDesignWidth();
-            panel->setPosition(engine::Vec2((1400.f - width) / 2.f, 120.f));
-            m_coverLayer->addChild(panel);
-            if (!m_coverLayer->getParent()) m_rootPanel->addChild(m_coverLayer.get(), 20);
-        }
-        m_balancePanel = panel;
-        // Without a summary nothing would ever post its close: finish the
-        // feature now rather than leave the screen waiting for good.
-        if (!panel) freeGameBalance(nullptr);
+        showFeatureSummary();
         return;
     }
     if (feature) {
@@ -515,6 +495,31 @@ void CWinBaseSlot::machineShowComplete(bool mayStop) {
         return;
     }
     sendSpin(nullptr);
+}
+
+void CWinBaseSlot::showFeatureSummary() {
+    if (!m_machine) return;
+    resetSpecial();
+    stopDisplay();
+    setCoverPanel(false);
+    CWinDesktop::sharedWinDesktop()->setLockScreen(false);
+    m_lockedScreen = false;
+    const int total = m_machine->getFreeGameTotalScore();
+    engine::Node* panel = nullptr;
+    if (hooks().freeGameBalance)
+        panel = hooks().freeGameBalance(BALANCE_TYPE, total);
+    else
+        engine::log("Slot screen %d: no feature summary for type %d, total %d", MACHINE_INDEX, BALANCE_TYPE, total);
+    if (panel && m_coverLayer && m_rootPanel) {
+        const float width = CGameCamera::sharedGameCamera()->getDesignWidth();
+        panel->setPosition(engine::Vec2((1400.f - width) / 2.f, 120.f));
+        m_coverLayer->addChild(panel);
+        if (!m_coverLayer->getParent()) m_rootPanel->addChild(m_coverLayer.get(), 20);
+    }
+    m_balancePanel = panel;
+    // Without a summary nothing would ever post its close: finish the
+    // feature now rather than leave the screen waiting for good.
+    if (!panel) freeGameBalance(nullptr);
 }
 
 void CWinBaseSlot::freeGameEnterPlayAnim() {

@@ -125,6 +125,9 @@ protected:
         (void)reel;
         return false;
     }
+    // The feature is over: the summary window on the cover layer (or, with
+    // none in the build, the feature closes at once).
+    void showFeatureSummary();
     void addReel(CMachineReel* reel);
     void setMachine(CMachine* machine) { m_machine = machine; }
     void stopDisplay();

@@ -73,7 +73,19 @@ static void BM_SpinRequestSqlite(benchmark::State& state) {
         replyCommand(check[0]) != cmd::VideoSpin) {
       state.SkipWithError("the spin was not played");
     } else {
-      for (auto _ : state) benchmark::DoNotOptimize(send(cmd::VideoSpin, spin).body.size());
+      const Bytes pick = PayloadWriter().putChar(1).bytes();
+      for (auto _ : state) {
+        GameAnswer answer = send(cmd::VideoSpin, spin);
+        std::vector<Bytes> got;
+        slot::ReadSpin r;
+        if (splitBatch(answer.body.data(), answer.body.size(), got) && !got.empty() &&
+            slot::readVideoSpin(0, got[0], r) && r.pending && r.feature == 0) {
+          // A box selector opened: pick, so the next spins are played (free spins included).
+          state.PauseTiming();
+          send(cmd::FireBoxPick, pick);
+          state.ResumeTiming();
+        }
+      }
     }
   }
   std::error_code ec;

@@ -246,6 +246,17 @@ void SpinBot::step() {
     CWinMenuBottom* bar = s->getMenuBottom();
     Widget* spin = bar ? Helper::seekWidgetByName(bar->getRootPanel(), "Button_spin") : nullptr;
     if (!spin) return fail("no spin button");
+    // The bot plays the lowest bet of the ladder, so that the coins last.
+    const std::vector<int> ladder = CPlayer::sharedPlayer()->getTotalBet();
+    if (!ladder.empty() && bar->getTotalBet() != ladder.front() && m_betTaps < 12) {
+        Widget* down = Helper::seekWidgetByName(bar->getRootPanel(), "Button_bet_down");
+        if (down) {
+            ++m_betTaps;
+            m_tap(down, "Button_bet_down");
+            m_cooldown = 5;
+            return;
+        }
+    }
     m_bet = bar->getTotalBet();
     m_tap(spin, "Button_spin");
     ++m_tapped;

@@ -61,6 +61,7 @@ private:
     long long m_totalWin = 0;
     bool m_wasPresenting = false;
     bool m_refused = false;
+    int m_betTaps = 0;
     int m_lastStatus = -1;
     bool m_sawFeature = false;
     bool m_sawFreeSpins = false;

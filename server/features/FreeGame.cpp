@@ -121,10 +121,9 @@ std::vector<Bytes> forceOutcomes(Store& store, const Bytes& payload, int64_t pla
   return {buildEmpty(cmd::TestPanel)};
 }
 
-slot::Cells bigWinCells(const slot::MachineDef& m, const slot::Cells& base) {
+slot::Cells bigWinCells(const slot::Cells& base) {
   slot::Cells out = base;
   for (size_t c = 0; c < 5; ++c) out[5 + c] = 0;
-  (void)m;
   return out;
 }
 
@@ -161,7 +160,7 @@ std::optional<slot::Forced> SpinFeatures::takeForced(bool freeSpin) {
   if (f.hasCells || f.bigWin) {
     slot::Cells base = f.hasCells ? f.cells : slot::losingCells(m_);
     out.useCells = true;
-    out.cells = f.bigWin ? bigWinCells(m_, base) : base;
+    out.cells = f.bigWin ? bigWinCells(base) : base;
     f.hasCells = f.bigWin = false;
     used = true;
   }

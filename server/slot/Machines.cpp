@@ -80,27 +80,26 @@ MachineDef video(int index, const char* name, int payPercent) {
   m.pays = scaledPays(kVideoPays, payPercent);
   m.wilds = {0};
   m.scatterPays = {0, 0, 0, 2, 10, 50};
-  m.selectorCounts = {6, 8, 10, 12};
+  m.selectorCounts = {8, 8, 8, 8};  // the selectors' own count for a free-spin box
   return m;
 }
 
 std::vector<MachineDef> build() {
   std::vector<MachineDef> all;
 
-  MachineDef v0 = video(0, "video 0 (wild reward)", 305);
+  MachineDef v0 = video(0, "video 0 (wild reward)", 308);
   v0.wildReward = true;
   all.push_back(v0);
 
-  MachineDef v1 = video(1, "video 1 (big wilds)", 356);
+  MachineDef v1 = video(1, "video 1 (big wilds)", 363);
   v1.bigWildOdds = 30;
   all.push_back(v1);
 
-  MachineDef v2 = video(2, "video 2 (cascade)", 180);
+  MachineDef v2 = video(2, "video 2 (cascade)", 176);
   v2.cascade = true;
-  v2.selectorCounts = {5, 6, 7, 8};  // its screen goes on with free spins only while at most 7 are left
   all.push_back(v2);
 
-  all.push_back(video(3, "video 3", 380));
+  all.push_back(video(3, "video 3", 385));
 
   // Classic 0: rows 3-4-3-4-3, 50 lines; 13 (blood moon) only on the last reel.
   MachineDef c0;

@@ -113,11 +113,12 @@ int main(int argc, char** argv) {
 
   std::vector<double> all = stats.login;
   all.insert(all.end(), stats.heartbeat.begin(), stats.heartbeat.end());
-  std::printf("%s: %zu requests (%zu logins, %zu heartbeats) in %.2f s with %d clients, %d failed\n", label.c_str(),
-              all.size(), stats.login.size(), stats.heartbeat.size(), secs, concurrency, stats.failures.load());
-  std::printf("%s: %.0f requests/s; all p50 %.2f ms p99 %.2f ms; login p50 %.2f ms p99 %.2f ms; heartbeat p50 %.2f ms p99 %.2f ms\n",
-              label.c_str(), static_cast<double>(all.size()) / secs, percentile(all, 0.5), percentile(all, 0.99),
-              percentile(stats.login, 0.5), percentile(stats.login, 0.99), percentile(stats.heartbeat, 0.5),
-              percentile(stats.heartbeat, 0.99));
+  std::printf("%s: %zu requests (%zu logins, %zu heartbeats) in %.2f s with %d clients, %d failed\n", label.c_str(), all.size(),
+              stats.login.size(), stats.heartbeat.size(), secs, concurrency, stats.failures.load());
+  std::printf(
+      "%s: %.0f requests/s; all p50 %.2f ms p99 %.2f ms; login p50 %.2f ms p99 %.2f ms; heartbeat p50 %.2f ms p99 %.2f ms\n",
+      label.c_str(), static_cast<double>(all.size()) / secs, percentile(all, 0.5), percentile(all, 0.99),
+      percentile(stats.login, 0.5), percentile(stats.login, 0.99), percentile(stats.heartbeat, 0.5),
+      percentile(stats.heartbeat, 0.99));
   return stats.failures == 0 ? 0 : 1;
 }

@@ -20,6 +20,8 @@
 #include "engine/net/HttpClient.h"
 #include "engine/ui/Widget.h"
 #include "tests/support/HeadlessDriver.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -37,11 +40,7 @@
 
 namespace e2e {
 
-inline std::string makeTempDir() {
-    char tmpl[] = "/tmp/tm-e2e-XXXXXX";
-    if (!mkdtemp(tmpl)) return "";
-    return tmpl;
-}
+using tmtest::runProgram;
 
 // A tidemarrow-server child process on 127.0.0.1 with its own database.
 class ServerProcess {
@@ -107,8 +106,7 @@ class ClientE2E : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::setLogEcho(false);
-        dir = makeTempDir();
-        ASSERT_FALSE(dir.empty());
+        dir = tmp.str();
     }
     void TearDown() override {
         CMessageReceive::sharedMessageReceive()->setObserver(nullptr);
@@ -118,8 +116,6 @@ protected:
         driver.reset();
         java.reset();
         server.stop();
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
     }
 
     void startServer(const std::vector<std::string>& extra = {}) {
@@ -147,16 +143,10 @@ protected:
         CState::startState();
     }
 
-    // Frames with real time between them.
-    template <class Pred>
-    bool waitFor(Pred pred, double seconds = 15) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-        while (std::chrono::steady_clock::now() < until) {
-            if (pred()) return true;
-            driver->stepFrames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return pred();
+    // Frames with 10 ms of real time between them (HeadlessDriver::waitUntil):
+    // the session time-outs these tests meet are timed against that pace.
+    bool waitFor(const std::function<bool()>& pred, double seconds = 15) {
+        return driver->waitUntil(pred, seconds, std::chrono::milliseconds(10));
     }
 
     void tapGuest() {
@@ -178,6 +168,7 @@ protected:
         return n;
     }
 
+    tmtest::TempDir tmp{"e2e"};
     std::string dir;
     ServerProcess server;
     std::unique_ptr<platform::DesktopJavaLayer> java;

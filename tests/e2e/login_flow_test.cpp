@@ -78,15 +78,7 @@ TEST_F(LoginE2E, GuestLoginReachesPlayWithTheRecordAndTheCatalogueFromTheServer)
 
 // tidemarrow-play as a child process; returns its exit status and output.
 int runPlay(const std::vector<std::string>& args, std::string& out) {
-    std::string cmd = TM_BINARY_DIR "/bin/tidemarrow-play";
-    for (const auto& a : args) cmd += " '" + a + "'";
-    cmd += " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char buf[512];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return e2e::runProgram(TM_BINARY_DIR "/bin/tidemarrow-play", args, out);
 }
 
 TEST_F(LoginE2E, GuestTranscriptEndsOnTheDesktopLobby) {

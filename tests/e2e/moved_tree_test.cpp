@@ -3,6 +3,7 @@
 // the real server, through a symbolic link too, and a tree without its
 // content says where it looked instead of reading the source tree.
 #include "tests/e2e/ClientE2E.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,29 +18,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int run(const std::string& program, const std::vector<std::string>& args, std::string& out) {
-    std::string cmd = "'" + program + "'";
-    for (const auto& a : args) cmd += " '" + a + "'";
-    cmd += " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char buf[512];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    const int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using e2e::runProgram;
 
 class MovedTree : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = e2e::makeTempDir();
-        ASSERT_FALSE(dir.empty());
+        dir = tmp.str();
         ASSERT_TRUE(fs::exists(kBuiltContent / "game_config.xml")) << "build tidemarrow-content first";
     }
     void TearDown() override {
         server.stop();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
     // ROOT/bin/tidemarrow-play, and ROOT/share/tidemarrow/res when withContent.
@@ -56,6 +44,7 @@ protected:
     }
 
     const fs::path kBuiltContent = fs::path(TM_BINARY_DIR) / "share/tidemarrow/res";
+    tmtest::TempDir tmp{"moved"};
     std::string dir;
     e2e::ServerProcess server;
 };
@@ -64,7 +53,7 @@ TEST_F(MovedTree, ACopiedTreeLogsInAndALinkToItRuns) {
     const std::string play = copyTree("elsewhere", true);
     ASSERT_TRUE(server.start(dir)) << "tidemarrow-server did not start";
     std::string out;
-    EXPECT_EQ(run(play, {"--directory", server.address(), "--writable", dir + "/device", "--seconds", "20", "--bot",
+    EXPECT_EQ(runProgram(play, {"--directory", server.address(), "--writable", dir + "/device", "--seconds", "20", "--bot",
                          "guest"},
                   out),
               0)
@@ -75,25 +64,25 @@ TEST_F(MovedTree, ACopiedTreeLogsInAndALinkToItRuns) {
     fs::create_directories(link.parent_path());
     fs::create_symlink(play, link);
     out.clear();
-    EXPECT_EQ(run(link.string(), {"--directory", "127.0.0.1:1", "--writable", dir + "/device2", "--frames", "2",
+    EXPECT_EQ(runProgram(link.string(), {"--directory", "127.0.0.1:1", "--writable", dir + "/device2", "--frames", "2",
                                   "--fast"},
                   out),
               0)
         << out;
     out.clear();
-    EXPECT_EQ(run(link.string(), {"--help"}, out), 0);
+    EXPECT_EQ(runProgram(link.string(), {"--help"}, out), 0);
     EXPECT_NE(out.find(dir + "/elsewhere/share/tidemarrow/res/"), std::string::npos) << out;
 }
 
 TEST_F(MovedTree, WithoutItsContentTheProgramSaysWhereItLooked) {
     const std::string play = copyTree("bare", false);
     std::string out;
-    EXPECT_EQ(run(play, {"--directory", "127.0.0.1:1", "--frames", "2", "--fast"}, out), 2) << out;
+    EXPECT_EQ(runProgram(play, {"--directory", "127.0.0.1:1", "--frames", "2", "--fast"}, out), 2) << out;
     EXPECT_NE(out.find("no game_config.xml under " + dir + "/bare/share/tidemarrow/res/"), std::string::npos) << out;
 
     // --res still wins over the place next to the program.
     out.clear();
-    EXPECT_EQ(run(play, {"--res", kBuiltContent.string(), "--directory", "127.0.0.1:1", "--writable",
+    EXPECT_EQ(runProgram(play, {"--res", kBuiltContent.string(), "--directory", "127.0.0.1:1", "--writable",
                          dir + "/device", "--frames", "2", "--fast"},
                   out),
               0)

@@ -8,6 +8,7 @@
 #include "engine/net/HttpClient.h"
 #include "tests/e2e/ClientE2E.h"
 #include "tests/support/HeadlessDriver.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -31,17 +32,6 @@ namespace {
 
 const unsigned char kPng[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x03, 0x08, 0x06, 0x00, 0x00, 0x00, 0xb9, 0xea, 0xde, 0x81, 0x00, 0x00, 0x00, 0x14, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x84, 0x41, 0x08, 0x02, 0xa1, 0x02, 0xff, 0x01, 0x9b, 0x7f, 0x0b, 0xf5, 0x55, 0x94, 0x2c, 0x21, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
-template <class Pred>
-bool waitFor(engine::test::HeadlessDriver& driver, Pred pred, int seconds = 20) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        driver.stepFrames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 std::string readAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -50,9 +40,7 @@ std::string readAll(const fs::path& p) {
 class ResourcesE2E : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tm_e2e_res_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = tmp_.path();
         content_ = dir_ / "content";
         fs::create_directories(content_ / "img");
         const std::string tool = std::string(TM_SOURCE_DIR) + "/tools/build-packages";
@@ -71,8 +59,8 @@ protected:
     void TearDown() override {
         engine::network::HttpClient::destroyInstance();
         server_.stop();
-        fs::remove_all(dir_);
     }
+    tmtest::TempDir tmp_{"e2e-res"};
     fs::path dir_, content_, writable_;
     e2e::ServerProcess server_;
     std::string base() const { return "http://" + server_.address() + "/"; }
@@ -83,7 +71,7 @@ TEST_F(ResourcesE2E, PackageIsDownloadedUnpackedAndVersionedThenReportsNoNewVers
     auto* rm = CGameResourceManager::sharedGameResourceManager();
     EXPECT_FALSE(rm->isMachineReadyByIndex(1, MACHINE_RES_VIDEO));   // nothing installed yet
     CResourceData* record = rm->getLoadResByName("machine_second");
-    ASSERT_TRUE(waitFor(driver, [&] { return rm->isMachineLoaded("machine_second"); }))
+    ASSERT_TRUE(driver.waitUntil([&] { return rm->isMachineLoaded("machine_second"); }))
         << "percent " << record->getPercent();
     const std::string version = readAll(content_ / "res" / "machine_second_version.txt");
     EXPECT_FALSE(version.empty());
@@ -97,7 +85,7 @@ TEST_F(ResourcesE2E, PackageIsDownloadedUnpackedAndVersionedThenReportsNoNewVers
     // A second check against the same server finds nothing new.
     engine::RefPtr<CResourceData> again(CResourceData::create("machine_second"));
     again->checkData();
-    ASSERT_TRUE(waitFor(driver, [&] { return again->getIsLoaded(); }));
+    ASSERT_TRUE(driver.waitUntil([&] { return again->getIsLoaded(); }));
     EXPECT_TRUE(driver.logContains("there is not new version"));
     EXPECT_EQ(driver.logCount("Error:kNoNewVersion"), 1u);
 }
@@ -114,7 +102,7 @@ TEST_F(ResourcesE2E, PictureIsDownloadedOnceThenServedFromTheFile) {
     const std::string url = base() + "img/face_77.png";
     ImageDownloader::create()->SendHttpRequest(cb, url.c_str(), node.get(), "77.jpg");
     EXPECT_EQ(calls, 0);
-    ASSERT_TRUE(waitFor(driver, [&] { return calls == 1; }));
+    ASSERT_TRUE(driver.waitUntil([&] { return calls == 1; }));
     EXPECT_TRUE(frame);
     EXPECT_EQ(readAll(writable_ / "77.jpg").size(), sizeof kPng);
 

@@ -5,6 +5,7 @@
 #include "engine/base/UserDefault.h"
 #include "engine/net/PackageUpdater.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Zip.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -37,46 +38,7 @@ using engine::network::PackageUpdater;
 
 namespace {
 
-struct ZipEntry {
-    std::string name;
-    std::string content;
-    enum Kind { File, Dir, Symlink } kind = File;
-};
-
-// Builds a zip with libzip; symlink entries carry their target as content
-// and a Unix link mode, as zip -y writes them.
-std::string makeZip(const std::vector<ZipEntry>& entries) {
-    char path[] = "/tmp/tm_updater_zip_XXXXXX";
-    const int fd = ::mkstemp(path);
-    ::close(fd);
-    int err = 0;
-    zip_t* za = zip_open(path, ZIP_TRUNCATE, &err);
-    EXPECT_NE(za, nullptr);
-    for (const auto& e : entries) {
-        zip_int64_t idx;
-        if (e.kind == ZipEntry::Dir) {
-            idx = zip_dir_add(za, e.name.c_str(), ZIP_FL_ENC_UTF_8);
-        } else {
-            void* copy = std::malloc(e.content.size() + 1);
-            std::memcpy(copy, e.content.data(), e.content.size());
-            zip_source_t* src = zip_source_buffer(za, copy, e.content.size(), 1);
-            idx = zip_file_add(za, e.name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-        }
-        EXPECT_GE(idx, 0) << e.name << ": " << zip_strerror(za);
-        // Stored, not deflated, so tests can find and damage entry bytes.
-        zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_STORE, 0);
-        if (e.kind == ZipEntry::Symlink) {
-            zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(idx), 0, ZIP_OPSYS_UNIX,
-                                             static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
-        }
-    }
-    EXPECT_EQ(zip_close(za), 0);
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    ::unlink(path);
-    return ss.str();
-}
+using tmtest::ZipEntry;
 
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -244,7 +206,7 @@ protected:
 
 TEST_F(PackageUpdaterTest, NewVersionIsDownloadedUnpackedAndStored) {
     engine::LogCapture logs;
-    server.serve("1.2", makeZip(goodPackage()));
+    server.serve("1.2", tmtest::zipBytes(goodPackage()));
     Recorder recorder;
     ASSERT_TRUE(runUpdate(recorder));
 
@@ -270,7 +232,7 @@ TEST_F(PackageUpdaterTest, NewVersionIsDownloadedUnpackedAndStored) {
 }
 
 TEST_F(PackageUpdaterTest, PackageOfUnknownLengthEndsAtOneHundredPercent) {
-    server.serve("1.3", makeZip(goodPackage()));
+    server.serve("1.3", tmtest::zipBytes(goodPackage()));
     Recorder recorder;
     ASSERT_TRUE(runUpdate(recorder, "", server.url("/pkg-chunked.zip")));
     EXPECT_EQ(recorder.events, std::vector<std::string>{"success"});
@@ -305,7 +267,7 @@ TEST_F(PackageUpdaterTest, VersionAndMarkerDecideWhetherToDownload) {
             fs::create_directories(fs::path(marker).parent_path());
             std::ofstream(marker) << "old";
         }
-        server.serve(c.served, makeZip(goodPackage()));
+        server.serve(c.served, tmtest::zipBytes(goodPackage()));
         const int hitsBefore = server.packageHits;
         engine::LogCapture logs;
         Recorder recorder;
@@ -344,7 +306,7 @@ TEST_F(PackageUpdaterTest, NetworkFailuresReportCodeOneAndStoreNothing) {
         SCOPED_TRACE(c.name);
         server.versionStatus = c.versionStatus;
         server.packageStatus = c.packageStatus;
-        server.serve(c.version, makeZip(goodPackage()));
+        server.serve(c.version, tmtest::zipBytes(goodPackage()));
         Recorder recorder;
         std::string versionUrl;
         // A port bound but not listening: connecting is refused.
@@ -383,7 +345,7 @@ TEST_F(PackageUpdaterTest, HostileEntriesRefuseTheWholePackage) {
         SCOPED_TRACE(c.name);
         std::vector<ZipEntry> entries = goodPackage();
         entries.insert(entries.begin() + 2, c.bad);
-        server.serve("3.0", makeZip(entries));
+        server.serve("3.0", tmtest::zipBytes(entries));
         Recorder recorder;
         ASSERT_TRUE(runUpdate(recorder));
         EXPECT_EQ(recorder.events, std::vector<std::string>{"error:3"});
@@ -400,7 +362,7 @@ TEST_F(PackageUpdaterTest, HostileEntriesRefuseTheWholePackage) {
 TEST_F(PackageUpdaterTest, LinkAlreadyOnDiskDoesNotLeadWritesOutside) {
     fs::create_directories(base / "outside");
     fs::create_directory_symlink(base / "outside", storage / "pkg");
-    server.serve("4.0", makeZip(goodPackage()));
+    server.serve("4.0", tmtest::zipBytes(goodPackage()));
     Recorder recorder;
     ASSERT_TRUE(runUpdate(recorder));
     EXPECT_EQ(recorder.events, std::vector<std::string>{"error:3"});
@@ -409,7 +371,7 @@ TEST_F(PackageUpdaterTest, LinkAlreadyOnDiskDoesNotLeadWritesOutside) {
 }
 
 TEST_F(PackageUpdaterTest, DamagedPackageIsAnUncompressErrorNotASuccess) {
-    const std::string good = makeZip(goodPackage());
+    const std::string good = tmtest::zipBytes(goodPackage());
     std::string flipped = good;
     // Corrupt the stored data of the big entry (its bytes are all 'w').
     const size_t at = flipped.find(std::string(64, 'w'));
@@ -443,7 +405,7 @@ TEST_F(PackageUpdaterTest, StorageThatCannotHoldTheDownloadIsACreateFileError) {
     // A regular file where the storage directory should be.
     const fs::path blocked = base / "blocked";
     std::ofstream(blocked) << "file";
-    server.serve("6.0", makeZip(goodPackage()));
+    server.serve("6.0", tmtest::zipBytes(goodPackage()));
     Recorder recorder;
     auto* updater = PackageUpdater::create(server.url("/pkg.zip"), server.url("/pkg_version.txt"),
                                            (blocked / "wp").string(), marker, "pkg");
@@ -459,7 +421,7 @@ TEST_F(PackageUpdaterTest, StorageThatCannotHoldTheDownloadIsACreateFileError) {
 }
 
 TEST_F(PackageUpdaterTest, SecondUpdateWhileRunningIsIgnoredAndDelegateCanBeCleared) {
-    server.serve("8.0", makeZip(goodPackage()));
+    server.serve("8.0", tmtest::zipBytes(goodPackage()));
     Recorder recorder;
     auto* updater = PackageUpdater::create(server.url("/pkg.zip"), server.url("/pkg_version.txt"),
                                            storage.string(), marker, "pkg");
@@ -493,7 +455,7 @@ TEST_F(PackageUpdaterTest, SecondUpdateWhileRunningIsIgnoredAndDelegateCanBeClea
 TEST(PackageUnpack, EntryNamesAreCleanedBelowTheTarget) {
     tmtest::TempDir tmp("unpack");
     const fs::path dir = tmp.path();
-    const std::string zip = makeZip({{"./a/./b.txt", "b"}, {"a//c.txt", "c"}, {"win\\style.txt", "w"}});
+    const std::string zip = tmtest::zipBytes({{"./a/./b.txt", "b"}, {"a//c.txt", "c"}, {"win\\style.txt", "w"}});
     const fs::path zipPath = dir / "p.zip";
     std::ofstream(zipPath, std::ios::binary) << zip;
     std::string error;

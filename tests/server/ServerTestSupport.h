@@ -6,12 +6,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "server/Crypto.h"
 #include "server/Db.h"
 #include "server/Wire.h"
+#include "tests/support/TempDir.h"
 
 namespace gstest {
 
@@ -29,8 +31,8 @@ class TempDb {
   explicit TempDb(const std::string& backend) : backend_(backend) {
     std::string tag = gameserver::randomToken().substr(0, 12);
     if (backend == "sqlite") {
-      dir_ = std::filesystem::temp_directory_path() / ("tm-server-test-" + tag);
-      std::filesystem::create_directories(dir_);
+      folder_ = std::make_unique<tmtest::TempDir>("server-test");
+      dir_ = folder_->path();
       url_ = "sqlite:" + (dir_ / "test.db").string();
     } else {
       schema_ = "t_" + tag;
@@ -41,10 +43,6 @@ class TempDb {
     }
   }
   ~TempDb() {
-    if (!dir_.empty()) {
-      std::error_code ec;
-      std::filesystem::remove_all(dir_, ec);
-    }
     if (!schema_.empty()) {
       try {
         gameserver::openPostgres(pgBase())->execScript("DROP SCHEMA " + schema_ + " CASCADE");
@@ -57,6 +55,7 @@ class TempDb {
 
  private:
   std::string backend_, url_, schema_;
+  std::unique_ptr<tmtest::TempDir> folder_;   // the SQLite file's, removed with it
   std::filesystem::path dir_;
 };
 
@@ -68,6 +67,8 @@ class TempDb {
   } while (0)
 
 inline std::vector<std::string> backends() { return {"sqlite", "postgres"}; }
+// The test name suffix for a backend case: /sqlite, /postgres.
+inline std::string backendName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
 
 // The appendix the client adds to every login.
 inline void putAppendix(gameserver::PayloadWriter& w, const std::string& device = "Pixel 7|android 14",

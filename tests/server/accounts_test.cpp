@@ -10,6 +10,7 @@
 #include "server/Log.h"
 #include "server/Passwords.h"
 #include "tests/server/ServerTestSupport.h"
+#include "tests/server/ServiceFixture.h"
 
 using namespace gameserver;
 using gstest::commands;
@@ -92,17 +93,12 @@ TEST(AttemptLimiter, FreeFailuresThenDoublingWaitsUpToTheCap) {
   EXPECT_LE(lim.keys(), 2u);
 }
 
-class AccountTest : public ::testing::TestWithParam<std::string> {
+class AccountTest : public gstest::ServiceTest {
  protected:
-  void SetUp() override {
-    GS_SKIP_WITHOUT_BACKEND(GetParam());
-    tmp_ = std::make_unique<gstest::TempDb>(GetParam());
-    db_ = Database::open(tmp_->url(), 4);
-    config_.sessionsPerPlayer = 2;
-    game_ = std::make_unique<GameService>(config_, *db_, metrics_);
-  }
+  // No development commands; two sessions per player.
+  void configure(Config& c) override { c.sessionsPerPlayer = 2; }
   GameAnswer call(const Bytes& req, const std::string& token = "", const std::string& peer = "10.0.0.1") {
-    return game_->handle(req.data(), req.size(), token, peer);
+    return handle(req, token, peer);
   }
   struct Logged {
     int32_t playerId = 0;
@@ -123,16 +119,9 @@ class AccountTest : public ::testing::TestWithParam<std::string> {
     if (c == 0 && id) *id = r.getString();
     return c;
   }
-
-  Config config_;
-  Metrics metrics_;
-  std::unique_ptr<gstest::TempDb> tmp_;
-  std::unique_ptr<Database> db_;
-  std::unique_ptr<GameService> game_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, AccountTest, ::testing::ValuesIn(gstest::backends()),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Backends, AccountTest, ::testing::ValuesIn(gstest::backends()), gstest::backendName);
 
 TEST_P(AccountTest, SignUpKeepsAGuestPlayerOnlyFromThatGuestsOwnSession) {
   Logged victim = login(gstest::guestLogin("victim-device"));
@@ -195,7 +184,7 @@ TEST_P(AccountTest, FailedLoginsWaitLongerAndLongerWithTheDocumentedCode) {
 TEST_P(AccountTest, AFullPasswordQueueAnswersBusyAtOnceForKnownAndUnknownEMails) {
   config_.passwordThreads = 1;
   config_.passwordQueue = 1;
-  game_ = std::make_unique<GameService>(config_, *db_, metrics_);
+  makeService();
   ASSERT_EQ(code(call(gstest::signUp("sam@example.com", "right-password", "dev-1"))), account::Ok);
   Blocker b;
   ASSERT_TRUE(game_->accounts().pool().submit([&](bool) { b.run(); }));

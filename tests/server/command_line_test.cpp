@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "tests/support/RunProgram.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ Parsed parse(std::vector<std::string> args) {
 }
 
 TEST(CommandLine, ValuesInBothSpellingsAndTheLastOneWins) {
-  Parsed p = parse({"--count", "-5", "--big=-9223372036854775808", "--frames", "1000", "--seconds=2.5", "--fast",
-                    "--name", "a", "--name", "b", "--count", "100"});
+  Parsed p = parse({"--count", "-5", "--big=-9223372036854775808", "--frames", "1000", "--seconds=2.5", "--fast", "--name", "a",
+                    "--name", "b", "--count", "100"});
   ASSERT_EQ(p.code, tmcli::kGoOn) << p.text;
   EXPECT_EQ(p.count, 100);
   EXPECT_EQ(p.big, INT64_MIN);
@@ -102,22 +103,10 @@ TEST(CommandLine, TheStreamFormPrintsOneLineAndExitsTwo) {
 }
 
 // tidemarrow-load, as a user runs it: every mistake exits 2 before any request.
-struct ToolRun {
-  int code = -1;
-  std::string out;
-};
+using ToolRun = tmtest::ProgramRun;
 
 ToolRun runTool(const std::string& tool, const std::string& args) {
-  ToolRun r;
-  std::string cmd = std::string(TM_BINARY_DIR "/bin/") + tool + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return tmtest::runProgram(std::string(TM_BINARY_DIR "/bin/") + tool, tmtest::words(args));
 }
 
 TEST(LoadTool, NumbersAndTargetsAreChecked) {

@@ -65,8 +65,7 @@ class CurlChannel {
 }  // namespace
 
 class CurlWalk : public ::testing::TestWithParam<std::string> {};
-INSTANTIATE_TEST_SUITE_P(Backends, CurlWalk, ::testing::ValuesIn(gstest::backends()),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Backends, CurlWalk, ::testing::ValuesIn(gstest::backends()), gstest::backendName);
 
 TEST_P(CurlWalk, DirectoryLoginFriendsHeartbeatBalance) {
   GS_SKIP_WITHOUT_BACKEND(GetParam());

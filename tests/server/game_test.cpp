@@ -6,6 +6,7 @@
 #include "server/Rules.h"
 #include "server/features/Features.h"
 #include "tests/server/ServerTestSupport.h"
+#include "tests/server/ServiceFixture.h"
 
 using namespace gameserver;
 using gstest::commands;
@@ -22,22 +23,9 @@ struct Logged {
 
 }  // namespace
 
-class GameTest : public ::testing::TestWithParam<std::string> {
+class GameTest : public gstest::ServiceTest {
  protected:
-  void SetUp() override {
-    GS_SKIP_WITHOUT_BACKEND(GetParam());
-    tmp_ = std::make_unique<gstest::TempDb>(GetParam());
-    db_ = Database::open(tmp_->url(), 4);
-    config_.dev = true;
-    config_.startCoins = 50000;
-    config_.startGems = 10;
-    makeService();
-  }
-  void makeService() { game_ = std::make_unique<GameService>(config_, *db_, metrics_); }
-
-  GameAnswer call(const Bytes& req, const std::string& token = "") {
-    return game_->handle(req.data(), req.size(), token, "127.0.0.1");
-  }
+  GameAnswer call(const Bytes& req, const std::string& token = "") { return handle(req, token); }
 
   Logged login(const Bytes& req) {
     GameAnswer a = call(req);
@@ -69,16 +57,9 @@ class GameTest : public ::testing::TestWithParam<std::string> {
     w.putInt(coins).putInt(gems).putInt(exp);
     return encodeRequest(player, cmd::DevGrant, w.bytes());
   }
-
-  Config config_;
-  Metrics metrics_;
-  std::unique_ptr<gstest::TempDb> tmp_;
-  std::unique_ptr<Database> db_;
-  std::unique_ptr<GameService> game_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, GameTest, ::testing::ValuesIn(gstest::backends()),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Backends, GameTest, ::testing::ValuesIn(gstest::backends()), gstest::backendName);
 
 TEST_P(GameTest, GuestLoginAnswersRecordThenMachineList) {
   Logged l = login(gstest::guestLogin("device-1"));

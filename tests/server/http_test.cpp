@@ -35,7 +35,7 @@ class HttpTest : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     GS_SKIP_WITHOUT_BACKEND(GetParam());
     tmp_ = std::make_unique<gstest::TempDb>(GetParam());
-    content_ = fs::temp_directory_path() / ("tm-content-" + randomToken().substr(0, 10));
+    content_ = contentDir_.path();
     fs::create_directories(content_ / "res");
     fs::create_directories(content_ / "img");
     write(content_ / "res" / "machine_second.zip", std::string("PK\x03\x04zip", 7));
@@ -62,8 +62,6 @@ class HttpTest : public ::testing::TestWithParam<std::string> {
     if (app_) app_->stop();
     if (thread_.joinable()) thread_.join();
     app_.reset();
-    std::error_code ec;
-    if (!content_.empty()) fs::remove_all(content_, ec);
   }
   static void write(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
 
@@ -81,6 +79,7 @@ class HttpTest : public ::testing::TestWithParam<std::string> {
   }
 
   std::unique_ptr<gstest::TempDb> tmp_;
+  tmtest::TempDir contentDir_{"content"};
   fs::path content_;
   std::unique_ptr<ServerApp> app_;
   std::thread thread_;
@@ -88,8 +87,7 @@ class HttpTest : public ::testing::TestWithParam<std::string> {
   std::unique_ptr<httplib::Client> client_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, HttpTest, ::testing::ValuesIn(gstest::backends()),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Backends, HttpTest, ::testing::ValuesIn(gstest::backends()), gstest::backendName);
 
 TEST_P(HttpTest, DirectoryLoginHeartbeatBalanceWalk) {
   auto dir = client_->Get("/kestrune/server?channel=google&platform=2");

@@ -7,6 +7,7 @@
 #include "server/Game.h"
 #include "server/Mail.h"
 #include "tests/server/ServerTestSupport.h"
+#include "tests/server/ServiceFixture.h"
 
 using namespace gameserver;
 using gstest::commands;
@@ -15,10 +16,7 @@ using gstest::replies;
 
 namespace {
 
-struct Player {
-  int32_t id = 0;
-  std::string token;
-};
+using Player = gstest::Session;
 
 struct WireMail {
   int32_t id = 0;
@@ -57,30 +55,11 @@ Bytes mailRequest(int32_t player, int16_t command, int32_t mailId) {
 
 }  // namespace
 
-class MailTest : public ::testing::TestWithParam<std::string> {
+class MailTest : public gstest::ServiceTest {
  protected:
-  void SetUp() override {
-    GS_SKIP_WITHOUT_BACKEND(GetParam());
-    tmp_ = std::make_unique<gstest::TempDb>(GetParam());
-    db_ = Database::open(tmp_->url(), 4);
-    config_.dev = true;
-    config_.startCoins = 50000;
-    config_.startGems = 10;
-    game_ = std::make_unique<GameService>(config_, *db_, metrics_);
-  }
+  std::vector<Bytes> call(const Bytes& req, const std::string& token) { return replies(handle(req, token).body); }
 
-  std::vector<Bytes> call(const Bytes& req, const std::string& token) {
-    return replies(game_->handle(req.data(), req.size(), token, "127.0.0.1").body);
-  }
-
-  Player login(const std::string& device, std::vector<Bytes>* answer = nullptr) {
-    Bytes req = gstest::guestLogin(device);
-    GameAnswer a = game_->handle(req.data(), req.size(), "", "127.0.0.1");
-    auto rs = replies(a.body);
-    if (answer) *answer = rs;
-    EXPECT_FALSE(rs.empty());
-    return {payloadOf(rs.at(0)).getInt(), a.newSessionToken};
-  }
+  Player login(const std::string& device, std::vector<Bytes>* answer = nullptr) { return guest(device, answer); }
 
   // Balances, ledger length and the mail rows: everything a mail request may change.
   std::vector<int64_t> state(int64_t player) {
@@ -92,16 +71,9 @@ class MailTest : public ::testing::TestWithParam<std::string> {
       for (size_t i = 0; i < 3; ++i) v.push_back(r.getInt(i));
     return v;
   }
-
-  Config config_;
-  Metrics metrics_;
-  std::unique_ptr<gstest::TempDb> tmp_;
-  std::unique_ptr<Database> db_;
-  std::unique_ptr<GameService> game_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, MailTest, ::testing::ValuesIn(gstest::backends()),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Backends, MailTest, ::testing::ValuesIn(gstest::backends()), gstest::backendName);
 
 TEST_P(MailTest, NewMailArrivesAsNewsAndTheNextLoginListsTheBox) {
   Player a = login("mail-list");

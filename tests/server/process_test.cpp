@@ -15,6 +15,7 @@
 #include "server/Db.h"
 #include "server/Store.h"
 #include "tests/server/ServerTestSupport.h"
+#include "tests/support/TempDir.h"
 
 using namespace gameserver;
 namespace fs = std::filesystem;
@@ -93,27 +94,22 @@ int portOf(const std::string& line) {
   return std::atoi(line.c_str() + prefix.size());
 }
 
-fs::path tempDir() {
-  fs::path d = fs::temp_directory_path() / ("tm-proc-" + randomToken().substr(0, 10));
-  fs::create_directories(d);
-  return d;
-}
-
 }  // namespace
 
 TEST(ServerProcess, HelpListsEveryFlag) {
-  fs::path dir = tempDir();
+  tmtest::TempDir tmp("proc");
+  const fs::path dir = tmp.path();
   Proc p;
   spawn(p, {"--help"}, dir);
   std::string text = p.readAll();
   EXPECT_EQ(p.wait(), 0);
   for (const char* flag : {"--listen", "--db", "--content", "--public-url", "--config", "--dev", "--help"})
     EXPECT_NE(text.find(flag), std::string::npos) << flag;
-  fs::remove_all(dir);
 }
 
 TEST(ServerProcess, BadArgumentsExplainThemselves) {
-  fs::path dir = tempDir();
+  tmtest::TempDir tmp("proc");
+  const fs::path dir = tmp.path();
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{"--listen", "nowhere"}, "--listen"},
       {{"--frobnicate"}, "unknown setting"},
@@ -129,11 +125,11 @@ TEST(ServerProcess, BadArgumentsExplainThemselves) {
     fs::remove(p.errLog);
   }
   EXPECT_FALSE(fs::exists(dir / "var")) << "a refused start creates nothing";
-  fs::remove_all(dir);
 }
 
 TEST(ServerProcess, StartsOnAFreshFolderAndStopsCleanly) {
-  fs::path dir = tempDir();
+  tmtest::TempDir tmp("proc");
+  const fs::path dir = tmp.path();
   Proc p;
   spawn(p, {"--listen", "127.0.0.1:0"}, dir);
   int port = portOf(p.readLine());
@@ -146,11 +142,11 @@ TEST(ServerProcess, StartsOnAFreshFolderAndStopsCleanly) {
   p.kill(SIGTERM);
   EXPECT_EQ(p.wait(), 0);
   EXPECT_NE(p.errors().find("stopped"), std::string::npos) << p.errors();
-  fs::remove_all(dir);
 }
 
 TEST(ServerProcess, StopLetsTheAnswerInFlightFinish) {
-  fs::path dir = tempDir();
+  tmtest::TempDir tmp("proc");
+  const fs::path dir = tmp.path();
   Proc p;
   spawn(p, {"--listen", "127.0.0.1:0", "--dev"}, dir);
   int port = portOf(p.readLine());
@@ -187,17 +183,16 @@ TEST(ServerProcess, StopLetsTheAnswerInFlightFinish) {
   ASSERT_TRUE(splitBatch(heldBody, rs));
   EXPECT_EQ(gstest::commands(rs), std::vector<int>{201});
   EXPECT_EQ(p.wait(), 0);
-  fs::remove_all(dir);
 }
 
 class CrashTest : public ::testing::TestWithParam<std::string> {};
-INSTANTIATE_TEST_SUITE_P(Backends, CrashTest, ::testing::ValuesIn(gstest::backends()),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Backends, CrashTest, ::testing::ValuesIn(gstest::backends()), gstest::backendName);
 
 TEST_P(CrashTest, BalancesMatchTheLedgerAfterAHardKill) {
   GS_SKIP_WITHOUT_BACKEND(GetParam());
   gstest::TempDb db(GetParam());
-  fs::path dir = tempDir();
+  tmtest::TempDir tmp("proc");
+  const fs::path dir = tmp.path();
   const std::vector<std::string> args{"--listen", "127.0.0.1:0", "--db", db.url(), "--dev", "--threads", "8"};
   Proc p;
   spawn(p, args, dir);
@@ -277,5 +272,4 @@ TEST_P(CrashTest, BalancesMatchTheLedgerAfterAHardKill) {
     EXPECT_GE(pl->coins, v.coins) << "player " << v.player;
     EXPECT_LE(pl->coins, v.coins + 100) << "player " << v.player;
   }
-  fs::remove_all(dir);
 }

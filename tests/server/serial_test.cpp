@@ -11,8 +11,7 @@
 using namespace gameserver;
 
 class SerialTest : public ::testing::TestWithParam<std::string> {};
-INSTANTIATE_TEST_SUITE_P(Backends, SerialTest, ::testing::ValuesIn(gstest::backends()),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Backends, SerialTest, ::testing::ValuesIn(gstest::backends()), gstest::backendName);
 
 TEST_P(SerialTest, ConcurrentGrantsOfOnePlayerOnTwoServersLoseNothing) {
   GS_SKIP_WITHOUT_BACKEND(GetParam());

@@ -47,7 +47,6 @@ TEST(SpinSelector, BoxesHoldFreeSpinsOnlyInADrawnOrder) {
     const MachineDef& m = machine(index);
     SCOPED_TRACE(m.name);
     SeededRandom rng(static_cast<uint64_t>(index));
-    std::set<std::array<uint8_t, 4>> orders;
     for (int t = 0; t < 200; ++t) {
       SelectorBoard b = drawBoard(m, rng);
       EXPECT_EQ(b.kinds, (std::array<uint8_t, 4>{4, 4, 4, 4})) << "no mini-game is switched on";
@@ -55,15 +54,10 @@ TEST(SpinSelector, BoxesHoldFreeSpinsOnlyInADrawnOrder) {
       std::sort(sorted.begin(), sorted.end());
       std::sort(want.begin(), want.end());
       EXPECT_EQ(sorted, want);
-      for (uint8_t c : b.counts) {
-        EXPECT_GT(c, 0);
-        if (index == 2) {
-          EXPECT_LE(c, 8) << "its screen goes on only while at most 7 are left";
-        }
-      }
-      orders.insert(b.counts);
+      // 8: what every selector hands on for a free-spin box (and on the
+      // cascade machine, whose screen goes on only while at most 7 are left).
+      for (uint8_t c : b.counts) EXPECT_EQ(c, 8);
     }
-    EXPECT_GT(orders.size(), 12u) << "the boxes are shuffled per trigger";
   }
   for (bool on : kMiniGameOn) EXPECT_FALSE(on) << "a mini-game this landing cannot show";
   for (int index : {5, 6, 7, 8}) EXPECT_FALSE(hasSelector(machine(index)));

@@ -10,48 +10,23 @@
 #include "server/slot/SpinStore.h"
 #include "server/slot/VideoFeatures.h"
 #include "tests/server/ServerTestSupport.h"
+#include "tests/server/ServiceFixture.h"
 
 using namespace gameserver;
 using gstest::commands;
 using gstest::payloadOf;
 using gstest::replies;
 
-namespace {
+using Player = gstest::Session;
 
-struct Player {
-  int32_t id = 0;
-  std::string token;
-};
-
-}  // namespace
-
-class SpinGameTest : public ::testing::TestWithParam<std::string> {
+class SpinGameTest : public gstest::ServiceTest {
  protected:
-  void SetUp() override {
-    GS_SKIP_WITHOUT_BACKEND(GetParam());
-    tmp_ = std::make_unique<gstest::TempDb>(GetParam());
-    db_ = Database::open(tmp_->url(), 4);
-    config_.dev = true;
-    config_.startCoins = 50000;
-    config_.startGems = 10;
-    game_ = std::make_unique<GameService>(config_, *db_, metrics_);
+  void makeService() override {
+    gstest::ServiceTest::makeService();
     game_->setRandom(std::make_unique<slot::SeededRandom>(1234));
   }
 
-  std::vector<Bytes> call(const Player& p, int16_t command, const Bytes& payload = {}) {
-    Bytes req = encodeRequest(p.id, command, payload);
-    GameAnswer a = game_->handle(req.data(), req.size(), p.token, "127.0.0.1");
-    EXPECT_LE(a.body.size(), 1024u);
-    return replies(a.body);
-  }
-  Player login(const std::string& device) {
-    Bytes req = gstest::guestLogin(device);
-    GameAnswer a = game_->handle(req.data(), req.size(), "", "127.0.0.1");
-    Player p;
-    p.token = a.newSessionToken;
-    p.id = payloadOf(replies(a.body).at(0)).getInt();
-    return p;
-  }
+  Player login(const std::string& device) { return guest(device); }
   void grant(const Player& p, int32_t coins, int32_t gems, int32_t exp) {
     PayloadWriter w;
     w.putInt(coins).putInt(gems).putInt(exp);
@@ -76,16 +51,9 @@ class SpinGameTest : public ::testing::TestWithParam<std::string> {
             scalar("SELECT exp FROM players WHERE id = ?", {p.id}), scalar("SELECT COUNT(*) FROM ledger"),
             scalar("SELECT COUNT(*) FROM spin_rounds"), scalar("SELECT COUNT(*) FROM spin_series")};
   }
-
-  Config config_;
-  Metrics metrics_;
-  std::unique_ptr<gstest::TempDb> tmp_;
-  std::unique_ptr<Database> db_;
-  std::unique_ptr<GameService> game_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, SpinGameTest, ::testing::ValuesIn(gstest::backends()),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Backends, SpinGameTest, ::testing::ValuesIn(gstest::backends()), gstest::backendName);
 
 TEST_P(SpinGameTest, MachinesOpenByLevelAndOfferTheUnlockOtherwise) {
   Player p = login("spin-open");

@@ -8,27 +8,15 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/RunProgram.h"
+
 namespace {
 
 const char* kSim = TM_BINARY_DIR "/bin/tidemarrow-sim";
 
-struct SimRun {
-  int code = -1;
-  std::string out;
-};
+using SimRun = tmtest::ProgramRun;
 
-SimRun run(const std::string& args) {
-  SimRun r;
-  std::string cmd = std::string(kSim) + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+SimRun run(const std::string& args) { return tmtest::runProgram(kSim, tmtest::words(args)); }
 
 }  // namespace
 

@@ -18,8 +18,7 @@ class StorageTest : public ::testing::TestWithParam<std::string> {
   std::unique_ptr<Database> db_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::ValuesIn(gstest::backends()),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::ValuesIn(gstest::backends()), gstest::backendName);
 
 TEST_P(StorageTest, MigrationsApplyOnceAndReopenCleanly) {
   EXPECT_EQ(db_->schemaVersion(), Database::latestSchemaVersion());

@@ -12,6 +12,7 @@
 #include "server/slot/SpinReplies.h"
 #include "server/slot/VideoFeatures.h"
 #include "tests/server/ServerTestSupport.h"
+#include "tests/server/ServiceFixture.h"
 
 using namespace gameserver;
 using gstest::commands;
@@ -20,10 +21,7 @@ using gstest::replies;
 
 namespace {
 
-struct Player {
-  int32_t id = 0;
-  std::string token;
-};
+using Player = gstest::Session;
 
 struct Pick {
   uint8_t box = 0, kind = 0, count = 0;
@@ -41,44 +39,22 @@ Bytes forcePayload(const std::vector<uint8_t>* stops, bool freeGame, bool extras
 
 }  // namespace
 
-class VideoFeatureTest : public ::testing::TestWithParam<std::string> {
+class VideoFeatureTest : public gstest::ServiceTest {
  protected:
-  void SetUp() override {
-    GS_SKIP_WITHOUT_BACKEND(GetParam());
-    tmp_ = std::make_unique<gstest::TempDb>(GetParam());
-    db_ = Database::open(tmp_->url(), 4);
-    config_.dev = true;
-    config_.startCoins = 50000;
-    config_.startGems = 10;
-    restart();
-  }
-  // A new service on the same database: what a server restart keeps.
-  void restart() {
-    game_ = std::make_unique<GameService>(config_, *db_, metrics_);
+  void makeService() override {
+    gstest::ServiceTest::makeService();
     game_->setRandom(std::make_unique<slot::SeededRandom>(77));
   }
+  // A new service on the same database: what a server restart keeps.
+  void restart() { makeService(); }
 
-  std::vector<Bytes> call(const Player& p, int16_t command, const Bytes& payload = {}) {
-    Bytes req = encodeRequest(p.id, command, payload);
-    GameAnswer a = game_->handle(req.data(), req.size(), p.token, "127.0.0.1");
-    EXPECT_LE(a.body.size(), 1024u);
-    return replies(a.body);
-  }
   std::vector<Bytes> loginReplies(const std::string& device, Player* p = nullptr) {
-    Bytes req = gstest::guestLogin(device);
-    GameAnswer a = game_->handle(req.data(), req.size(), "", "127.0.0.1");
-    auto rs = replies(a.body);
-    if (p) {
-      p->token = a.newSessionToken;
-      p->id = payloadOf(rs.at(0)).getInt();
-    }
+    std::vector<Bytes> rs;
+    Player s = guest(device, &rs);
+    if (p) *p = s;
     return rs;
   }
-  Player login(const std::string& device) {
-    Player p;
-    loginReplies(device, &p);
-    return p;
-  }
+  Player login(const std::string& device) { return guest(device); }
   void levelUp(const Player& p, int32_t exp) {
     PayloadWriter w;
     w.putInt(5000000).putInt(0).putInt(exp);
@@ -159,16 +135,9 @@ class VideoFeatureTest : public ::testing::TestWithParam<std::string> {
     }
     return {};
   }
-
-  Config config_;
-  Metrics metrics_;
-  std::unique_ptr<gstest::TempDb> tmp_;
-  std::unique_ptr<Database> db_;
-  std::unique_ptr<GameService> game_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, VideoFeatureTest, ::testing::ValuesIn(gstest::backends()),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Backends, VideoFeatureTest, ::testing::ValuesIn(gstest::backends()), gstest::backendName);
 
 TEST_P(VideoFeatureTest, TriggerPickFreeSpinsAtTheTriggeringBetAndTheEnd) {
   Player p = login("vf-flow");
@@ -192,8 +161,7 @@ TEST_P(VideoFeatureTest, TriggerPickFreeSpinsAtTheTriggeringBetAndTheEnd) {
   Pick k = pick(p, 0, 3);
   EXPECT_EQ(k.box, 3);
   EXPECT_EQ(k.kind, 4);
-  const std::set<int> counts{6, 8, 10, 12};
-  EXPECT_EQ(counts.count(k.count), 1u) << int(k.count);
+  EXPECT_EQ(k.count, 8) << "the selector's own count for a free-spin box";
 
   // Free spins: the client's bet is ignored, the triggering bet is played for free.
   int64_t total = 0;
@@ -306,8 +274,7 @@ TEST_P(VideoFeatureTest, ThirdMachineSelectorAndItsFirstFreeSpinWhateverTheBet) 
   int64_t before = coins(p);
   slot::ReadSpin f = read(2, spin(p, 500).at(0));
   EXPECT_TRUE(f.running);
-  EXPECT_LE(f.left, 7);
-  EXPECT_GE(f.left, 4);
+  EXPECT_EQ(f.left, 7) << "8 granted: the cascade screen goes on only while at most 7 are left";
   EXPECT_EQ(coins(p), before + f.win);
   EXPECT_EQ(scalar("SELECT bet FROM spin_rounds WHERE player_id = ? ORDER BY id DESC LIMIT 1", {p.id}), 2500);
 }

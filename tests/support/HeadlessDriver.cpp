@@ -5,7 +5,9 @@
 #include "engine/input/TouchDispatcher.h"
 #include "engine/scene/GLView.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace engine {
 namespace test {
@@ -62,6 +64,19 @@ uint64_t HeadlessDriver::stepSeconds(float seconds) {
         sum += kFrameDelta;
     }
     return Director::getInstance()->getTotalFrames();
+}
+
+bool HeadlessDriver::waitUntil(const std::function<bool()>& pred, double seconds,
+                               std::chrono::milliseconds pause) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(seconds));
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() >= deadline) return pred();
+        stepFrames(1);
+        std::this_thread::sleep_for(pause);
+    }
+    return true;
 }
 
 void HeadlessDriver::press(const Vec2& p) { TouchDispatcher::getInstance().queueTouch(TouchPhase::Began, p); }

@@ -5,6 +5,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,6 +49,14 @@ public:
         }
         return pred();
     }
+
+    // Steps frames with a little real time between them until the predicate
+    // holds or the seconds of wall-clock time are over; returns whether it
+    // held. For answers that worker threads or loopback peers deliver. The
+    // pause sets how many frames pass per second of real time (a test that
+    // counts frames against a peer's clock keeps the pace it was made for).
+    bool waitUntil(const std::function<bool()>& pred, double seconds = 10.0,
+                   std::chrono::milliseconds pause = std::chrono::milliseconds(2));
 
     // Touches at a design-space point; queued, handled in the input phase
     // of the next frame.

@@ -40,9 +40,7 @@ void CM3SingleReel::startReel(const std::vector<uint8_t>& finalIcons) {
     m_final = finalIcons;
 }
 
-void CM3SingleReel::stopReel() {
-    m_reel.requestStop("CM3SingleReel");
-}
+void CM3SingleReel::stopReel() { m_reel.requestStop("CM3SingleReel"); }
 
 void CM3SingleReel::update(float) {
     if (!m_reel.running()) return;
@@ -61,9 +59,9 @@ void CM3SingleReel::update(float) {
         engine::FiniteTimeAction* drop = engine::EaseBounceInOut::create(engine::MoveTo::create(kDropTime, rest));
         engine::FiniteTimeAction* landed = engine::CallFunc::create([this] { dropLanded(); });
         engine::Action* action =
-            k == 0 ? static_cast<engine::Action*>(engine::Sequence::create(drop, landed))
-                   : engine::Sequence::create(engine::DelayTime::create(kDropDelay * static_cast<float>(k)), drop,
-                                              landed);
+            k == 0
+                ? static_cast<engine::Action*>(engine::Sequence::create(drop, landed))
+                : engine::Sequence::create(engine::DelayTime::create(kDropDelay * static_cast<float>(k)), drop, landed);
         action->setTag(kDropActionTag);
         view->runAction(action);
     }

@@ -8,9 +8,8 @@
 
 CMachineReel::~CMachineReel() = default;
 
-void CMachineReel::init(const char* folder, std::vector<int> strip, std::vector<int> second,
-                        engine::ui::Widget* parent, uint8_t iconNum, uint8_t column, short w, short h, short xo,
-                        short yo) {
+void CMachineReel::init(const char* folder, std::vector<int> strip, std::vector<int> second, engine::ui::Widget* parent,
+                        uint8_t iconNum, uint8_t column, short w, short h, short xo, short yo) {
     m_reel.setStrip(std::move(strip), folder ? folder : "");
     m_second = std::move(second);
     m_parent = parent;

@@ -19,9 +19,8 @@ public:
     ~CMachineReel() override;
 
     virtual void update(float dt);
-    virtual void init(const char* folder, std::vector<int> strip, std::vector<int> second,
-                      engine::ui::Widget* parent, uint8_t iconNum, uint8_t column, short w, short h, short xo,
-                      short yo);
+    virtual void init(const char* folder, std::vector<int> strip, std::vector<int> second, engine::ui::Widget* parent,
+                      uint8_t iconNum, uint8_t column, short w, short h, short xo, short yo);
     virtual void startReel();
     virtual void setIcon(short row, short icon);
     virtual void reset();

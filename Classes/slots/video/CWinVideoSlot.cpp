@@ -27,7 +27,8 @@ using engine::ui::Helper;
 using engine::ui::Widget;
 
 namespace {
-const char* const kIntroKey = "video_intro_done";
+// The rain and the lightning of the free spins.
+const char* const kWeatherFiles[] = {"anim/effect/rain/rain.ExportJson", "anim/freeGame/Lightning/Lightning.ExportJson"};
 }
 
 std::function<float()> CWinVideoSlot::defaultRandom() {
@@ -114,6 +115,9 @@ void CWinVideoSlot::buildScreen() {
         addChild(m_show.get());
     }
 
+    if (m_spec.index == 0 || m_spec.index == 2) {
+        for (const char* file : kWeatherFiles) engine::ArmatureDataManager::getInstance().addArmatureFileInfo(file);
+    }
     m_wave = seek(m_spec.weatherPanel);
     if (m_wave) m_wave->setVisible(false);
     if (Widget* black = seek("Panel_black")) {
@@ -144,14 +148,25 @@ void CWinVideoSlot::buildScreen() {
 
 void CWinVideoSlot::enter() {
     // The catalogue's record of this machine, whichever list it came with.
-    setMachine(CMachineManager::sharedMachineManager()->getMachineByIndex(m_spec.index));
+    CMachine* machine = CMachineManager::sharedMachineManager()->getMachineByIndex(m_spec.index);
+    setMachine(machine);
     CWinBaseSlot::enter();
+    // Free spins that ran out before their summary was seen: the summary
+    // now, so the feature can close.
+    if (machine && machine->getIsFreeGame() && machine->getFreeGameIndex() == 4 && machine->getIsFreeSpin() &&
+        machine->getFreeSpinNum() == 0) {
+        setSpinStatus(SPIN_SHOWN);
+        showFeatureSummary();
+    }
 }
 
 void CWinVideoSlot::exit() {
     stopWeather();
     clearIntro();
     CWinBaseSlot::exit();
+    if (m_spec.index == 0 || m_spec.index == 2) {
+        for (const char* file : kWeatherFiles) engine::ArmatureDataManager::getInstance().removeArmatureFileInfo(file);
+    }
     m_singleReels.clear();
     m_m3Reels.clear();
     m_show = nullptr;
@@ -554,6 +569,27 @@ void CWinVideoSlot::startWeather() {
         for (const char* name : {"Image_fg_left", "Image_fg_right"})
             if (Widget* w = seek(name)) w->setVisible(true);
     }
+    if (m_spec.index == 1) {
+        // The sea comes alive: the still weeds and bubbles give way to moving ones.
+        static const char* const kStill[] = {"grass1", "grass2", "bubble1", "bubble2"};
+        static const char* const kMoving[] = {"Seaweed/Seaweed05130031", "shuicao01/shuicao01051513",
+                                              "paopao0511001/skeleton", "shuimu0511001/skeleton"};
+        for (const char* side : {"leftBg", "rightBg"}) {
+            Widget* bg = seek(side);
+            if (!bg) continue;
+            for (int k = 0; k < 4; ++k) {
+                Widget* still = Helper::seekWidgetByName(bg, kStill[k]);
+                if (!still) continue;
+                still->setVisible(false);
+                const std::string path = std::string("machine_second/res/anim/freeGameSecond/") + kMoving[k];
+                CSpineAnimation* anim = CSpineAnimation::create(path + ".json", path + ".atlas", 1.f);
+                anim->setAnimation("animation", true);
+                anim->setPosition(still->getPosition());
+                bg->addChild(anim);
+                m_seaLife.emplace_back(anim);
+            }
+        }
+    }
     if (m_spec.index == 3) {
         const std::string path = engine::FileUtils::getInstance().getWritablePath() +
                                  "machine_four/res/anim/shandian150609/skeleton";
@@ -566,6 +602,12 @@ void CWinVideoSlot::startWeather() {
 }
 
 void CWinVideoSlot::stopWeather() {
+    for (auto& anim : m_seaLife) anim->removeFromParent();
+    m_seaLife.clear();
+    for (const char* side : {"leftBg", "rightBg"})
+        if (Widget* bg = seek(side))
+            for (const char* still : {"grass1", "grass2", "bubble1", "bubble2"})
+                if (Widget* w = Helper::seekWidgetByName(bg, still)) w->setVisible(true);
     if (m_wave) {
         m_wave->removeAllChildren();
         m_wave->setVisible(false);

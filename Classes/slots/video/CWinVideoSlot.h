@@ -126,4 +126,5 @@ protected:
     engine::Node* m_intro = nullptr;
     short m_payPage = 1;
     bool m_holdSounded = false;
+    std::vector<engine::RefPtr<engine::Node>> m_seaLife;   // the second machine's free-spin sea
 };

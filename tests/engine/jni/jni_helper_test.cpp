@@ -1,5 +1,6 @@
 #include "engine/platform/JniEntry.h"
 #include "engine/platform/JniHelper.h"
+#include "tests/support/TestJvm.h"
 
 #include <gtest/gtest.h>
 #include <jni.h>
@@ -46,32 +47,14 @@ extern "C" void tmJniTestCallbackArray(JNIEnv* env, jobjectArray items) {
 
 namespace {
 
-// One VM per process (the invocation API allows no second one); gtest runs
-// each test in its own process.
+// The process's one VM (tmtest::testJvm).
 JavaVM* g_vm = nullptr;
 
 class JniHelperTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (g_vm) {
-            return;
-        }
-        std::string classPath = std::string("-Djava.class.path=") + TM_JAVA_CLASSES;
-        std::string natives = std::string("-Dtm.natives=") + TM_JNI_NATIVES;
-        // Small and single-collector: many test processes run side by side.
-        JavaVMOption options[5];
-        options[0].optionString = const_cast<char*>(classPath.c_str());
-        options[1].optionString = const_cast<char*>(natives.c_str());
-        options[2].optionString = const_cast<char*>("-Xrs");  // leave process signals to us
-        options[3].optionString = const_cast<char*>("-Xmx64m");
-        options[4].optionString = const_cast<char*>("-XX:+UseSerialGC");
-        JavaVMInitArgs args{};
-        args.version = JNI_VERSION_1_8;
-        args.nOptions = 5;
-        args.options = options;
-        args.ignoreUnrecognized = JNI_FALSE;
-        JNIEnv* env = nullptr;
-        ASSERT_EQ(JNI_CreateJavaVM(&g_vm, reinterpret_cast<void**>(&env), &args), JNI_OK);
+        g_vm = tmtest::testJvm({std::string("-Djava.class.path=") + TM_JAVA_CLASSES,
+                                std::string("-Dtm.natives=") + TM_JNI_NATIVES});
     }
 
     void SetUp() override {

@@ -14,6 +14,7 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/Text.h"
 #include "tests/support/HeadlessDriver.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -43,9 +44,7 @@ std::string describe(const Color4B& c) {
 class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tm-render-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = tmp.str();
         renderer = render::Renderer::createOffscreen(kW, kH);
         ASSERT_NE(renderer, nullptr);
         renderer->setClearColor(Color3B(0, 0, 0));
@@ -53,7 +52,6 @@ protected:
     void TearDown() override {
         renderer.reset();
         TextureCache::getInstance().removeAllTextures();
-        std::system(("rm -rf '" + dir + "'").c_str());
     }
 
     // A w x h picture of one colour, or painted by fn(x, y) (y from the top).
@@ -95,6 +93,7 @@ protected:
     }
 
     test::HeadlessDriver driver{Size(float(kW), float(kH))};
+    tmtest::TempDir tmp{"render"};
     std::string dir;
     std::unique_ptr<render::Renderer> renderer;
 };

@@ -21,17 +21,6 @@
 
 namespace {
 
-// Frames with real time between them, for answers that travel the network.
-template <class Pred>
-bool waitFor(engine::test::HeadlessDriver& driver, Pred pred, int seconds = 10) {
-    for (int i = 0; i < seconds * 200; ++i) {
-        if (pred()) return true;
-        driver.stepFrames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return pred();
-}
-
 class Settings : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -172,8 +161,8 @@ TEST_F(Settings, RequestsReachTheServicesAndTheirAnswersArriveOnTheMainThread) {
 
     s->getUserIPAndNationInfo();
     s->getServerURL();
-    ASSERT_TRUE(waitFor(driver, [&] { return CState::getCurrentStateId() == STATE_LOGIN; }));
-    ASSERT_TRUE(waitFor(driver, [&] { return !s->getPersonalInfo().empty(); }));
+    ASSERT_TRUE(driver.waitUntil([&] { return CState::getCurrentStateId() == STATE_LOGIN; }));
+    ASSERT_TRUE(driver.waitUntil([&] { return !s->getPersonalInfo().empty(); }));
     {
         std::lock_guard<std::mutex> lock(services.mutex);
         EXPECT_EQ(services.query, "/kestrune/server?channel=" + s->getChannel() + "&platform=2");
@@ -194,7 +183,7 @@ TEST_F(Settings, FailedRequestsChangeNothing) {
     CCommonConfig::sharedCommonConfig()->setString("getIP", "http://127.0.0.1:1/ip");
     s->getUserIPAndNationInfo();
     s->getServerURL();
-    ASSERT_TRUE(waitFor(driver, [&] { return driver.logContains("response failed"); }));
+    ASSERT_TRUE(driver.waitUntil([&] { return driver.logContains("response failed"); }));
     driver.stepFrames(10);
     EXPECT_EQ(s->getPersonalInfo(), "");
     EXPECT_EQ(s->getServer(), "");
@@ -208,7 +197,7 @@ TEST_F(Settings, OversizedAddressAnswerIsNotKeptSoTheLoginStillFits) {
     GameSetting* s = GameSetting::getInstance();
     CCommonConfig::sharedCommonConfig()->setString("getIP", "http://" + services.host() + "/big");
     s->getUserIPAndNationInfo();
-    ASSERT_TRUE(waitFor(driver, [&] { return driver.logContains("error buffer: answer of 513 bytes"); }));
+    ASSERT_TRUE(driver.waitUntil([&] { return driver.logContains("error buffer: answer of 513 bytes"); }));
     EXPECT_EQ(s->getPersonalInfo(), "");
 }
 

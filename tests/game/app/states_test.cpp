@@ -19,6 +19,7 @@
 #include "engine/media/AudioEngine.h"
 #include "engine/platform/Application.h"
 #include "engine/scene/Director.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -172,9 +173,8 @@ TEST_F(States, FirstRendererInitLaunchesAndASecondOnlyAnnouncesTheForeground) {
     director()->reset();  // no view: a first start
     auto& files = engine::FileUtils::getInstance();
     files.setDefaultResourceRootPath(TM_SOURCE_DIR "/res/");
-    char device[] = "/tmp/tm-launch-XXXXXX";
-    ASSERT_NE(mkdtemp(device), nullptr);
-    files.setWritablePath(device);
+    tmtest::TempDir device("launch");
+    files.setWritablePath(device.str());
     CGameResourceManager* resources = CGameResourceManager::sharedGameResourceManager();
     engine::LogCapture log;
     int directoryAsks = GameSetting::getInstance()->getServerUrlRequests();
@@ -236,7 +236,6 @@ TEST_F(States, FirstRendererInitLaunchesAndASecondOnlyAnnouncesTheForeground) {
     EXPECT_TRUE(pending().empty());
     CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_NONE);
     files.setFilenameLookupHook(nullptr);
-    (void)std::system((std::string("rm -rf '") + device + "'").c_str());
     engine::EventBus::getInstance().unobserveAll(&owner);
 }
 

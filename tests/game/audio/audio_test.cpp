@@ -2,6 +2,7 @@
 #include "engine/base/FileUtils.h"
 #include "engine/base/UserDefault.h"
 #include "engine/media/AudioEngine.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +17,18 @@ engine::AudioEngine& spy() { return engine::AudioEngine::getInstance(); }
 class AudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tm_audio_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = tmp_.str();
         engine::FileUtils::getInstance().setWritablePath(dir_);
         engine::UserDefault::getInstance().reload();
         spy().reset();
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
     CAudioManager* am() { return CAudioManager::sharedPtr(); }
     size_t musicStarts() const {
         size_t n = 0;
         for (const auto& e : spy().events()) n += e.kind == engine::AudioEngine::EventKind::PlayMusic;
         return n;
     }
+    tmtest::TempDir tmp_{"audio"};
     std::string dir_;
 };
 

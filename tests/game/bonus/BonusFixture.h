@@ -93,19 +93,13 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(openDevice("bonus"));
         // The machine packages, as the updater leaves them.
-        std::string copy = "cp -r " TM_SOURCE_DIR "/res/packages/machine_second " TM_SOURCE_DIR
-                           "/res/packages/machine_third " TM_SOURCE_DIR "/res/packages/machine_four '" + dir + "'";
-        ASSERT_EQ(std::system(copy.c_str()), 0);
+        installPackages({"machine_second", "machine_third", "machine_four"});
         auto& files = engine::FileUtils::getInstance();
         files.addSearchPath(files.getWritablePath());
         CWinMenuBottom::hooks() = MenuBottomHooks();
         CWinBaseSlot::hooks() = SlotScreenHooks();
         driver = std::make_unique<engine::test::HeadlessDriver>();
-        std::string raw = replyBytes(101, [](CMessage& m) { writeLoginRecord(m); });
-        CMessage login;
-        login.setBytes(raw.data(), raw.size());
-        login.unpack();
-        CPlayer::sharedPlayer()->parse(&login);
+        LoginRecord::sample().applyTo(CPlayer::sharedPlayer());
         CPlayer::sharedPlayer()->setAutoSpinTimes(0);
         machineList({});
         selectMachine(0);

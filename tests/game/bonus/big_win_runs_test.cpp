@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 using tmtest::SpinAnswer;
@@ -13,6 +15,9 @@ struct RunCase {
     const char* name;
     short level;
 };
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
 
 class BigWinRuns : public tmtest::BonusFixture, public ::testing::WithParamInterface<RunCase> {
 protected:
@@ -77,8 +82,9 @@ TEST_P(BigWinRuns, FreeSpinsGoOnThroughBigWinsToTheirBalance) {
     ASSERT_TRUE(driver->stepUntil([&] { return balanceEvents == 1; }, 900));
     EXPECT_EQ(count(201), 1u);
     EXPECT_EQ(screen->getSpinStatus(), SPIN_IDLE);
-    if (GetParam().level <= BigWinPanel::kShareLevel)
+    if (GetParam().level <= BigWinPanel::kShareLevel) {
         EXPECT_TRUE(driver->stepUntil([] { return !BigWinPanel::sharedBigWinPanel()->isRunning(); }, 300));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, BigWinRuns,

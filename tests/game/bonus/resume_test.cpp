@@ -8,6 +8,8 @@
 
 namespace {
 
+using tmtest::SpinAnswer;
+
 class Resume : public tmtest::BonusFixture {
 protected:
     // The window added next to the screen, other than the screen itself.
@@ -35,6 +37,30 @@ TEST_F(Resume, PendingSelectorOpensWithTheStoredBoxes) {
     ASSERT_TRUE(driver->stepUntil([&] { return freeSpinEvents == 1; }, 200));
     EXPECT_EQ(count(12), 1u);
     EXPECT_EQ(spinCounter(), "8");
+}
+
+TEST_F(Resume, APickAnsweredBeforeThePlayerLeftGoesOnWithItsFreeSpins) {
+    CWinFireBox* box = CWinFireBox::sharedWinFireBox();
+    ASSERT_NE(open(0), nullptr);
+    ASSERT_TRUE(tapSpin());
+    SpinAnswer trigger;
+    trigger.pending = true;
+    trigger.feature = 0;
+    trigger.choices = {4, 4, 4, 4};
+    answerSpin(trigger);
+    ASSERT_TRUE(driver->stepUntil([box] { return box->isRunning(); }, 120));
+    ASSERT_TRUE(driver->tapNode(box->getBox(1)));
+    tmtest::dispatch(tmtest::pickReply(13, 4, 7));
+    // Off to the lobby before the hand-over, and back.
+    CWinDesktop::sharedWinDesktop()->changeGame(0);
+    driver->stepFrames(1);
+    EXPECT_FALSE(box->isRunning());
+    const size_t spins = count(12);
+    ASSERT_NE(open(0), nullptr);
+    EXPECT_FALSE(box->isRunning());
+    EXPECT_EQ(count(12), spins + 1);
+    EXPECT_EQ(count(13), 1u);
+    EXPECT_EQ(spinCounter(), "7");
 }
 
 TEST_F(Resume, AStoredGameThisClientHasNoWindowForEndsOnItsBalance) {

@@ -39,27 +39,13 @@ using engine::ui::Widget;
 
 using tmtest::Sent;
 
-class StubWin : public CWinNode {
-public:
-    static RefPtr<StubWin> make(const std::string& name) {
-        RefPtr<StubWin> w(new StubWin());
-        w->release();
-        w->setName(name);
-        return w;
-    }
-};
+using StubWin = tmtest::StubWindow;
 
-void deliver(short cmd, const std::function<void(CMessage&)>& payload) {
-    std::string raw = tmtest::replyBytes(cmd, payload);
-    CMessage m;
-    m.setBytes(raw.data(), raw.size());
-    m.unpack();
-    CMessageReceive::sharedMessageReceive()->handleRev(&m);
-}
+using tmtest::deliver;
 
 // Four video machines (0-3), the given ones active; no classic unlocked.
 void setMachines(const std::vector<bool>& active) {
-    std::string raw = tmtest::replyBytes(102, [&](CMessage& w) {
+    CMessage m = tmtest::reply(102, [&](CMessage& w) {
         w.setChar(static_cast<char>(active.size()));
         for (bool a : active) {
             w.setBool(a);
@@ -69,9 +55,6 @@ void setMachines(const std::vector<bool>& active) {
         w.setShort(0);
         for (int c = 0; c < CMachineManager::kClassicCount; ++c) w.setBool(false);
     });
-    CMessage m;
-    m.setBytes(raw.data(), raw.size());
-    m.unpack();
     CMachineManager::sharedMachineManager()->parseMachineList(&m);
 }
 
@@ -137,11 +120,6 @@ protected:
     static std::string bmText(Widget* root, const char* name) {
         auto* t = dynamic_cast<engine::ui::TextBMFont*>(in(root, name));
         return t ? t->getString() : "<missing>";
-    }
-    size_t count(short cmd) const {
-        size_t n = 0;
-        for (const auto& s : sent) n += s.cmd == cmd;
-        return n;
     }
     // The payload of the latest request with that command (empty if none).
     CMessage last(short cmd) const {
@@ -251,7 +229,7 @@ TEST_F(LevelUpTest, ClosingSends311StartsTheTutorialAndPostsCompletion) {
         showLevelUp(c.level, 100);
         ASSERT_TRUE(driver->tapNode(in(levelUp()->getRootPanel(), c.button)));
         EXPECT_EQ(levelUp()->getParent(), nullptr);
-        EXPECT_EQ(count(cmd::out::LevelUpClosed), 1u);
+        EXPECT_EQ(sentCount(cmd::out::LevelUpClosed), 1u);
         EXPECT_EQ(tutorials, c.tutorials);
         EXPECT_EQ(completeEvents, 1);
         EXPECT_EQ(levelUp()->getChildrenCount(), 0u);
@@ -300,7 +278,7 @@ TEST_F(LevelUpTest, TwoLevelUpsBeforeTheQueueDrainsShowEachLevel) {
         levelUp()->onAnimationComplete();
         ASSERT_TRUE(driver->tapNode(in(levelUp()->getRootPanel(), "Button_close")));
     }
-    EXPECT_EQ(count(cmd::out::LevelUpClosed), 2u);
+    EXPECT_EQ(sentCount(cmd::out::LevelUpClosed), 2u);
     EXPECT_FALSE(CWinMenuBottom::hooks().levelUpPanelShown());
 }
 
@@ -325,7 +303,7 @@ TEST_F(LevelUpTest, UnlockOfferShowsAtOnceAndUnlocksOnlyWithEnoughGems) {
         ASSERT_EQ(shownTip(), offer());
         EXPECT_EQ(offer()->getGemPrice(), c.price);
         ASSERT_TRUE(driver->tapNode(in(offer()->getRootPanel(), "Button_unlock")));
-        ASSERT_EQ(count(cmd::out::UnlockMachine), c.sends ? 1u : 0u);
+        ASSERT_EQ(sentCount(cmd::out::UnlockMachine), c.sends ? 1u : 0u);
         if (c.sends) {
             CMessage body = last(cmd::out::UnlockMachine);
             EXPECT_EQ(body.getChar(), c.kind);
@@ -350,7 +328,7 @@ TEST_F(LevelUpTest, UnlockResultShowsThePanelAndSelectsTheMachineFromTheLobby) {
     EXPECT_EQ(shownTip(), opened());
     EXPECT_EQ(opened()->getMachineIndex(), 3);
     EXPECT_EQ(desk()->getCurrentWinNodeType(), CWinDesktop::NODE_LOBBY);
-    ASSERT_EQ(count(cmd::out::SelectVideo), 1u);
+    ASSERT_EQ(sentCount(cmd::out::SelectVideo), 1u);
     EXPECT_EQ(last(cmd::out::SelectVideo).getChar(), 3);
     opened()->removeFromParent();
 
@@ -364,7 +342,7 @@ TEST_F(LevelUpTest, UnlockResultShowsThePanelAndSelectsTheMachineFromTheLobby) {
     EXPECT_EQ(newSlots()->getSlotsType(), 0);
     EXPECT_EQ(newSlots()->getClassicIndex(), 2);
     EXPECT_EQ(desk()->getCurrentWinNodeType(), CWinDesktop::NODE_LOBBY);
-    ASSERT_EQ(count(cmd::out::SelectClassic), 1u);
+    ASSERT_EQ(sentCount(cmd::out::SelectClassic), 1u);
     EXPECT_EQ(last(cmd::out::SelectClassic).getChar(), 2);
     driver->stepFrames(1);
     EXPECT_EQ(shownTip(), newSlots());
@@ -401,7 +379,7 @@ TEST_F(LevelUpTest, MachineOpenedButtonsRouteByWhatIsOnScreen) {
         EXPECT_FALSE(in(root, "Image_tip")->isVisible());
         ASSERT_TRUE(driver->tapNode(in(root, c.button)));
         EXPECT_EQ(opened()->getParent(), nullptr);
-        EXPECT_EQ(count(cmd::out::SelectVideo), c.enterRequests);
+        EXPECT_EQ(sentCount(cmd::out::SelectVideo), c.enterRequests);
         if (c.enterRequests) {
             EXPECT_EQ(last(cmd::out::SelectVideo).getChar(), 2);
         }

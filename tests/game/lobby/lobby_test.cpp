@@ -44,34 +44,15 @@ using TouchType = engine::ui::Widget::TouchEventType;
 
 using tmtest::Sent;
 
-class StubWin : public CWinNode {
-public:
-    static RefPtr<StubWin> make(const std::string& name) {
-        RefPtr<StubWin> w(new StubWin());
-        w->release();
-        w->setName(name);
-        return w;
-    }
-    void enter() override { ++entered; }
-    int entered = 0;
-};
+using StubWin = tmtest::StubWindow;
 
-void deliver(short cmd, const std::function<void(CMessage&)>& payload) {
-    std::string raw = tmtest::replyBytes(cmd, payload);
-    CMessage m;
-    m.setBytes(raw.data(), raw.size());
-    m.unpack();
-    CMessageReceive::sharedMessageReceive()->handleRev(&m);
-}
+using tmtest::deliver;
 
 void setCollect(int count, int seconds) {
-    std::string raw = tmtest::replyBytes(304, [&](CMessage& w) {
+    CMessage m = tmtest::reply(304, [&](CMessage& w) {
         w.setChar(static_cast<char>(count));
         w.setInt(seconds);
     });
-    CMessage m;
-    m.setBytes(raw.data(), raw.size());
-    m.unpack();
     CPlayer::sharedPlayer()->parseCollectBonus(&m);
 }
 
@@ -117,16 +98,6 @@ protected:
     void click(Widget* widget) {
         ASSERT_NE(widget, nullptr);
         lobby()->onClick(widget, TouchType::ENDED);
-    }
-    std::vector<short> sentCmds() const {
-        std::vector<short> out;
-        for (const auto& s : sent) out.push_back(s.cmd);
-        return out;
-    }
-    size_t count(short cmd) const {
-        size_t n = 0;
-        for (const auto& s : sent) n += s.cmd == cmd;
-        return n;
     }
     bool loadingShown() const { return CWinLoadingPanel::getSharedPtr()->getParent() == lobby(); }
 
@@ -309,7 +280,7 @@ TEST_F(LobbyTest, RowSwitchAsksForTheFirstClassicWhileLockedAndSlidesOtherwise) 
     EXPECT_FLOAT_EQ(w("ScrollView_classic")->getPositionX(), 7.f);
     EXPECT_FLOAT_EQ(w("ScrollView_machine")->getPositionX(), 200.f + 7.f + 1544.f);
     EXPECT_FLOAT_EQ(w("ScrollView_classic")->getPositionY(), 165.f);
-    EXPECT_EQ(count(1001), 1u);
+    EXPECT_EQ(sentCount(1001), 1u);
 
     // The row last shown survives a rebuild.
     rebuild();
@@ -555,22 +526,22 @@ TEST_F(LobbyTest, JackpotPollAndCarouselRunOnTheirFrames) {
     const std::vector<bool> expected[] = {{true, false, false}, {false, true, false}};
     for (size_t k = 0; k < 3; ++k) EXPECT_EQ(lobby()->getPages()[k]->isVisible(), expected[0][k]) << k;
     EXPECT_FLOAT_EQ(lobby()->getPageMarker()->getPositionX(), -21.f);
-    EXPECT_EQ(count(1003), 0u);
+    EXPECT_EQ(sentCount(1003), 0u);
     driver->stepFrames(29);
-    EXPECT_EQ(count(1003), 0u);
+    EXPECT_EQ(sentCount(1003), 0u);
     driver->stepFrames(1);   // update 150
-    EXPECT_EQ(count(1003), 1u);
+    EXPECT_EQ(sentCount(1003), 1u);
     driver->stepFrames(90);  // update 240
     for (size_t k = 0; k < 3; ++k) EXPECT_EQ(lobby()->getPages()[k]->isVisible(), expected[1][k]) << k;
     EXPECT_FLOAT_EQ(lobby()->getPageMarker()->getPositionX(), -1.f);
 
     // Only the page on show takes the tap: activity 5 asks for its detail.
     ASSERT_TRUE(driver->tapNode(lobby()->getPages()[1]));
-    ASSERT_EQ(count(115), 1u);
+    ASSERT_EQ(sentCount(115), 1u);
     EXPECT_EQ(sent.back().body.getInt(), 5);
 
     driver->stepFrames(59);  // update 300
-    EXPECT_EQ(count(1003), 2u);
+    EXPECT_EQ(sentCount(1003), 2u);
     EXPECT_EQ(sent.back().body.getRemaining(), 0);
 }
 

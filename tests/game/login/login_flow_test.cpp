@@ -23,6 +23,7 @@
 #include "engine/ui/UILayer.h"
 #include "engine/ui/Widget.h"
 #include "tests/game/support/ReplyBuilder.h"
+#include "tests/game/support/WindowFixture.h"
 #include "tests/support/HeadlessDriver.h"
 
 #include <gtest/gtest.h>
@@ -38,18 +39,9 @@ namespace {
 using engine::ui::Helper;
 using engine::ui::Widget;
 
-struct Sent {
-    short cmd;
-    CMessage body;  // positioned at the payload
-};
+using tmtest::Sent;
 
-CMessage reply(short cmd, const std::function<void(CMessage&)>& payload) {
-    std::string raw = tmtest::replyBytes(cmd, payload);
-    CMessage m;
-    m.setBytes(raw.data(), raw.size());
-    m.unpack();
-    return m;
-}
+using tmtest::reply;
 
 struct SocialRecorder : platform::JavaLayerStandIn {
     std::vector<std::string> methods;
@@ -60,30 +52,13 @@ struct SocialRecorder : platform::JavaLayerStandIn {
     }
 };
 
-class LoginFlow : public ::testing::Test {
+class LoginFlow : public tmtest::WindowFixture {
 protected:
-    void SetUp() override {
-        engine::setLogEcho(false);
-        char tmpl[] = "/tmp/tm-login-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        auto& files = engine::FileUtils::getInstance();
-        files.setDefaultResourceRootPath(TM_SOURCE_DIR "/res/");
-        files.setWritablePath(dir);
-        engine::UserDefault::getInstance().reload();
-        engine::CredentialStore::getInstance().reload();
-        CMessageSend::sharedMessageSend()->setObserver([this](const CMessage& m) {
-            CMessage copy = m;
-            copy.setPos(CMessage::kRequestHeaderSize);
-            sent.push_back({m.getCmdId(), copy});
-        });
-    }
+    void SetUp() override { ASSERT_TRUE(openDevice("login")); }
     void TearDown() override {
-        CMessageSend::sharedMessageSend()->setObserver(nullptr);
         platform::setJavaLayerStandIn(nullptr);
         driver.reset();
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
+        closeDevice();
     }
 
     // Boots the driver and enters the login state as the directory would.
@@ -119,8 +94,6 @@ protected:
         ASSERT_TRUE(shown(login()->getLoginForm()));
     }
 
-    std::string dir;
-    std::vector<Sent> sent;
     std::unique_ptr<engine::test::HeadlessDriver> driver;
 };
 

@@ -16,13 +16,7 @@
 
 namespace {
 
-CMessage reply(short cmd, const std::function<void(CMessage&)>& payload) {
-    std::string raw = tmtest::replyBytes(cmd, payload);
-    CMessage m;
-    m.setBytes(raw.data(), raw.size());
-    m.unpack();
-    return m;
-}
+using tmtest::reply;
 
 CMachineManager* mm() { return CMachineManager::sharedMachineManager(); }
 

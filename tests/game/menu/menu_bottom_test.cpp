@@ -25,6 +25,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UILayer.h"
 #include "tests/game/support/ReplyBuilder.h"
+#include "tests/game/support/WindowFixture.h"
 #include "tests/support/HeadlessDriver.h"
 
 #include <gtest/gtest.h>
@@ -64,19 +65,10 @@ public:
     int payTables = 0;
 };
 
-class MenuBottomTest : public ::testing::Test {
+class MenuBottomTest : public tmtest::WindowFixture {
 protected:
     void SetUp() override {
-        engine::setLogEcho(false);
-        char tmpl[] = "/tmp/tm-menu-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        auto& files = engine::FileUtils::getInstance();
-        files.setDefaultResourceRootPath(TM_SOURCE_DIR "/res/");
-        files.setWritablePath(dir);
-        engine::UserDefault::getInstance().reload();
-        CMessageSend::sharedMessageSend()->setObserver([this](const CMessage& m) { sent.push_back(m.getCmdId()); });
-        CWinDesktop::clearProviders();
+        ASSERT_TRUE(openDevice("menu"));
         CWinMenuBottom::hooks() = MenuBottomHooks();
         driver = std::make_unique<engine::test::HeadlessDriver>();
         login(25, 350, {100, 200, 400, 800}, {1, 1, 1, 1});
@@ -90,13 +82,9 @@ protected:
     void TearDown() override {
         bar = nullptr;
         if (desk()->getParent()) desk()->removeFromParent();
-        CMessageSend::sharedMessageSend()->setObserver(nullptr);
         CWinMenuBottom::hooks() = MenuBottomHooks();
         driver.reset();
-        engine::network::HttpClient::destroyInstance();
-        CWinDesktop::clearProviders();
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
+        closeDevice();
     }
 
     static void login(short level, int coins, const std::vector<int>& ladder, const std::vector<int>& autoSpin) {
@@ -132,18 +120,11 @@ protected:
     bool tapUnder(const std::string& parent, const std::string& name) { return driver->tapNode(under(parent, name)); }
     // A point on the screen's upper half where the bar has nothing.
     void tapOutside() { driver->tapAndStep(engine::Vec2(600, 650)); }
-    size_t sentCount(short cmd) const {
-        size_t n = 0;
-        for (short c : sent) n += c == cmd;
-        return n;
-    }
     std::string faceFile() const {
         auto* face = dynamic_cast<engine::ui::ImageView*>(under("Button_spin", "Image_spin"));
         return face ? face->getTextureFile() : "";
     }
 
-    std::string dir;
-    std::vector<short> sent;
     std::unique_ptr<engine::test::HeadlessDriver> driver;
     RefPtr<StubScreen> screen;
     RefPtr<CWinMenuBottom> bar;

@@ -17,6 +17,7 @@
 #include "engine/base/UserDefault.h"
 #include "engine/scene/Director.h"
 #include "tests/game/support/ReplyBuilder.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +28,7 @@
 
 namespace {
 
-CMessage reply(short cmd, const std::function<void(CMessage&)>& payload) {
-    std::string raw = tmtest::replyBytes(cmd, payload);
-    CMessage m;
-    m.setBytes(raw.data(), raw.size());
-    m.unpack();
-    return m;
-}
+using tmtest::reply;
 
 void dispatch(CMessage m) { CMessageReceive::sharedMessageReceive()->handleRev(&m); }
 
@@ -150,9 +145,8 @@ TEST_F(DispatchRows, LadderReplyPostsOnlyWhenTheVideoLadderGrew) {
 }
 
 TEST_F(DispatchRows, LoginAndMachineListRepliesSaveTheWayInAndSwitchToPlay) {
-    char tmpl[] = "/tmp/tm-rows-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    engine::FileUtils::getInstance().setWritablePath(tmpl);
+    tmtest::TempDir tmp("rows");
+    engine::FileUtils::getInstance().setWritablePath(tmp.str());
     engine::UserDefault::getInstance().reload();
     CStateLogin::sharedStateLogin()->setCurrentLoginType(LOGIN_ACCOUNT);
     dispatch(reply(101, [](CMessage& w) {
@@ -177,8 +171,6 @@ TEST_F(DispatchRows, LoginAndMachineListRepliesSaveTheWayInAndSwitchToPlay) {
     EXPECT_EQ(CMachineManager::sharedMachineManager()->getMachineList().size(), 4u);
     dispatch(reply(105, nullptr));
     EXPECT_EQ(CState::getCurrentStateId(), STATE_START);
-    std::string cmd = std::string("rm -rf '") + tmpl + "'";
-    (void)std::system(cmd.c_str());
 }
 
 TEST_F(DispatchRows, AlertsWithNoScreenToShowThemAreDropped) {

@@ -10,6 +10,7 @@
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 #include "tests/game/net/ScriptedPeer.h"
+#include "tests/game/support/ReplyBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +23,7 @@ namespace {
 
 using tmtest::bytes;
 
-CMessage reply(const std::string& raw) {
-    CMessage m;
-    m.setBytes(raw.data(), raw.size());
-    m.unpack();
-    return m;
-}
+CMessage reply(const std::string& raw) { return tmtest::unpacked(raw); }
 
 TEST(Dispatch, UnknownIdsAreOnlyLogged) {
     engine::LogCapture log;

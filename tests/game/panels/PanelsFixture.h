@@ -48,23 +48,6 @@ protected:
     void startDesktop() { CWinDesktop::attachToScene(driver->scene()); }
     static CWinDesktop* desk() { return CWinDesktop::sharedWinDesktop(); }
 
-    // Frames until the predicate holds, waiting a little between them so
-    // that loopback answers can arrive; bounded by frames, not by a clock.
-    bool stepUntilArrived(const std::function<bool()>& pred, int frames = 1000) {
-        for (int i = 0; i < frames; ++i) {
-            if (pred()) return true;
-            driver->stepFrames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return pred();
-    }
-
-    size_t count(short cmd) const {
-        size_t n = 0;
-        for (const auto& s : sent) n += s.cmd == cmd;
-        return n;
-    }
-
     std::unique_ptr<engine::test::HeadlessDriver> driver;
 };
 

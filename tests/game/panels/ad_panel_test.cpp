@@ -98,11 +98,7 @@ protected:
         panel()->getEmailBox()->setText(mail);
     }
     static void reply106(int code) {
-        std::string raw = tmtest::replyBytes(106, [code](CMessage& w) { w.setInt(code); });
-        CMessage m;
-        m.setBytes(raw.data(), raw.size());
-        m.unpack();
-        CMessageReceive::sharedMessageReceive()->handleRev(&m);
+        tmtest::deliver(106, [code](CMessage& w) { w.setInt(code); });
     }
     bool alertShown() const { return alert()->getParent() == desk()->getTipsLayer(); }
     size_t bridgeCalls(const std::string& what) const {
@@ -190,7 +186,7 @@ TEST_F(AdPanelTest, BridgeAnswerBecomesCommand106) {
     for (const auto& c : cases) {
         sent.clear();
         InterstitialSDK::onGetResponse(1, c.answer);
-        ASSERT_EQ(count(106), 1u);
+        ASSERT_EQ(sentCount(106), 1u);
         CMessage body = sent.back().body;
         EXPECT_EQ(body.getString(), "Jo Smith");
         EXPECT_EQ(body.getString(), "jo@mail.com");
@@ -199,7 +195,7 @@ TEST_F(AdPanelTest, BridgeAnswerBecomesCommand106) {
     }
     sent.clear();
     InterstitialSDK::onGetResponse(2, "other");   // not a sign-up answer
-    EXPECT_EQ(count(106), 0u);
+    EXPECT_EQ(sentCount(106), 0u);
 }
 
 TEST_F(AdPanelTest, Reply106ConfirmsOrShowsTheResultText) {

@@ -124,7 +124,7 @@ protected:
         GameSetting::getInstance()->setBulletinBoardURL(url);
         startDesktop();
         ASSERT_TRUE(board()->getIsRequest());
-        ASSERT_TRUE(stepUntilArrived([] { return board()->getIsRequestComplete(); }));
+        ASSERT_TRUE(driver->waitUntil([] { return board()->getIsRequestComplete(); }));
         driver->stepSeconds(1.1f);
     }
     static Widget* rowItem(size_t i) { return board()->getListView()->getItem(i); }
@@ -220,7 +220,7 @@ TEST_F(AnnouncementTest, TheCheckWaitsForALateAnswer) {
     ASSERT_FALSE(board()->getIsRequestComplete());
     EXPECT_EQ(board()->getParent(), nullptr);
     EXPECT_TRUE(engine::Director::getInstance()->getScheduler()->isScheduled("announcement_check", board()));
-    ASSERT_TRUE(stepUntilArrived([] { return board()->getIsRequestComplete(); }));
+    ASSERT_TRUE(driver->waitUntil([] { return board()->getIsRequestComplete(); }));
     driver->stepSeconds(1.1f);
     EXPECT_EQ(board()->getParent(), desk()->getTipsLayer());
     EXPECT_FALSE(engine::Director::getInstance()->getScheduler()->isScheduled("announcement_check", board()));

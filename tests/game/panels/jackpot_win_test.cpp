@@ -75,7 +75,7 @@ TEST_F(JackpotWinTest, ButtonsCloseAndOnlyCloseRefreshesTheBalance) {
         button(c.button)->setVisible(true);
         ASSERT_TRUE(driver->tapNode(button(c.button)));
         EXPECT_EQ(win()->getParent(), nullptr);
-        EXPECT_EQ(count(cmd::out::FeatureOver), c.refreshes);
+        EXPECT_EQ(sentCount(cmd::out::FeatureOver), c.refreshes);
         EXPECT_EQ(completeEvents, 1);
         EXPECT_EQ(win()->getChildrenCount(), 0u);
     }

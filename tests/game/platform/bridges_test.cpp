@@ -8,6 +8,7 @@
 #include "Classes/platform/PlatformHooks.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <jni.h>
@@ -172,16 +173,10 @@ class DesktopLayer : public Bridges {
 protected:
     void SetUp() override {
         Bridges::SetUp();
-        char tmpl[] = "/tmp/tm-desktop-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = tmp.str();
         engine::FileUtils::getInstance().setWritablePath(dir);
     }
-    void TearDown() override {
-        Bridges::TearDown();
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
-    }
+    tmtest::TempDir tmp{"desktop"};
     std::string dir;
 };
 

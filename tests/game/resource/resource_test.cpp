@@ -8,6 +8,8 @@
 #include "engine/media/Texture.h"
 #include "engine/net/HttpClient.h"
 #include "tests/support/HeadlessDriver.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Zip.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -27,18 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const unsigned char kPng[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x03, 0x08, 0x06, 0x00, 0x00, 0x00, 0xb9, 0xea, 0xde, 0x81, 0x00, 0x00, 0x00, 0x14, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x84, 0x41, 0x08, 0x02, 0xa1, 0x02, 0xff, 0x01, 0x9b, 0x7f, 0x0b, 0xf5, 0x55, 0x94, 0x2c, 0x21, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
-
-// Steps frames in real time until pred holds: workers need wall-clock time.
-template <class Pred>
-bool waitFor(engine::test::HeadlessDriver& driver, Pred pred, int seconds = 10) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        driver.stepFrames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 std::string pngBytes() { return std::string(reinterpret_cast<const char*>(kPng), sizeof kPng); }
 
@@ -90,9 +80,7 @@ private:
 class ResourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tm_resource_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = tmp_.path();
         writable_ = dir_ / "writable";
         fs::create_directories(writable_);
         engine::FileUtils::getInstance().setWritablePath(writable_.string());
@@ -103,9 +91,9 @@ protected:
     void TearDown() override {
         engine::FileUtils::getInstance().setFilenameLookupHook(nullptr);
         engine::network::HttpClient::destroyInstance();
-        fs::remove_all(dir_);
     }
     CGameResourceManager* rm() { return CGameResourceManager::sharedGameResourceManager(); }
+    tmtest::TempDir tmp_{"resource"};
     fs::path dir_, writable_;
 };
 
@@ -300,11 +288,9 @@ TEST_F(ResourceTest, OneRecordAndOneDownloadPerPackage) {
     engine::test::HeadlessDriver driver;
     ContentServer server;
     rm()->setResourceUrl(server.base());
-    fs::path src = dir_ / "pkg";
-    writeFile(src / "classic_first/res/classic_first.xml", "<marker/>");
-    ASSERT_EQ(std::system(("cd '" + src.string() + "' && zip -qr ../classic_first.zip classic_first").c_str()), 0);
-    std::ifstream zin(dir_ / "classic_first.zip", std::ios::binary);
-    server.put("classic_first.zip", std::string(std::istreambuf_iterator<char>(zin), {}));
+    server.put("classic_first.zip", tmtest::zipBytes({{"classic_first/", "", tmtest::ZipEntry::Dir},
+                                                      {"classic_first/res/", "", tmtest::ZipEntry::Dir},
+                                                      {"classic_first/res/classic_first.xml", "<marker/>"}}));
     server.put("classic_first_version.txt", "3");
 
     CResourceData* a = rm()->getLoadResByName("classic_first");
@@ -312,7 +298,7 @@ TEST_F(ResourceTest, OneRecordAndOneDownloadPerPackage) {
     EXPECT_EQ(a, b);
     EXPECT_TRUE(rm()->isLoadByMachineName("classic_first"));
     EXPECT_FALSE(rm()->isMachineLoaded("classic_first"));
-    ASSERT_TRUE(waitFor(driver, [&] { return rm()->isMachineLoaded("classic_first"); }));
+    ASSERT_TRUE(driver.waitUntil([&] { return rm()->isMachineLoaded("classic_first"); }));
     EXPECT_FALSE(rm()->isLoadByMachineName("classic_first"));
     EXPECT_EQ(server.hitsFor("classic_first.zip"), 1);
     EXPECT_EQ(a->getPercent(), 100);
@@ -398,7 +384,7 @@ TEST_F(ResourceTest, TwoRequestsReachTheirOwnCallbacksWithTheirOwnNodes) {
     EXPECT_NE(da->getEventName(), db->getEventName());
     EXPECT_EQ(std::stoi(db->getEventName()), std::stoi(da->getEventName()) + 1);
     EXPECT_EQ(center->observerCount(), 2u);
-    ASSERT_TRUE(waitFor(driver, [&] { return ra.calls == 1 && rb.calls == 1; }));
+    ASSERT_TRUE(driver.waitUntil([&] { return ra.calls == 1 && rb.calls == 1; }));
     EXPECT_EQ(ra.node, na.get());
     EXPECT_EQ(rb.node, nb.get());
     EXPECT_TRUE(ra.frame && rb.frame);
@@ -421,7 +407,7 @@ TEST_F(ResourceTest, AFailedDownloadNeverCallsBackAndLetsTheRequestGo) {
     Received got;
     ImageDownloader::create()->SendHttpRequest(recordInto(got), (server.base() + "img/none.png").c_str(), raw,
                                                "none.jpg");
-    ASSERT_TRUE(waitFor(driver, [&] { return server.hitsFor("img/none.png") == 1 &&
+    ASSERT_TRUE(driver.waitUntil([&] { return server.hitsFor("img/none.png") == 1 &&
                                               ImageNotificationCenter::getInstance()->observerCount() == 0; }));
     driver.stepFrames(5);
     EXPECT_EQ(got.calls, 0);
@@ -437,7 +423,7 @@ TEST_F(ResourceTest, AHostileNameStaysInsideTheWritablePath) {
     Received got;
     ImageDownloader::create()->SendHttpRequest(recordInto(got), (server.base() + "img/p.png").c_str(), node.get(),
                                                "../escape.png");
-    ASSERT_TRUE(waitFor(driver, [&] { return got.calls == 1; }));
+    ASSERT_TRUE(driver.waitUntil([&] { return got.calls == 1; }));
     EXPECT_FALSE(fs::exists(dir_ / "escape.png"));
     EXPECT_TRUE(fs::exists(writable_ / "__escape.png"));
 

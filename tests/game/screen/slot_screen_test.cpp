@@ -22,6 +22,7 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/Widget.h"
 #include "tests/game/support/ReplyBuilder.h"
+#include "tests/game/support/WindowFixture.h"
 #include "tests/support/HeadlessDriver.h"
 
 #include <gtest/gtest.h>
@@ -71,35 +72,22 @@ public:
     bool freeSpinStart = false;
 };
 
-struct Sent {
-    short cmd;
+// A spin request's bet and boost, read from its payload.
+struct SpinRequest {
     int bet;
     int boost;
 };
+SpinRequest spinRequest(const tmtest::Sent& s) {
+    CMessage body = s.body;
+    const int bet = body.getInt();
+    return {bet, body.getChar()};
+}
 
-class SlotScreenTest : public ::testing::Test {
+class SlotScreenTest : public tmtest::WindowFixture {
 protected:
     void SetUp() override {
-        engine::setLogEcho(false);
-        char tmpl[] = "/tmp/tm-screen-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        auto& files = engine::FileUtils::getInstance();
-        files.setDefaultResourceRootPath(TM_SOURCE_DIR "/res/");
-        files.addSearchPath(TM_SOURCE_DIR "/tests/game/screen/fixtures/", true);
-        files.setWritablePath(dir);
-        engine::UserDefault::getInstance().reload();
-        CMessageSend::sharedMessageSend()->setObserver([this](const CMessage& m) {
-            CMessage copy = m;
-            Sent s{m.getCmdId(), 0, -1};
-            if (m.getCmdId() == cmd::out::VideoSpin || m.getCmdId() == cmd::out::ClassicSpin) {
-                copy.setPos(CMessage::kRequestHeaderSize);
-                s.bet = copy.getInt();
-                s.boost = copy.getChar();
-            }
-            sent.push_back(s);
-        });
-        CWinDesktop::clearProviders();
+        ASSERT_TRUE(openDevice("screen"));
+        engine::FileUtils::getInstance().addSearchPath(TM_SOURCE_DIR "/tests/game/screen/fixtures/", true);
         CWinMenuBottom::hooks() = MenuBottomHooks();
         CWinBaseSlot::hooks() = SlotScreenHooks();
         driver = std::make_unique<engine::test::HeadlessDriver>();
@@ -123,14 +111,10 @@ protected:
         screen = nullptr;
         engine::EventBus::getInstance().unobserveAll(this);
         if (desk()->getParent()) desk()->removeFromParent();
-        CMessageSend::sharedMessageSend()->setObserver(nullptr);
         CWinMenuBottom::hooks() = MenuBottomHooks();
         CWinBaseSlot::hooks() = SlotScreenHooks();
         driver.reset();
-        engine::network::HttpClient::destroyInstance();
-        CWinDesktop::clearProviders();
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
+        closeDevice();
     }
 
     static CWinDesktop* desk() { return CWinDesktop::sharedWinDesktop(); }
@@ -150,12 +134,7 @@ protected:
             lastBig = big;
         };
     }
-    size_t count(short cmd) const {
-        size_t n = 0;
-        for (const Sent& s : sent) n += s.cmd == cmd;
-        return n;
-    }
-    size_t spins() const { return count(cmd::out::ClassicSpin); }
+    size_t spins() const { return sentCount(cmd::out::ClassicSpin); }
     int runningReels() const {
         int n = 0;
         for (const auto& r : screen->getReels()) n += r->isRunning();
@@ -179,8 +158,6 @@ protected:
         runToStop();
     }
 
-    std::string dir;
-    std::vector<Sent> sent;
     std::vector<bool> spining;
     int freeSpinEvents = 0;
     int presentations = 0;
@@ -197,8 +174,8 @@ TEST_F(SlotScreenTest, SpinTapSendsTheBetAndStartsOneReelEveryThirdFrame) {
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(driver->tapNode(bar->seek("Button_spin")));
     ASSERT_EQ(spins(), 1u);
-    EXPECT_EQ(sent.back().bet, bar->getTotalBet());
-    EXPECT_EQ(sent.back().boost, 0);
+    EXPECT_EQ(spinRequest(sent.back()).bet, bar->getTotalBet());
+    EXPECT_EQ(spinRequest(sent.back()).boost, 0);
     EXPECT_EQ(screen->getSpinStatus(), SPIN_REQUESTED);
     EXPECT_EQ(spining, std::vector<bool>{true});
 
@@ -443,7 +420,7 @@ TEST_F(SlotScreenTest, RefusedSpinsReturnToIdleAndStopAutoSpin) {
         spining.clear();
         screen->clickSpin();
         EXPECT_EQ(spins(), c.spinSent ? 1u : 0u);
-        EXPECT_EQ(count(cmd::out::TakeWin), c.takeWin);
+        EXPECT_EQ(sentCount(cmd::out::TakeWin), c.takeWin);
         if (c.spinSent) {
             EXPECT_EQ(screen->getSpinStatus(), SPIN_REQUESTED);
             EXPECT_EQ(spining, std::vector<bool>{true});
@@ -520,7 +497,7 @@ TEST_F(SlotScreenTest, FreeSpinsRunWithoutCoinsAndTheLastOpensTheSummary) {
 
     CPlayer::sharedPlayer()->setAutoSpinTimes(4);
     engine::EventBus::getInstance().post(CWinBaseSlot::kFreeGameBalanceEvent);
-    EXPECT_EQ(count(cmd::out::FeatureOver), 1u);
+    EXPECT_EQ(sentCount(cmd::out::FeatureOver), 1u);
     EXPECT_EQ(screen->getSpinStatus(), SPIN_IDLE);
     EXPECT_EQ(screen->getCoverLayer()->getParent(), nullptr);
     EXPECT_EQ(panel->getParent(), nullptr);

@@ -178,7 +178,9 @@ TEST_F(BigWinPanelTest, TheShareBoxFollowsSignInAndLevel) {
         ASSERT_NE(share, nullptr);
         EXPECT_FALSE(share->isVisible());
         EXPECT_EQ(share->isEnabled(), c.enabled);
-        if (c.signedIn || !c.enabled) EXPECT_FALSE(share->isSelected());
+        if (c.signedIn || !c.enabled) {
+            EXPECT_FALSE(share->isSelected());
+        }
         panel()->close();
     }
 }

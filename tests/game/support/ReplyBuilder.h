@@ -5,6 +5,7 @@
 // field order.
 #include "Classes/data/CPlayer.h"
 #include "Classes/net/CMessage.h"
+#include "Classes/net/CMessageReceive.h"
 
 #include <functional>
 #include <optional>
@@ -42,6 +43,17 @@ inline CMessage unpacked(const std::string& raw) {
     m.setBytes(raw.data(), raw.size());
     m.unpack();
     return m;
+}
+
+// A reply with that command and payload, ready for its reader.
+inline CMessage reply(short cmd, const std::function<void(CMessage&)>& payload) {
+    return unpacked(replyBytes(cmd, payload));
+}
+
+// The reply handed to the client's dispatcher, as the channel does.
+inline void deliver(short cmd, const std::function<void(CMessage&)>& payload) {
+    CMessage m = reply(cmd, payload);
+    CMessageReceive::sharedMessageReceive()->handleRev(&m);
 }
 
 // The login reply's (101) player record, field by field in wire order. The

@@ -21,6 +21,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UILayer.h"
 #include "tests/game/support/ReplyBuilder.h"
+#include "tests/game/support/WindowFixture.h"
 #include "tests/support/HeadlessDriver.h"
 
 #include <gtest/gtest.h>
@@ -44,32 +45,14 @@ void loginRecord(short level, int coins, const std::vector<int>& ladder) {
     r.applyTo(CPlayer::sharedPlayer());
 }
 
-// Stands in for the lobby, a machine screen or a panel.
-class StubWindow : public CWinNode {
-public:
-    static StubWindow* create(const std::string& name) {
-        auto* w = new StubWindow();
-        w->setName(name);
-        w->autorelease();
-        return w;
-    }
-};
+using tmtest::StubWindow;
 
-class MenuTopTest : public ::testing::Test {
+class MenuTopTest : public tmtest::WindowFixture {
 protected:
     void SetUp() override { start(engine::Size(1920.f, 1080.f)); }
 
     void start(const engine::Size& frame) {
-        engine::setLogEcho(false);
-        char tmpl[] = "/tmp/tm-top-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        auto& files = engine::FileUtils::getInstance();
-        files.setDefaultResourceRootPath(TM_SOURCE_DIR "/res/");
-        files.setWritablePath(dir);
-        engine::UserDefault::getInstance().reload();
-        CMessageSend::sharedMessageSend()->setObserver([this](const CMessage& m) { sent.push_back(m.getCmdId()); });
-        CWinDesktop::clearProviders();
+        ASSERT_TRUE(openDevice("top"));
         CWinMenuTop::hooks() = MenuTopHooks();
         driver = std::make_unique<engine::test::HeadlessDriver>(frame);
         loginRecord(25, 1000, {100, 200, 800, 400});
@@ -97,13 +80,9 @@ protected:
 
     void TearDown() override {
         if (desk()->getParent()) desk()->removeFromParent();
-        CMessageSend::sharedMessageSend()->setObserver(nullptr);
         CWinMenuTop::hooks() = MenuTopHooks();
         driver.reset();
-        engine::network::HttpClient::destroyInstance();
-        CWinDesktop::clearProviders();
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
+        closeDevice();
     }
 
     engine::Node* panel(const std::string& name) {
@@ -135,11 +114,6 @@ protected:
         CPlayer::sharedPlayer()->setGold(coins);
         engine::EventBus::getInstance().post(CWinMenuTop::kGoldEvent);
     }
-    size_t sentCount(short cmd) const {
-        size_t n = 0;
-        for (short c : sent) n += c == cmd;
-        return n;
-    }
     // Frames until the count-up stops (0 when it never ran).
     int framesToSettle() {
         int frames = 0;
@@ -150,8 +124,6 @@ protected:
         return frames;
     }
 
-    std::string dir;
-    std::vector<short> sent;
     std::vector<std::string> panels;
     bool bonusOnScreen = false;
     bool wheelDue = false;

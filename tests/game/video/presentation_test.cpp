@@ -4,6 +4,8 @@
 #include "Classes/machine/CMachine.h"
 #include "Classes/machine/show/CM3MachineShow.h"
 #include "Classes/machine/show/CMachineShow.h"
+#include "Classes/machine/show/CMachineShowBase.h"
+#include "engine/base/EventBus.h"
 #include "Classes/machine/show/CPayline.h"
 #include "Classes/resource/CGameResourceManager.h"
 #include "Classes/ui/CWinDesktop.h"
@@ -306,6 +308,127 @@ TEST(PaylinePoints, SevenPointsThroughTheMaskRows) {
     // Missing drawing data draws nothing instead of reading past it.
     RefPtr<CPayline> none(CPayline::create(nullptr, 100, 50, 10, 20));
     EXPECT_TRUE(none->getPoints().empty());
+}
+
+}  // namespace
+
+namespace {
+
+struct FakeFourRow : IWinSlot {
+    void setIconVisible(short row, short column, bool visible) override {
+        if (visible) hidden.erase({row, column});
+        else hidden.insert({row, column});
+    }
+    void setCoverPanel(bool visible) override { cover = visible; }
+    void machineShowComplete(bool) override {
+        ++completions;
+        completedAtFrame = frame;
+    }
+    std::set<std::pair<short, short>> hidden;
+    bool cover = false;
+    int completions = 0;
+    int frame = 0;
+    int completedAtFrame = -1;
+};
+
+class FourRowPresentationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::setLogEcho(false);
+        engine::FileUtils::getInstance().setDefaultResourceRootPath(TM_SOURCE_DIR "/res/");
+        driver = std::make_unique<engine::test::HeadlessDriver>();
+        lineLayer = Widget::create();
+        animLayer = Widget::create();
+        driver->scene()->addChild(lineLayer.get());
+        driver->scene()->addChild(animLayer.get());
+        engine::EventBus::getInstance().observe(this, CMachineShowBase::kShowLineEvent,
+                                                [this](engine::Ref*) { ++lineEvents; });
+    }
+    void TearDown() override {
+        engine::EventBus::getInstance().unobserveAll(this);
+        if (show) show->removeFromParent();
+        show = nullptr;
+        driver.reset();
+    }
+    void start(FakeFourRow& screen, const std::vector<std::pair<int, uint8_t>>& wins, bool freeSpinStart,
+               short autoSpin, bool bonusIcons) {
+        screen.MACHINE_INDEX = 7;
+        std::vector<uint8_t> w(40, 0), m(40, 0);
+        for (const auto& x : wins) {
+            w[static_cast<size_t>(x.first)] = 9;
+            m[static_cast<size_t>(x.first)] = x.second;
+        }
+        std::vector<uint8_t> icons;
+        for (int cell = 0; cell < 20; ++cell) icons.push_back(static_cast<uint8_t>(1 + (cell * 3) % 10));
+        if (bonusIcons) icons[2] = icons[18] = 12;
+        machine.setLineWinVec(w);
+        machine.setLineMaskVec(m);
+        machine.setStopsVec(icons);
+        show = CMachineShow4X5::create(&screen, lineLayer.get(), animLayer.get(), 150, 120, 80, 60,
+                                       "slot_ninja/res/anim/frame/kuang");
+        driver->scene()->addChild(show.get());
+        show->startDisplay(&machine, freeSpinStart, autoSpin, false);
+    }
+    void step(FakeFourRow& screen, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            ++screen.frame;
+            driver->stepFrames(1);
+        }
+    }
+
+    std::unique_ptr<engine::test::HeadlessDriver> driver;
+    RefPtr<Widget> lineLayer, animLayer;
+    RefPtr<CMachineShow4X5> show;
+    CMachine machine;
+    int lineEvents = 0;
+};
+
+TEST_F(FourRowPresentationTest, CompletesOnceAtTheRightMoment) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, uint8_t>> wins;
+        bool freeSpinStart;
+        short autoSpin;
+        bool bonusIcons;
+        int frame;
+        int lineEvents;
+    } cases[] = {
+        {"no line: at once", {}, false, 0, false, 0, 0},
+        {"free spins start: after a cycle of the bonus icons", {}, true, 0, true, 31, 0},
+        {"auto-spin: when the first line would show", {{0, 0x07}}, false, 1, false, 46, 1},
+        {"two lines by hand: after both have shown", {{0, 0x07}, {3, 0x1F}}, false, 0, false, 108, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lineEvents = 0;
+        FakeFourRow screen;
+        start(screen, c.wins, c.freeSpinStart, c.autoSpin, c.bonusIcons);
+        step(screen, 400);
+        EXPECT_EQ(screen.completions, 1);
+        EXPECT_NEAR(screen.completedAtFrame, c.frame, 2);
+        EXPECT_EQ(lineEvents, c.lineEvents);
+        show->stopDisplay();
+        EXPECT_TRUE(screen.hidden.empty());
+        show->removeFromParent();
+        show = nullptr;
+    }
+}
+
+TEST_F(FourRowPresentationTest, EachLineLightsItsOwnCellsCountedFromTheTop) {
+    FakeFourRow screen;
+    start(screen, {{0, 0x07}, {3, 0x03}}, false, 0, false);   // top row x3, bottom row x2
+    EXPECT_EQ(screen.hidden, (std::set<std::pair<short, short>>{{0, 0}, {0, 1}, {0, 2}, {3, 0}, {3, 1}}));
+    EXPECT_EQ(show->getWinLines(), (std::vector<int>{0, 3}));
+    EXPECT_EQ(lineLayer->getChildrenCount(), 2u);
+    step(screen, 46);
+    EXPECT_EQ(screen.hidden, (std::set<std::pair<short, short>>{{0, 0}, {0, 1}, {0, 2}}));
+    EXPECT_EQ(lineLayer->getChildrenCount(), 1u);
+    ASSERT_TRUE(driver->stepUntil([&] { return show->getLineIndex() == 2; }, 60));
+    EXPECT_EQ(screen.hidden, (std::set<std::pair<short, short>>{{3, 0}, {3, 1}}));
+    // The bottom row's line is drawn at the reels' lowest cell centres.
+    auto* line = dynamic_cast<CMachineLineC5*>(lineLayer->getChildren()[0]);
+    ASSERT_NE(line, nullptr);
+    EXPECT_FLOAT_EQ(line->getPoints()[1].y, 60.f);
 }
 
 }  // namespace

@@ -145,23 +145,14 @@ void answer(const Spin& s) {
     });
 }
 
-class StubWindow : public CWinNode {
-public:
-    static RefPtr<StubWindow> make() {
-        RefPtr<StubWindow> w(new StubWindow());
-        w->release();
-        return w;
-    }
-};
+using tmtest::StubWindow;
 
 class VideoScreenTest : public tmtest::WindowFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(openDevice("video"));
         // The downloaded machines, as the updater leaves them.
-        std::string cmd = "cp -r " TM_SOURCE_DIR "/res/packages/machine_second " TM_SOURCE_DIR
-                          "/res/packages/machine_third " TM_SOURCE_DIR "/res/packages/machine_four '" + dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        installPackages({"machine_second", "machine_third", "machine_four"});
         auto& files = engine::FileUtils::getInstance();
         files.addSearchPath(files.getWritablePath());
         CMachineManager::sharedMachineManager()->listener() = CMachineManager::Listener();
@@ -462,8 +453,40 @@ TEST_F(VideoScreenTest, EnteringDuringFreeSpinsSpinsAtOnceAndLocksTheScreen) {
     EXPECT_EQ(count(12), 1u);
     EXPECT_TRUE(desk()->isScreenLocked());
     EXPECT_TRUE(screen->seek("Panel_wave")->isVisible());
+    // The second machine's sea: the still weeds give way to moving ones.
+    for (const char* side : {"leftBg", "rightBg"}) {
+        engine::ui::Widget* bg = screen->seek(side);
+        ASSERT_NE(bg, nullptr) << side;
+        EXPECT_FALSE(bg->seekByName("grass1")->isVisible()) << side;
+        EXPECT_FALSE(bg->seekByName("bubble2")->isVisible()) << side;
+    }
     desk()->changeGame(GAME_TYPE_LOBBY);
     EXPECT_FALSE(desk()->isScreenLocked());
+}
+
+TEST_F(VideoScreenTest, EnteringAfterTheLastFreeSpinShowsTheSummaryThenCloses) {
+    std::vector<Entry> list = plainMachines();
+    list[3] = {true, 4, [](CMessage& m) { m.setBool(true); m.setChar(0); }};
+    machineList(list);
+    CWinDesktop::attachToScene(driver->scene());
+    RefPtr<engine::Node> summary;
+    int type = -1;
+    CWinBaseSlot::hooks().freeGameBalance = [&](int t, int) -> engine::Node* {
+        type = t;
+        summary = engine::Node::create();
+        return summary.get();
+    };
+    CWinVideoSlot* screen = open(3);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(type, 3);
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->isRunning());
+    EXPECT_EQ(count(12), 0u);
+    ASSERT_TRUE(tapSpin());   // the summary is up: no spin
+    EXPECT_EQ(count(12), 0u);
+    engine::EventBus::getInstance().post(CWinBaseSlot::kFreeGameBalanceEvent);
+    EXPECT_EQ(count(201), 1u);
+    EXPECT_EQ(screen->getSpinStatus(), SPIN_IDLE);
 }
 
 TEST_F(VideoScreenTest, BigWildsOfTheSecondMachineCoverTheirReelsAndFreeSpinsGoOnAfterABigWin) {

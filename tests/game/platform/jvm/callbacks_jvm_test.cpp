@@ -8,6 +8,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 #include "engine/platform/JniHelper.h"
+#include "tests/support/TestJvm.h"
 
 #include <gtest/gtest.h>
 #include <jni.h>
@@ -31,19 +32,8 @@ JavaVM* g_vm = nullptr;
 class CallbacksJvm : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (g_vm) return;
-        JavaVMOption options[3];
-        options[0].optionString = const_cast<char*>("-Xrs");
-        options[1].optionString = const_cast<char*>("-Xmx64m");
-        options[2].optionString = const_cast<char*>("-XX:+UseSerialGC");
-        JavaVMInitArgs args{};
-        args.version = JNI_VERSION_1_8;
-        args.nOptions = 3;
-        args.options = options;
-        args.ignoreUnrecognized = JNI_FALSE;
-        JNIEnv* env = nullptr;
-        ASSERT_EQ(JNI_CreateJavaVM(&g_vm, reinterpret_cast<void**>(&env), &args), JNI_OK);
-        engine::JniHelper::setJavaVM(g_vm);
+        g_vm = tmtest::testJvm();
+        if (g_vm) engine::JniHelper::setJavaVM(g_vm);
     }
     void SetUp() override {
         ASSERT_NE(g_vm, nullptr);

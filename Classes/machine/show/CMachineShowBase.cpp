@@ -1,0 +1,282 @@
+#include "Classes/machine/show/CMachineShowBase.h"
+
+#include "Classes/common/CGameCamera.h"
+#include "Classes/common/CGameCommon.h"
+#include "Classes/machine/CMachine.h"
+#include "Classes/machine/show/CMachineShow.h"
+#include "Classes/machine/show/CPayline.h"
+#include "Classes/resource/CGameResourceManager.h"
+#include "Classes/slots/CSpineAnimation.h"
+#include "Classes/ui/CWinDesktop.h"
+#include "engine/base/EventBus.h"
+#include "engine/media/Skeleton.h"
+#include "engine/ui/Widget.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+const char* const kShowLineKey = "show4x5_payline";
+
+bool firstCycleDone(const engine::RefPtr<CSpineAnimation>& a) {
+    if (!a || !a->isRunning()) return true;
+    return a->getSkeleton()->getCompletedLoops() >= 1;
+}
+}  // namespace
+
+bool CMachineShowBase::init(IWinSlot* screen, engine::ui::Widget* lineLayer, engine::ui::Widget* animLayer, short w,
+                            short h, short xo, short yo, const char* frameAnimPath) {
+    m_screen = screen;
+    m_lineLayer = lineLayer;
+    m_animLayer = animLayer;
+    m_w = w;
+    m_h = h;
+    m_xo = xo;
+    m_yo = yo;
+    const std::string frame = frameAnimPath ? frameAnimPath : "";
+    m_frameJson = frame + ".json";
+    m_frameAtlas = frame + ".atlas";
+    return true;
+}
+
+CMachineShowBase::~CMachineShowBase() {
+    if (m_lockedScreen) CWinDesktop::sharedWinDesktop()->setLockScreen(false);
+}
+
+void CMachineShowBase::startDisplay(CMachine* machine, bool freeSpinStart, short autoSpin, bool isBigWin) {
+    clean();
+    m_machine = machine;
+    m_freeSpinStart = freeSpinStart;
+    m_autoSpin = autoSpin;
+    m_bigWin = isBigWin;
+    m_completed = false;
+    scheduleUpdate();
+    startShow();
+}
+
+void CMachineShowBase::startShow() {
+    m_linesFound = isLineWin();
+    if (m_linesFound)
+        scheduleOnce([this](float dt) { showPayline(dt); }, kFirstLineDelay, kShowLineKey);
+    else
+        displayComplete();
+}
+
+void CMachineShowBase::displayComplete() {
+    if (m_freeSpinStart) {
+        showFreeGame();
+        return;
+    }
+    machineShowComplete();
+    if (m_linesFound) {
+        // Completion is told once; the lines go round again until the next spin.
+        m_current = 0;
+        showPayline(0.f);
+    }
+}
+
+void CMachineShowBase::showPayline(float) {
+    if (m_lines.empty()) return;
+    const bool freeSpins = m_machine && m_machine->getIsFreeSpin() && m_machine->getFreeSpinNum() > 0;
+    if ((freeSpins && !m_freeSpinStart) || m_autoSpin > 0) {
+        machineShowComplete();
+        return;
+    }
+    if (m_current >= m_lines.size()) {
+        displayComplete();
+        return;
+    }
+    m_cycling = true;
+    m_waiting.clear();
+    showIcon();
+    if (m_animLayer) m_animLayer->removeAllChildren();
+    if (m_lineLayer) m_lineLayer->removeAllChildren();
+    if (m_screen) m_screen->setCoverPanel(true);
+    if (m_lineLayer) m_lineLayer->addChild(m_lines[m_current].get());
+    displayLine();
+    ++m_current;
+}
+
+void CMachineShowBase::playIconAnim(short column, short row, float x, float y, char icon) {
+    if (!m_animLayer) return;
+    const int machine = m_screen ? m_screen->MACHINE_INDEX : 0;
+    CSpineAnimation* anim = CGameCommon::sharedGameCommon()->createIconAnimationByTypeAndIndex(machine, icon);
+    if (anim) {
+        // The family's own offset comes on top of the cell.
+        anim->setPosition(x + anim->getPositionX(), y + anim->getPositionY());
+        m_animLayer->addChild(anim, 3);
+        m_waiting.emplace_back(anim);
+    }
+    CSpineAnimation* frame = CSpineAnimation::create(m_frameJson, m_frameAtlas, 1.f);
+    frame->setAnimation("animation", true);
+    frame->setPosition(x + 2.f, y + 5.f);
+    m_animLayer->addChild(frame, 4);
+    const short fromTop = static_cast<short>(3 - row);
+    if (m_screen) m_screen->setIconVisible(fromTop, column, false);
+    m_hidden.emplace_back(fromTop, column);
+}
+
+void CMachineShowBase::update(float) {
+    if (m_waiting.empty() || !std::all_of(m_waiting.begin(), m_waiting.end(), firstCycleDone)) return;
+    m_waiting.clear();
+    if (!m_cycling && !m_bonus) return;
+    showIcon();
+    if (m_bonus) {
+        machineShowComplete();
+        return;
+    }
+    showPayline(0.f);
+}
+
+void CMachineShowBase::showFreeGame() {
+    m_bonus = true;
+    if (m_animLayer) m_animLayer->removeAllChildren();
+    if (m_lineLayer) m_lineLayer->removeAllChildren();
+    showIcon();
+    const std::vector<uint8_t> icons = m_machine ? m_machine->getStopsVec() : std::vector<uint8_t>();
+    for (size_t cell = 0; cell < icons.size() && cell < 20; ++cell) {
+        if (icons[cell] != cellfx::kBonusIcon) continue;
+        const short column = static_cast<short>(cell % 5);
+        const short row = static_cast<short>(3 - static_cast<int>(cell / 5));
+        playIconAnim(column, row, static_cast<float>(m_xo + m_w * column), static_cast<float>(m_yo + m_h * row),
+                     static_cast<char>(icons[cell]));
+    }
+    if (m_waiting.empty()) machineShowComplete();
+}
+
+void CMachineShowBase::machineShowComplete() {
+    if (m_completed) return;
+    m_completed = true;
+    if (m_screen) m_screen->machineShowComplete(true);
+}
+
+void CMachineShowBase::showIcon() {
+    if (m_screen)
+        for (const auto& rc : m_hidden) m_screen->setIconVisible(rc.first, rc.second, true);
+    m_hidden.clear();
+}
+
+void CMachineShowBase::clean() {
+    unschedule(kShowLineKey);
+    showIcon();
+    if (m_animLayer) m_animLayer->removeAllChildren();
+    if (m_lineLayer) m_lineLayer->removeAllChildren();
+    m_winLines.clear();
+    m_lines.clear();
+    m_waiting.clear();
+    m_current = 0;
+    m_bonus = false;
+    m_cycling = false;
+    m_linesFound = false;
+    if (m_lockedScreen) {
+        CWinDesktop::sharedWinDesktop()->setLockScreen(false);
+        m_lockedScreen = false;
+    }
+    if (m_fiveKind) {
+        engine::Node* n = m_fiveKind;
+        m_fiveKind = nullptr;
+        n->removeFromParent();
+    }
+}
+
+void CMachineShowBase::stopDisplay() {
+    clean();
+    unscheduleUpdate();
+}
+
+// --- the 40-line four-row table ------------------------------------------------
+
+CMachineShow4X5* CMachineShow4X5::create(IWinSlot* screen, engine::ui::Widget* lineLayer,
+                                         engine::ui::Widget* animLayer, short w, short h, short xo, short yo,
+                                         const char* frameAnimPath) {
+    auto* show = new CMachineShow4X5();
+    show->init(screen, lineLayer, animLayer, w, h, xo, yo, frameAnimPath);
+    show->autorelease();
+    return show;
+}
+
+std::vector<int> CMachineShow4X5::lineRows(int k) {
+    const auto& table = CGameResourceManager::fourRowRows();
+    if (k < 0 || static_cast<size_t>(k) >= table.size()) return {};
+    return table[static_cast<size_t>(k)];
+}
+
+bool CMachineShow4X5::isLineWin() {
+    if (!m_machine) return false;
+    const std::vector<uint8_t> wins = m_machine->getLineWinVec();
+    const std::vector<uint8_t> masks = m_machine->getLineMaskVec();
+    const std::vector<uint8_t> icons = m_machine->getStopsVec();
+    const auto& table = CGameResourceManager::fourRowRows();
+    const std::vector<PaylineData> data = CGameResourceManager::sharedGameResourceManager()->getNinjaLineVec();
+    std::set<int> cells;
+    bool five = false;
+    for (size_t k = 0; k < wins.size() && k < table.size(); ++k) {
+        if (wins[k] == 0) continue;
+        const int line = static_cast<int>(k);
+        m_winLines.push_back(line);
+        const std::vector<int> rows = lineRows(line);
+        // The drawing counts rows from the bottom.
+        PaylineData d = k < data.size() ? data[k] : PaylineData();
+        if (d.color == 0) d.color = 0xC0C0C0;
+        d.mask.clear();
+        for (int r : rows) d.mask.push_back(std::to_string(3 - r));
+        CMachineLineC5* node = CMachineLineC5::create(&d, m_w, m_h, m_xo, m_yo, false);
+        m_lines.emplace_back(node);
+        if (m_lineLayer) m_lineLayer->addChild(node);
+        if (!m_bigWin && CMachine::isFiveOfAKind(icons, line, table)) five = true;
+        const uint8_t mask = k < masks.size() ? masks[k] : 0;
+        for (size_t i = 0; i < 5 && i < rows.size(); ++i)
+            if ((mask & (1u << i)) && rows[i] >= 0 && rows[i] < 4) cells.insert(5 * rows[i] + static_cast<int>(i));
+    }
+    for (int cell : cells) {
+        if (static_cast<size_t>(cell) >= icons.size()) continue;
+        const short column = static_cast<short>(cell % 5);
+        const short row = static_cast<short>(3 - cell / 5);
+        playIconAnim(column, row, static_cast<float>(m_xo + m_w * column), static_cast<float>(m_yo + m_h * row),
+                     static_cast<char>(icons[static_cast<size_t>(cell)]));
+    }
+    if (!cells.empty() && m_screen) m_screen->setCoverPanel(true);
+    if (five) {
+        CWinDesktop* desk = CWinDesktop::sharedWinDesktop();
+        if (!desk->isScreenLocked()) {
+            desk->setLockScreen(true);
+            m_lockedScreen = true;
+        }
+        const std::string path = cellfx::kFiveKindAnim;
+        CSpineAnimation* anim = CSpineAnimation::create(path + ".json", path + ".atlas", 1.f);
+        anim->setAnimation("animation", false);
+        anim->setPosition(CGameCamera::sharedGameCamera()->getDesignWidth() / 2.f, 360.f);
+        anim->addCompleteCallFuncN([this](engine::Node* n) {
+            if (m_lockedScreen) {
+                CWinDesktop::sharedWinDesktop()->setLockScreen(false);
+                m_lockedScreen = false;
+            }
+            m_fiveKind = nullptr;
+            n->removeFromParent();
+        });
+        addChild(anim, 10);
+        m_fiveKind = anim;
+    }
+    // The all-cells display is not a line: the line cycle waits for its delay.
+    m_waiting.clear();
+    if (m_winLines.empty()) return false;
+    engine::EventBus::getInstance().post(kShowLineEvent);
+    return true;
+}
+
+void CMachineShow4X5::displayLine() {
+    if (m_current >= m_winLines.size() || !m_machine) return;
+    const int line = m_winLines[m_current];
+    const std::vector<int> rows = lineRows(line);
+    const std::vector<uint8_t> masks = m_machine->getLineMaskVec();
+    const std::vector<uint8_t> icons = m_machine->getStopsVec();
+    const uint8_t mask = static_cast<size_t>(line) < masks.size() ? masks[static_cast<size_t>(line)] : 0;
+    for (size_t i = 0; i < 5 && i < rows.size(); ++i) {
+        if (!(mask & (1u << i))) continue;
+        const int v = 3 - rows[i];   // from the bottom
+        const size_t cell = static_cast<size_t>(5 * (3 - v)) + i;
+        if (v < 0 || v > 3 || cell >= icons.size()) continue;
+        playIconAnim(static_cast<short>(i), static_cast<short>(v), static_cast<float>(m_xo + m_w * static_cast<int>(i)),
+                     static_cast<float>(m_yo + m_h * v), static_cast<char>(icons[cell]));
+    }
+}

@@ -1,0 +1,89 @@
+#pragma once
+// Win presentation of the four-row machines: the winning cells lit at once,
+// then the lines one by one (each for one cycle of its icon animations),
+// the bonus icons when free spins start, and one completion per result
+// (machineShowComplete on the screen). CMachineShow4X5 finds and draws the
+// lines of the 40-line four-row table; machines add their extras on top.
+#include "Classes/machine/show/CPayline.h"
+#include "Classes/slots/screen/IWinSlot.h"
+#include "engine/scene/Node.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine {
+namespace ui {
+class Widget;
+}
+}  // namespace engine
+class CMachine;
+class CSpineAnimation;
+
+class CMachineShowBase : public engine::Node {
+public:
+    static constexpr float kFirstLineDelay = 1.5f;
+    static constexpr const char* kShowLineEvent = "show_line_event";
+
+    bool init(IWinSlot* screen, engine::ui::Widget* lineLayer, engine::ui::Widget* animLayer, short w, short h,
+              short xo, short yo, const char* frameAnimPath);
+    void startDisplay(CMachine* machine, bool freeSpinStart, short autoSpin, bool isBigWin);
+
+    virtual void stopDisplay();
+    virtual void startShow();
+    virtual bool isLineWin() { return false; }
+    virtual void showFreeGame();
+    virtual void showPayline(float dt);
+    virtual void displayLine() {}
+    // row: counted from the bottom, as the line's mask text counts.
+    virtual void playIconAnim(short column, short row, float x, float y, char icon);
+    virtual void machineShowComplete();
+
+    void update(float dt) override;
+
+    const std::vector<int>& getWinLines() const { return m_winLines; }
+    const std::vector<std::pair<short, short>>& getHiddenCells() const { return m_hidden; }
+    size_t getLineIndex() const { return m_current; }
+    bool isBonus() const { return m_bonus; }
+
+protected:
+    ~CMachineShowBase() override;
+    void displayComplete();
+    void clean();
+    void showIcon();
+
+    IWinSlot* m_screen = nullptr;
+    engine::ui::Widget* m_lineLayer = nullptr;
+    engine::ui::Widget* m_animLayer = nullptr;
+    short m_w = 0, m_h = 0, m_xo = 0, m_yo = 0;
+    std::string m_frameJson, m_frameAtlas;
+    CMachine* m_machine = nullptr;
+    short m_autoSpin = 0;
+    bool m_freeSpinStart = false;
+    bool m_bigWin = false;
+    bool m_linesFound = false;
+    std::vector<int> m_winLines;
+    std::vector<engine::RefPtr<CMachineLineC5>> m_lines;
+    std::vector<engine::RefPtr<CSpineAnimation>> m_waiting;
+    std::vector<std::pair<short, short>> m_hidden;   // (row from the top, column)
+    size_t m_current = 0;
+    bool m_bonus = false;
+    bool m_cycling = false;
+    bool m_completed = false;
+    bool m_lockedScreen = false;
+    engine::Node* m_fiveKind = nullptr;
+};
+
+class CMachineShow4X5 : public CMachineShowBase {
+public:
+    static CMachineShow4X5* create(IWinSlot* screen, engine::ui::Widget* lineLayer, engine::ui::Widget* animLayer,
+                                   short w, short h, short xo, short yo, const char* frameAnimPath);
+    bool isLineWin() override;
+    void displayLine() override;
+
+    // The five rows (from the top) of four-row line k; empty past the table.
+    static std::vector<int> lineRows(int k);
+
+protected:
+    CMachineShow4X5() = default;
+};
