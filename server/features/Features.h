@@ -1,7 +1,7 @@
 // The command handlers, one namespace and one file per feature. A new
 // command gets its handler here and in its feature's file, and one row in
-// Table.cpp; nothing else changes. Handlers run on the HTTP workers and keep
-// no state of their own (see Handler.h).
+// Table.cpp; nothing else changes. Handlers run on the HTTP worker threads,
+// many at once, and keep no state of their own (see Handler.h).
 #pragma once
 
 #include <vector>
