@@ -2,6 +2,11 @@
 // runs on its own small pool, so a burst of attempts never takes the
 // workers that serve everyone else; attempts are limited per e-mail and per
 // address.
+//
+// Threads: one AccountService, owned by the GameService, takes requests from
+// every HTTP worker at once; handle() is thread-safe and answers on a
+// password thread (or at once on the caller's for a refusal). It leases its
+// own connections from the Database, which must outlive it.
 #pragma once
 
 #include <functional>

@@ -3,6 +3,7 @@
 // the end of a feature as a request and the coin balance as a reply. Where a
 // number means the same exchange both ways (12: spin, then its result) it has
 // one name. What the server does with each request is in server/features/.
+// Constants only: safe from any thread.
 #pragma once
 
 #include <cstdint>

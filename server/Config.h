@@ -1,5 +1,8 @@
 // Server settings: defaults, a `key = value` file and command-line flags
 // (flags win over the file).
+//
+// Threads: read once at start; ServerApp and GameService keep their own
+// copies and only read them, so a Config is never shared for writing.
 #pragma once
 
 #include <cstdint>

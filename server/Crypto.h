@@ -1,4 +1,7 @@
 // Random tokens, stored token hashes and password hashes (libsodium).
+//
+// Threads: every function is thread-safe (libsodium after initCrypto(), which
+// runs once however many threads call it); no state of its own.
 #pragma once
 
 #include <cstdint>

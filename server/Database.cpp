@@ -236,7 +236,10 @@ std::unique_ptr<Database> Database::open(const std::string& url, int poolSize) {
   } else {
     throw DbError("unsupported database URL (use sqlite:PATH or postgresql://...): " + redactDbUrl(url));
   }
-  for (auto& c : db->all_) db->free_.push_back(c.get());
+  {
+    MutexLock lock(db->mutex_);
+    for (auto& c : db->all_) db->free_.push_back(c.get());
+  }
   db->migrate();
   return db;
 }
@@ -248,8 +251,8 @@ Database::Lease::~Lease() {
 }
 
 Database::Lease Database::acquire() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  cv_.wait(lock, [this] { return !free_.empty(); });
+  MutexLock lock(mutex_);
+  while (free_.empty()) cv_.wait(mutex_);
   Connection* c = free_.back();
   free_.pop_back();
   return Lease(this, c);
@@ -257,7 +260,7 @@ Database::Lease Database::acquire() {
 
 void Database::giveBack(Connection* c) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     free_.push_back(c);
   }
   cv_.notify_one();

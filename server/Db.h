@@ -1,15 +1,22 @@
 // A small SQL layer over SQLite and PostgreSQL. Statements are written once
 // with `?` placeholders and always bound as parameters, never spliced.
+//
+// Threads: a Connection is not thread-safe; it is used by one thread at a
+// time, the one holding its Lease. The Database (one, owned by ServerApp and
+// shared by every HTTP worker) is thread-safe: acquire() waits for a free
+// connection. A thread holds at most one Lease at a time: the SQLite pool has
+// a single connection, so a second acquire() on the same thread never returns.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "server/ThreadSafety.h"
 
 namespace gameserver {
 
@@ -71,7 +78,8 @@ std::unique_ptr<Connection> openSqlite(const std::string& path);
 std::unique_ptr<Connection> openPostgres(const std::string& url);
 
 // A fixed pool of connections plus the schema. SQLite gets one connection
-// (one writer); PostgreSQL several.
+// (one writer); PostgreSQL several. The Database owns the connections; a
+// Lease lends one and gives it back when dropped, and must not outlive it.
 class Database {
  public:
   // url: "sqlite:PATH" or "postgresql://..." / "postgres://...".
@@ -96,18 +104,19 @@ class Database {
     Database* db_;
     Connection* c_;
   };
-  Lease acquire();
+  // Waits until a connection is free.
+  Lease acquire() GS_EXCLUDES(mutex_);
 
  private:
   Database() = default;
   void migrate();
-  void giveBack(Connection* c);
+  void giveBack(Connection* c) GS_EXCLUDES(mutex_);
 
   Dialect dialect_ = Dialect::Sqlite;
-  std::vector<std::unique_ptr<Connection>> all_;
-  std::vector<Connection*> free_;
-  std::mutex mutex_;
-  std::condition_variable cv_;
+  std::vector<std::unique_ptr<Connection>> all_;  // set up before any thread shares the Database
+  Mutex mutex_;
+  std::vector<Connection*> free_ GS_GUARDED_BY(mutex_);
+  std::condition_variable_any cv_;
 };
 
 // Runs fn inside a transaction; commits on return, rolls back on throw.

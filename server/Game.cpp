@@ -27,7 +27,7 @@ PlayerLocks::Guard::~Guard() {
 PlayerLocks::Guard PlayerLocks::lock(int64_t playerId) {
   std::shared_ptr<std::mutex> m;
   {
-    std::lock_guard<std::mutex> g(mutex_);
+    MutexLock g(mutex_);
     auto& slot = locks_[playerId];
     if (!slot.first) slot.first = std::make_shared<std::mutex>();
     ++slot.second;
@@ -37,7 +37,7 @@ PlayerLocks::Guard PlayerLocks::lock(int64_t playerId) {
 }
 
 void PlayerLocks::release(int64_t id) {
-  std::lock_guard<std::mutex> g(mutex_);
+  MutexLock g(mutex_);
   auto it = locks_.find(id);
   if (it != locks_.end() && --it->second.second == 0) locks_.erase(it);
 }
@@ -54,13 +54,13 @@ void GameService::handleAsync(const std::string& body, const std::string& token,
                               std::function<void(GameAnswer)> done) {
   Request req;
   const auto* data = reinterpret_cast<const uint8_t*>(body.data());
-  // Sign-up and account login wait for password work: they answer from the
-  // password pool, so this thread goes back to serving others.
-  if (decodeRequest(data, body.size(), req) == DecodeError::None &&
-      (req.command == cmd::SignUp || req.command == cmd::AccountLogin)) {
+  // Rows that wait for slow work (password hashing) answer later, so this
+  // thread goes back to serving others.
+  const CommandRow* row = decodeRequest(data, body.size(), req) == DecodeError::None ? findCommand(req.command) : nullptr;
+  if (row && row->deferred) {
     auto started = std::chrono::steady_clock::now();
     try {
-      accounts_->handle(req, token, peer, maintenance(), [this, started, done](GameAnswer a) {
+      row->deferred(*this, req, token, peer, [this, started, done](GameAnswer a) {
         metrics_.recordGame(a.command, a.body.size(),
                             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
         done(std::move(a));
@@ -75,7 +75,7 @@ void GameService::handleAsync(const std::string& body, const std::string& token,
 }
 
 void GameService::setRandom(std::unique_ptr<slot::Random> random) {
-  std::lock_guard<std::mutex> g(randomMutex_);
+  MutexLock g(randomMutex_);
   random_ = std::move(random);
 }
 

@@ -1,5 +1,14 @@
 // The game protocol service: decodes a POST /game body, checks the session,
-// runs the command in one transaction and answers one batch.
+// runs the command's row of the command table (server/features/) in one
+// transaction and answers one batch.
+//
+// Threads: one GameService, owned by ServerApp, serves every HTTP worker at
+// once; handle(), sendMail(), pushNews() and purgeExpiredSessions() are
+// thread-safe. Requests of one player run one at a time (PlayerLocks, then
+// the player's row locked in the transaction); different players run in
+// parallel. The settings are a copy taken at construction and only read.
+// The Database and the Metrics belong to the caller and must outlive the
+// service; each request leases its own connection from the Database.
 #pragma once
 
 #include <atomic>
@@ -18,6 +27,7 @@
 #include "server/Metrics.h"
 #include "server/Replies.h"
 #include "server/Store.h"
+#include "server/ThreadSafety.h"
 #include "server/Wire.h"
 #include "server/slot/Random.h"
 
@@ -42,7 +52,9 @@ struct GameAnswer {
   int64_t playerId = 0;
 };
 
-// In-process serialisation of one player's requests.
+// In-process serialisation of one player's requests: lock() blocks while
+// another thread holds the same player, and the Guard releases on
+// destruction. Thread-safe; an entry lives only while someone holds or waits.
 class PlayerLocks {
  public:
   class Guard {
@@ -57,12 +69,13 @@ class PlayerLocks {
     int64_t id_;
     std::shared_ptr<std::mutex> m_;
   };
-  Guard lock(int64_t playerId);
+  Guard lock(int64_t playerId) GS_EXCLUDES(mutex_);
 
  private:
-  void release(int64_t id);
-  std::mutex mutex_;
-  std::unordered_map<int64_t, std::pair<std::shared_ptr<std::mutex>, int>> locks_;
+  void release(int64_t id) GS_EXCLUDES(mutex_);
+  Mutex mutex_;
+  // Per player: its mutex and how many hold or wait for it.
+  std::unordered_map<int64_t, std::pair<std::shared_ptr<std::mutex>, int>> locks_ GS_GUARDED_BY(mutex_);
 };
 
 struct CommandRow;
@@ -97,9 +110,9 @@ class GameService {
   static void classicUnlocked(const PlayerData& p, bool out[4]);
 
   // Outcomes come from libsodium; tests and tools may put a seeded source in.
-  void setRandom(std::unique_ptr<slot::Random> random);
+  void setRandom(std::unique_ptr<slot::Random> random) GS_EXCLUDES(randomMutex_);
 
-  // ---- for the command handlers (server/features/) ----
+  // ---- for the command handlers (server/features/); all thread-safe ----
   const Config& config() const { return config_; }
   Database& database() { return db_; }
   Metrics& metrics() { return metrics_; }
@@ -108,8 +121,8 @@ class GameService {
   AccountService& accounts() { return *accounts_; }
   // Runs fn(slot::Random&) with the outcome source held: one draw at a time.
   template <class F>
-  auto withRandom(F&& fn) {
-    std::lock_guard<std::mutex> g(randomMutex_);
+  auto withRandom(F&& fn) GS_EXCLUDES(randomMutex_) {
+    MutexLock g(randomMutex_);
     return fn(*random_);
   }
   // Packs `first` (always taken), then the queued news, then `fresh`; what
@@ -128,8 +141,8 @@ class GameService {
   Metrics& metrics_;
   PlayerLocks locks_;
   std::atomic<bool> maintenance_{false};
-  std::mutex randomMutex_;
-  std::unique_ptr<slot::Random> random_;
+  Mutex randomMutex_;
+  std::unique_ptr<slot::Random> random_ GS_PT_GUARDED_BY(randomMutex_) GS_GUARDED_BY(randomMutex_);
   std::unique_ptr<AccountService> accounts_;
 };
 

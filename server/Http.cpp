@@ -149,26 +149,29 @@ void ServerApp::run() {
 
 void ServerApp::stop() {
   {
-    std::lock_guard<std::mutex> lock(hkMutex_);
+    MutexLock lock(hkMutex_);
     stopping_ = true;
   }
   hkCv_.notify_all();
   if (http_) http_->stop();
 }
 
+bool ServerApp::waitForStop(std::chrono::seconds period) {
+  auto until = std::chrono::steady_clock::now() + period;
+  MutexLock lock(hkMutex_);
+  while (!stopping_ && hkCv_.wait_until(hkMutex_, until) != std::cv_status::timeout) {
+  }
+  return stopping_;
+}
+
 void ServerApp::housekeeping() {
-  std::unique_lock<std::mutex> lock(hkMutex_);
-  while (!stopping_) {
-    hkCv_.wait_for(lock, std::chrono::seconds(60), [this] { return stopping_; });
-    if (stopping_) break;
-    lock.unlock();
+  while (!waitForStop(std::chrono::seconds(60))) {
     try {
       int64_t n = game_->purgeExpiredSessions();
       if (n) GS_LOG_INFO("sessions: %lld expired and removed", static_cast<long long>(n));
     } catch (const std::exception& e) {
       GS_LOG_ERROR("sessions: purge failed: %s", e.what());
     }
-    lock.lock();
   }
 }
 

@@ -1,11 +1,21 @@
 // The HTTP routes: the game route, the directory and the side services, plus
 // the whole server assembled (database, service, listener) for main and tests.
+//
+// Threads: the listener (server/http) runs the route methods on its event
+// loops (the ones that never block) or its request workers, many at once;
+// /game finishes on whichever thread the GameService answers on. run()
+// blocks the thread that calls it; one housekeeping thread purges expired
+// sessions. ServerApp owns everything they share (settings, Metrics,
+// Database, GameService, the listener) and outlives them: stop() returns only
+// once the answers in flight are written. The route methods change nothing
+// of ServerApp itself, only what they reach through the thread-safe
+// GameService, Database and Metrics.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -13,8 +23,8 @@
 #include "server/Db.h"
 #include "server/Game.h"
 #include "server/Metrics.h"
+#include "server/ThreadSafety.h"
 #include "server/http/HttpServer.h"
-
 
 namespace gameserver {
 
@@ -45,6 +55,8 @@ class ServerApp {
   // Wires the routes below to the listener.
   void routes();
   void housekeeping();
+  // Waits up to `period`; true as soon as stop() has been called.
+  bool waitForStop(std::chrono::seconds period) GS_EXCLUDES(hkMutex_);
 
   // One method per route. /game answers through `reply`, possibly from the
   // password pool; the others fill `res` on a worker (or the event loop,
@@ -71,9 +83,9 @@ class ServerApp {
   std::unique_ptr<http::HttpServer> http_;
   int port_ = 0;
   std::thread housekeeper_;
-  std::mutex hkMutex_;
-  std::condition_variable hkCv_;
-  bool stopping_ = false;
+  Mutex hkMutex_;
+  std::condition_variable_any hkCv_;
+  bool stopping_ GS_GUARDED_BY(hkMutex_) = false;
 };
 
 }  // namespace gameserver

@@ -1,5 +1,8 @@
 // The server's own logging: one line per event on standard error, with a
 // UTC timestamp and level. Standard output is kept for the "listening on" line.
+//
+// Threads: thread-safe; the level, the sink and each written line are under
+// one process-wide mutex, so lines of different workers never interleave.
 #pragma once
 
 #include <chrono>

@@ -1,6 +1,9 @@
 // Player mail: storage, the list and confirmation replies, and the read and
 // collect operations. Gifts are credited through ledger rows in the caller's
 // transaction, so a mail is marked collected exactly when its gift is paid.
+//
+// Threads: a MailStore works on the connection it is given and belongs to the
+// thread holding that connection's lease; the builders are pure functions.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 namespace gameserver {
 
 void Metrics::recordGame(int command, size_t answerBytes, double seconds) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   ++byCommand_[command];
   for (size_t i = 0; i < kLatencyBuckets.size(); ++i)
     if (seconds <= kLatencyBuckets[i]) ++latency_[i];
@@ -18,27 +18,27 @@ void Metrics::recordGame(int command, size_t answerBytes, double seconds) {
 }
 
 void Metrics::recordHttp(const std::string& route) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   ++byRoute_[route];
 }
 
 void Metrics::recordError(const std::string& kind) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   ++errors_[kind];
 }
 
 void Metrics::playerSeen(int64_t playerId, int64_t now) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   lastSeen_[playerId] = now;
 }
 
 void Metrics::playerGone(int64_t playerId) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   lastSeen_.erase(playerId);
 }
 
 size_t Metrics::playersOnline(int64_t now, int64_t idleSeconds) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   for (auto it = lastSeen_.begin(); it != lastSeen_.end();) {
     if (it->second < now - idleSeconds) it = lastSeen_.erase(it);
     else ++it;
@@ -48,7 +48,7 @@ size_t Metrics::playersOnline(int64_t now, int64_t idleSeconds) {
 
 std::string Metrics::render(int64_t now, int64_t idleSeconds) {
   size_t online = playersOnline(now, idleSeconds);
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   std::ostringstream o;
   o << "# HELP tidemarrow_game_requests_total Game requests by command id.\n"
     << "# TYPE tidemarrow_game_requests_total counter\n";

@@ -1,6 +1,10 @@
 // Bounded password work: argon2 runs on a small pool of its own (each hash
 // takes tens of milliseconds and 64 MiB), with a short queue and a deadline
 // for waiting in it; and attempts are limited per key with a growing wait.
+//
+// Threads: both classes are thread-safe (one mutex each) and belong to the
+// AccountService. The pool owns its threads and joins them when destroyed;
+// a job runs on one of them and must not outlive what it captured.
 #pragma once
 
 #include <chrono>

@@ -1,4 +1,6 @@
 // Builders for the replies this server sends, field for field as the client reads them.
+//
+// Threads: pure functions of their arguments; safe from any thread.
 #pragma once
 
 #include <cstdint>

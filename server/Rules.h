@@ -1,5 +1,7 @@
 // Progression rules the client depends on: levels, experience, bet ladders,
 // auto-spin unlock levels.
+//
+// Threads: pure functions and constant tables; safe from any thread.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 // Storage operations of the game server on one connection. Callers own the
 // transaction; balances change only together with their ledger row.
+//
+// Threads: a Store borrows one connection and belongs to the thread holding
+// that connection's lease; it is made per request and never shared.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 // Byte-level framing of the game protocol: big-endian values, request
 // decoding with bounds checks, reply construction and answer batches.
+//
+// Threads: Reader and the writers are per-use values; the functions are pure.
 #pragma once
 
 #include <cstddef>

@@ -156,6 +156,11 @@ void CFreeGameBalance::placeNumber() {
 }
 
 void CFreeGameBalance::exit() {
+    if (m_resourcesLoaded) {
+        resourceManager(m_balanceType, false);
+        m_resourcesLoaded = false;
+    }
+    if (!m_closed) engine::log("Free game balance left before it closed: type %d", static_cast<int>(m_balanceType));
     unscheduleUpdate();
     unschedule(kExitKey);
     m_counting = false;

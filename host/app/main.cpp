@@ -2,8 +2,10 @@
 // a window size), then runs the director's frames headless.
 #include "Classes/app/AppDelegate.h"
 #include "Classes/platform/DesktopJavaLayer.h"
+#include "engine/base/FileUtils.h"
 #include "engine/platform/HostLoop.h"
 #include "engine/render/Window.h"
+#include "host/common/ContentDir.h"
 #include "host/common/Drawing.h"
 
 #include <atomic>
@@ -26,6 +28,11 @@ int main(int argc, char** argv) {
     if (parsed >= 0) {
         return parsed;
     }
+    // The content next to the program (build tree or install prefix); without
+    // it, res/ under the working folder as before.
+    const std::string content = host::contentDirFor(host::executableDir(argv[0]));
+    engine::FileUtils& files = engine::FileUtils::getInstance();
+    if (files.isFileExist(content + "game_config.xml")) files.setDefaultResourceRootPath(content);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     // No JVM on a desktop: the stand-in answers the device calls.

@@ -4,6 +4,7 @@
 #include "Classes/app/CStatePlay.h"
 #include "Classes/app/CStateStart.h"
 #include "Classes/machine/reels/IconLabels.h"
+#include "Classes/slots/CWinBaseSlot.h"
 #include "Classes/ui/CWinAlertPanel.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "engine/base/EventBus.h"
@@ -181,9 +182,23 @@ std::unique_ptr<Screenshots> Screenshots::create(const std::string& dir, int wid
     s->_renderer = std::move(r);
     s->_watch = std::make_unique<Watch>();
     Screenshots* self = s.get();
+    // The slot screen posts false when its presentation starts and again when
+    // it is back to idle: the picture is of the idle screen after a spin.
     engine::EventBus::getInstance().observe(self, CWinDesktop::kSpinningEvent, [self](engine::Ref* o) {
         auto* b = dynamic_cast<engine::Bool*>(o);
-        if (b && !b->getValue()) self->note("spin");
+        if (!b) return;
+        if (b->getValue()) {
+            self->_spinning = true;
+            return;
+        }
+        engine::Node* games = CWinDesktop::sharedWinDesktop()->getGameLayer();
+        bool idle = true;
+        for (engine::Node* n : games ? games->getChildren() : std::vector<engine::Node*>()) {
+            if (auto* slot = dynamic_cast<CWinBaseSlot*>(n)) idle = slot->getSpinStatus() == SPIN_IDLE;
+        }
+        if (!self->_spinning || !idle) return;
+        self->_spinning = false;
+        self->note("spin-" + std::to_string(++self->_spins));
     });
     g_active = self;
     return s;

@@ -64,6 +64,8 @@ private:
     int _quiet = -1;    // frames since the last noted change; -1: nothing waiting
     int _waiting = 0;   // frames since the first noted change
     bool _drawn = false;   // the waiting picture's latest frame is drawn
+    bool _spinning = false;
+    int _spins = 0;
 };
 
 // The call for bots and screens: when pictures are being taken, one is

@@ -27,7 +27,7 @@
 #include "engine/ui/Widget.h"
 #include "engine/render/Window.h"
 #include "host/common/Drawing.h"
-#include "host/play/ContentDir.h"
+#include "host/common/ContentDir.h"
 #include "host/play/SpinBot.h"
 
 #include <atomic>
@@ -77,7 +77,7 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
     app.add_option("--writable", o.writable, "device storage: settings, credentials, device id, downloads")
         ->type_name("DIR");
     app.add_option("--res", o.res,
-                   "client content folder (default " + play::contentDirFor(play::executableDir(argv[0])) + ")")
+                   "client content folder (default " + host::contentDirFor(host::executableDir(argv[0])) + ")")
         ->type_name("DIR");
     std::vector<std::string> bot;
     app.add_option("--bot", bot, "the bot script to run (see Bots below)")
@@ -135,7 +135,7 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
         return cli.fail(std::cerr, "--machine and --spins go with --bot play");
     if (o.bot == "play" && !o.secondsGiven) o.seconds = 600.0;
     if (o.bot == "social" && o.socialId.empty()) return cli.fail(std::cerr, "--bot social needs --social-id");
-    if (o.res.empty()) o.res = play::contentDirFor(play::executableDir(argv[0]));
+    if (o.res.empty()) o.res = host::contentDirFor(host::executableDir(argv[0]));
     if (o.res.back() != '/') o.res += '/';
     return -1;
 }

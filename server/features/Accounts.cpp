@@ -38,7 +38,7 @@ struct Retry {};
 
 // Sign-up (606) and account login (607) answer from the password pool; a
 // caller that must wait (tests, tools) waits here. The HTTP route does not:
-// GameService::handleAsync hands them to the pool directly.
+// their rows give GameService::handleAsync answerLater instead.
 GameAnswer accountForm(GameService& game, const Request& req, const std::string& token, const std::string& peer) {
   std::promise<GameAnswer> p;
   auto f = p.get_future();
@@ -151,6 +151,11 @@ GameAnswer login(GameService& game, const Request& req, const std::string&, cons
   GS_LOG_INFO("login: player %lld (%s) from %s, client %s", static_cast<long long>(playerId), kindName(kind),
               peer.c_str(), appendix.clientVersion.c_str());
   return a;
+}
+
+void answerLater(GameService& game, const Request& req, const std::string& token, const std::string& peer,
+                 std::function<void(GameAnswer)> done) {
+  game.accounts().handle(req, token, peer, game.maintenance(), std::move(done));
 }
 
 GameAnswer signUp(GameService& game, const Request& req, const std::string& token, const std::string& peer) {

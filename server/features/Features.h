@@ -1,6 +1,7 @@
 // The command handlers, one namespace and one file per feature. A new
 // command gets its handler here and in its feature's file, and one row in
-// Table.cpp; nothing else changes.
+// Table.cpp; nothing else changes. Handlers run on the HTTP worker threads,
+// many at once, and keep no state of their own (see Handler.h).
 #pragma once
 
 #include <vector>
@@ -21,6 +22,9 @@ namespace accounts {
 GameAnswer login(GameService& game, const Request& req, const std::string& sessionToken, const std::string& peer);
 GameAnswer signUp(GameService& game, const Request& req, const std::string& sessionToken, const std::string& peer);
 GameAnswer accountLogin(GameService& game, const Request& req, const std::string& sessionToken, const std::string& peer);
+// Sign-up and account login from the password pool, answered through `done`.
+void answerLater(GameService& game, const Request& req, const std::string& sessionToken, const std::string& peer,
+                 std::function<void(GameAnswer)> done);
 }  // namespace accounts
 
 // Machines, spins and jackpots: features/Spins.cpp

@@ -2,6 +2,9 @@
 // 20, 32, 40), the end of a feature (201), the test panel's forced outcomes
 // (200, test servers only), and what a spin does with them. The handlers of
 // the command table are declared in Features.h (namespace freegame).
+//
+// Threads: like every handler, these run inside one request's transaction
+// on the thread holding its connection, and keep no state of their own.
 #pragma once
 
 #include <cstdint>

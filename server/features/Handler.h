@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,10 @@ using SessionHandler = std::vector<Bytes> (*)(Turn& turn);
 // The session token is the caller's cookie, if any (a guest signing up).
 using OpenHandler = GameAnswer (*)(GameService& game, const Request& req, const std::string& sessionToken,
                                    const std::string& peer);
+// The same, answering through `done` later and maybe on another thread, so
+// the HTTP worker is free meanwhile (password work). `done` runs once.
+using AsyncOpenHandler = void (*)(GameService& game, const Request& req, const std::string& sessionToken,
+                                  const std::string& peer, std::function<void(GameAnswer)> done);
 // Runs when the request failed after all (a server or balance error): may
 // replace the refusal answer with what the client still needs to go on.
 using FailureHandler = void (*)(GameService& game, const Request& req, const std::string& sessionToken,
@@ -73,6 +78,7 @@ struct CommandRow {
   SessionHandler session;   // Session and Dev rows
   OpenHandler open;         // Open rows
   FailureHandler failed;    // optional
+  AsyncOpenHandler deferred;  // optional, Open rows: what the HTTP route runs instead of `open`
 };
 
 // The row of a request id, or nullptr for an id the client never sends.

@@ -10,14 +10,15 @@ namespace gameserver {
 
 namespace {
 
-constexpr CommandRow open(int16_t command, const char* feature, OpenHandler h) {
-  return {command, feature, Gate::Open, nullptr, h, nullptr};
+// `deferred`, when given, answers the HTTP route without holding its worker.
+constexpr CommandRow open(int16_t command, const char* feature, OpenHandler h, AsyncOpenHandler deferred = nullptr) {
+  return {command, feature, Gate::Open, nullptr, h, nullptr, deferred};
 }
 constexpr CommandRow inSession(int16_t command, const char* feature, SessionHandler h, FailureHandler failed = nullptr) {
-  return {command, feature, Gate::Session, h, nullptr, failed};
+  return {command, feature, Gate::Session, h, nullptr, failed, nullptr};
 }
 constexpr CommandRow devOnly(int16_t command, SessionHandler h) {
-  return {command, "dev", Gate::Dev, h, nullptr, nullptr};
+  return {command, "dev", Gate::Dev, h, nullptr, nullptr, nullptr};
 }
 // A feature that is not built yet answers the tip and changes nothing.
 constexpr CommandRow notYet(int16_t command, const char* feature) {
@@ -27,8 +28,8 @@ constexpr CommandRow notYet(int16_t command, const char* feature) {
 constexpr CommandRow kRows[] = {
     // login and accounts
     open(cmd::Login, "accounts", accounts::login),
-    open(cmd::SignUp, "accounts", accounts::signUp),
-    open(cmd::AccountLogin, "accounts", accounts::accountLogin),
+    open(cmd::SignUp, "accounts", accounts::signUp, accounts::answerLater),
+    open(cmd::AccountLogin, "accounts", accounts::accountLogin, accounts::answerLater),
     inSession(cmd::SocialConnected, "accounts", session::nothingOwed),
 
     // session housekeeping

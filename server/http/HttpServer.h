@@ -2,6 +2,12 @@
 // threads, so a slow or idle client costs a socket and a small buffer only.
 // Each request must arrive whole (headers and body) within a deadline and
 // within limits; handlers run on a worker pool sized to the database.
+//
+// Threads: the event loop runs on run()'s caller (and ioThreads - 1 more);
+// Run::Inline handlers run there, Pool handlers on the workers, many at once,
+// so handlers must be thread-safe. A Reply may be called from any thread.
+// The HttpServer owns its sockets, workers and buffers; the handlers it is
+// given must stay valid until stop() has returned.
 #pragma once
 
 #include <atomic>

@@ -1,5 +1,7 @@
 // Storage of the video machines' free games and of forced outcomes (test
 // servers only). Callers own the transaction.
+//
+// Threads: like Store, it borrows one leased connection and is never shared.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 // The payline tables the client has built in: rows per column, row 0 at the
 // top; the cell of column c on row r is 5 * r + c.
+//
+// Threads: constant tables; safe from any thread.
 #pragma once
 
 #include <array>

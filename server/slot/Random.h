@@ -1,5 +1,8 @@
 // Sources of outcome randomness. Live play uses the operating system's CSPRNG
 // through libsodium; the seeded generator exists for tests and the simulator.
+//
+// Threads: a Random is used by one thread at a time; the GameService owns its
+// source and draws from it under its own mutex.
 #pragma once
 
 #include <cstdint>

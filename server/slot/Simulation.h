@@ -2,6 +2,9 @@
 // prints: return with its 95 % interval, hit rate, feature frequency and the
 // spread of wins. A round is a paid spin with every free spin it starts
 // (selector picks drawn at random), as in playRound.
+//
+// Threads: simulate() makes its own seeded Random and figures; calls on
+// different threads share nothing.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 // Slot math: machine definitions (reel strips, pay tables, paylines), line
 // evaluation and the drawing of one spin. Pure computation: no storage.
+//
+// Threads: the machine definitions are built once on first use and then only
+// read; play() uses only the Random it is given.
 #pragma once
 
 #include <array>

@@ -1,5 +1,7 @@
 // Spin results as the client reads them: reply 12 for the video machines,
 // reply 1002 for the classic list.
+//
+// Threads: pure functions of their arguments; safe from any thread.
 #pragma once
 
 #include <cstdint>

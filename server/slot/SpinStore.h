@@ -1,5 +1,7 @@
 // Storage of spins: the machine a player has open, running free-spin series,
 // collectibles and every round as it was answered. Callers own the transaction.
+//
+// Threads: like Store, it borrows one leased connection and is never shared.
 #pragma once
 
 #include <cstdint>

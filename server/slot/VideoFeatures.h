@@ -2,6 +2,8 @@
 // selector (what lies behind each of the four boxes) before the answer; the
 // pick reveals it and starts the free spins at the triggering bet. Pure
 // computation: storage is in FeatureStore.h, requests in server/features/FreeGame.h.
+//
+// Threads: pure functions of their arguments and the Random they are given.
 #pragma once
 
 #include <array>

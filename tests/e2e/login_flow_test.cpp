@@ -141,7 +141,11 @@ TEST_F(LoginE2E, Reply105SendsTheClientThroughTheStartStateToAFreshLogin) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     ASSERT_TRUE(waitFor([&] { return count(replies, 105) > 0; }, 12));
     ASSERT_TRUE(waitFor([] { return CState::getCurrentStateId() == STATE_LOGIN; }));
-    EXPECT_EQ(GameSetting::getInstance()->getServerUrlRequests(), asks + 1);
+    // A poll already in flight when the first 105 arrives gets 105 as well,
+    // and each 105 sends the client through the start state once.
+    const int restarts = GameSetting::getInstance()->getServerUrlRequests() - asks;
+    EXPECT_GE(restarts, 1);
+    EXPECT_LE(restarts, count(replies, 105));
     EXPECT_GE(count(requests, 100) + count(requests, 1003), 1);
     EXPECT_LE(count(requests, 100), 1) << "the heartbeat went on after 105";
     tapGuest();

@@ -5,6 +5,7 @@
 // screen plays all eight by itself on entering, and its summary's 201 ends
 // the feature.
 #include "Classes/app/CState.h"
+#include "Classes/bonus/CWinFireBox.h"
 #include "Classes/data/CPlayer.h"
 #include "Classes/machine/CMachine.h"
 #include "Classes/machine/CMachineManager.h"
@@ -93,6 +94,50 @@ TEST_F(VideoFreeGameE2E, ForcedTriggerPickRestartResumeAndEnd) {
     EXPECT_GE(count(requests, 201), 1);
     EXPECT_EQ(record()->getFreeSpinNum(), 0);
     EXPECT_FALSE(record()->getIsFreeGame()) << "the summary's end clears the pending flag";
+}
+
+TEST_F(VideoFreeGameE2E, TheWholeFreeGameByTaps) {
+    startServer({"--dev"});
+    startClient();
+    login();
+    // The test panel's switch (free game on) is the only message sent here.
+    CMessage force;
+    force.setCmdId(200);
+    force.setBool(false);
+    force.setBool(true);
+    force.setBool(false);
+    force.setBool(false);
+    send(force);
+    ASSERT_TRUE(answered(200, 1));
+
+    CMessage open;
+    open.setCmdId(11);
+    open.setChar(0);
+    send(open);
+    ASSERT_TRUE(answered(11, 1));
+    engine::Node* spin = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (spin = driver->find("Button_spin")) != nullptr && driver->isShown(spin); }))
+        << "the machine screen did not open";
+    const int goldBefore = CPlayer::sharedPlayer()->getGold();
+    ASSERT_TRUE(driver->tapNode(spin));
+    ASSERT_TRUE(answered(12, 1));
+
+    // The trigger's presentation hands over to the box selector.
+    CWinFireBox* box = CWinFireBox::sharedWinFireBox();
+    engine::Node* second = nullptr;
+    ASSERT_TRUE(waitFor([&] { return box->isRunning() && (second = driver->find("btn2")) != nullptr; }, 30))
+        << "the selector did not open";
+    driver->stepSeconds(0.5f);
+    ASSERT_TRUE(driver->tapNode(second));
+    ASSERT_TRUE(answered(13, 1)) << "the pick was not answered";
+    EXPECT_EQ(count(requests, 13), 1);
+
+    // Free spins run by themselves; the summary's 201 ends the feature.
+    ASSERT_TRUE(waitFor([&] { return count(replies, 205) >= 1; }, 120))
+        << "free spins left " << int(record()->getFreeSpinNum()) << ", spins sent " << count(requests, 12);
+    EXPECT_EQ(count(requests, 12), 9) << "the trigger and its eight free spins";
+    EXPECT_FALSE(record()->getIsFreeGame());
+    EXPECT_GT(CPlayer::sharedPlayer()->getGold(), goldBefore) << "the scatter and the free spins paid";
 }
 
 }  // namespace

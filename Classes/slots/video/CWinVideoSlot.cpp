@@ -27,7 +27,8 @@ using engine::ui::Helper;
 using engine::ui::Widget;
 
 namespace {
-const char* const kIntroKey = "video_intro_done";
+// The rain and the lightning of the free spins.
+const char* const kWeatherFiles[] = {"anim/effect/rain/rain.ExportJson", "anim/freeGame/Lightning/Lightning.ExportJson"};
 }
 
 std::function<float()> CWinVideoSlot::defaultRandom() {
@@ -114,6 +115,9 @@ void CWinVideoSlot::buildScreen() {
         addChild(m_show.get());
     }
 
+    if (m_spec.index == 0 || m_spec.index == 2) {
+        for (const char* file : kWeatherFiles) engine::ArmatureDataManager::getInstance().addArmatureFileInfo(file);
+    }
     m_wave = seek(m_spec.weatherPanel);
     if (m_wave) m_wave->setVisible(false);
     if (Widget* black = seek("Panel_black")) {
@@ -160,6 +164,9 @@ void CWinVideoSlot::exit() {
     stopWeather();
     clearIntro();
     CWinBaseSlot::exit();
+    if (m_spec.index == 0 || m_spec.index == 2) {
+        for (const char* file : kWeatherFiles) engine::ArmatureDataManager::getInstance().removeArmatureFileInfo(file);
+    }
     m_singleReels.clear();
     m_m3Reels.clear();
     m_show = nullptr;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 using tmtest::SpinAnswer;
@@ -13,6 +15,9 @@ struct RunCase {
     const char* name;
     short level;
 };
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
 
 class BigWinRuns : public tmtest::BonusFixture, public ::testing::WithParamInterface<RunCase> {
 protected:

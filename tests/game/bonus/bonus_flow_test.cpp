@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 using tmtest::SpinAnswer;
@@ -113,6 +115,9 @@ struct SelectorCase {
     int tag;
     std::vector<uint8_t> choices;
 };
+
+void PrintTo(const SelectorCase& c, std::ostream* os) { *os << c.name; }
+
 
 class LocalSelectors : public tmtest::BonusFixture, public ::testing::WithParamInterface<SelectorCase> {};
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 
 namespace {
@@ -38,6 +40,9 @@ struct EndCase {
     std::function<void()> beforePick;
     int replyKind, replyCount;
 };
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
 
 class SelectorEnds : public Selectors, public ::testing::WithParamInterface<EndCase> {};
 

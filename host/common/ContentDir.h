@@ -1,6 +1,6 @@
 #pragma once
-// Where tidemarrow-play finds the client content when --res is not given:
-// next to the program, the way a build tree and an install prefix both lay
+// Where the desktop programs find the client content by default: next to
+// the program, the way a build tree and an install prefix both lay
 // it out (bin/tidemarrow-play and share/tidemarrow/res/), so a tree that is
 // copied or moved elsewhere keeps working.
 #include <unistd.h>
@@ -14,7 +14,7 @@
 #define TM_CONTENT_FROM_BIN "../share/tidemarrow/res"
 #endif
 
-namespace play {
+namespace host {
 
 // The folder holding the running executable (symbolic links resolved), or
 // "" when it cannot be told.
@@ -42,4 +42,4 @@ inline std::string contentDirFor(const std::string& exeDir) {
     return dir;
 }
 
-}  // namespace play
+}  // namespace host
