@@ -22,6 +22,7 @@ struct Config {
   int sessionIdleSeconds = 1800;
   int64_t startCoins = 50000;
   int64_t startGems = 10;
+  int startLevel = 1;  // a new player's level, with the machines, bets and auto-spins it opens
   int httpTimeoutSeconds = 30;  // handed to the client in the login answer
   int threads = 0;  // request workers; 0: sized to the database
   int dbPool = 8;
