@@ -27,6 +27,7 @@
 #include "Classes/machine/show/CMachineShow.h"
 #include "Classes/slots/BigWinPanel.h"
 #include "Classes/slots/CWinBaseSlot.h"
+#include "Classes/slots/classic/CWinClassicSlot.h"
 #include "Classes/slots/video/CWinMachines.h"
 #include "Classes/slots/video/VideoFeature.h"
 #include "Classes/ui/CWinAlertPanel.h"
@@ -78,6 +79,10 @@ TM_SINGLETON_RESET(Game, CWinLevelUpUnlockPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineUnlockPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinNewSlots::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineFirst::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinClassicFirst::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinClassicThird::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinSlotNinja::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinSlotEgypt::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineSecond::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineThird::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineFour::destroyInstance);
