@@ -219,11 +219,7 @@ TEST_F(LoginE2E, ClosedServerShowsItsAlertAndTheButtonsAskTheDirectoryAgain) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     int asks = GameSetting::getInstance()->getServerUrlRequests();
     tapGuest();
-    // A poll already in flight when the first 105 arrives gets 105 as well,
-    // and each 105 sends the client through the start state once.
-    const int restarts = GameSetting::getInstance()->getServerUrlRequests() - asks;
-    EXPECT_GE(restarts, 1);
-    EXPECT_LE(restarts, count(replies, 105));
+    EXPECT_EQ(GameSetting::getInstance()->getServerUrlRequests(), asks + 1);
     EXPECT_EQ(count(requests, 101), 0);
     ASSERT_TRUE(waitFor([] { return GameSetting::getInstance()->isServerOpen(); }));
     ASSERT_TRUE(waitFor([&] { return login->isRunning(); }));

@@ -53,8 +53,8 @@ TEST_F(MovedTree, ACopiedTreeLogsInAndALinkToItRuns) {
     const std::string play = copyTree("elsewhere", true);
     ASSERT_TRUE(server.start(dir)) << "tidemarrow-server did not start";
     std::string out;
-    EXPECT_EQ(runProgram(play, {"--directory", server.address(), "--writable", dir + "/device", "--seconds", "20", "--bot",
-                         "guest"},
+    EXPECT_EQ(runProgram(play,
+                  {"--directory", server.address(), "--writable", dir + "/device", "--seconds", "20", "--bot", "guest"},
                   out),
               0)
         << out;
@@ -64,9 +64,8 @@ TEST_F(MovedTree, ACopiedTreeLogsInAndALinkToItRuns) {
     fs::create_directories(link.parent_path());
     fs::create_symlink(play, link);
     out.clear();
-    EXPECT_EQ(runProgram(link.string(), {"--directory", "127.0.0.1:1", "--writable", dir + "/device2", "--frames", "2",
-                                  "--fast"},
-                  out),
+    EXPECT_EQ(runProgram(link.string(),
+                  {"--directory", "127.0.0.1:1", "--writable", dir + "/device2", "--frames", "2", "--fast"}, out),
               0)
         << out;
     out.clear();
@@ -82,8 +81,9 @@ TEST_F(MovedTree, WithoutItsContentTheProgramSaysWhereItLooked) {
 
     // --res still wins over the place next to the program.
     out.clear();
-    EXPECT_EQ(runProgram(play, {"--res", kBuiltContent.string(), "--directory", "127.0.0.1:1", "--writable",
-                         dir + "/device", "--frames", "2", "--fast"},
+    EXPECT_EQ(runProgram(play,
+                  {"--res", kBuiltContent.string(), "--directory", "127.0.0.1:1", "--writable", dir + "/device",
+                   "--frames", "2", "--fast"},
                   out),
               0)
         << out;

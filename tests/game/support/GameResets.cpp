@@ -17,6 +17,7 @@
 #include "Classes/data/CMailManager.h"
 #include "Classes/data/CPlayer.h"
 #include "Classes/machine/CMachineManager.h"
+#include "Classes/machine/show/CMachineShow.h"
 #include "Classes/net/CHttpManager.h"
 #include "Classes/net/CMessageReceive.h"
 #include "Classes/net/CMessageSend.h"
@@ -24,7 +25,6 @@
 #include "Classes/platform/PlatformHooks.h"
 #include "Classes/resource/CGameResourceManager.h"
 #include "Classes/resource/ImageDownloader.h"
-#include "Classes/machine/show/CMachineShow.h"
 #include "Classes/slots/BigWinPanel.h"
 #include "Classes/slots/CWinBaseSlot.h"
 #include "Classes/slots/classic/CWinClassicSlot.h"
@@ -78,14 +78,10 @@ TM_SINGLETON_RESET(Game, CWinLevelUpPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinLevelUpUnlockPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineUnlockPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinNewSlots::destroyInstance);
-TM_SINGLETON_RESET(Game, CWinMachineFirst::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinClassicFirst::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinClassicThird::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinSlotNinja::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinSlotEgypt::destroyInstance);
-TM_SINGLETON_RESET(Game, CWinMachineSecond::destroyInstance);
-TM_SINGLETON_RESET(Game, CWinMachineThird::destroyInstance);
-TM_SINGLETON_RESET(Game, CWinMachineFour::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMailPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineFirst::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineSecond::destroyInstance);
