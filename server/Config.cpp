@@ -64,6 +64,7 @@ const Setting kSettings[] = {
     {"sessions-per-player", "N", "live sessions kept per player; a new login past it ends the oldest (default 5)"},
     {"db-pool", "N", "PostgreSQL connections (default 8; SQLite always uses one writer)"},
     {"log-level", "LEVEL", "debug, info, warn or error (default info)"},
+    {"ledger-check", "MODE", "balance check at start: checkpoint (the ledger rows since the last clean stop) or full"},
 };
 
 bool parseInt(const std::string& s, int64_t lo, int64_t hi, int64_t& out) {
@@ -135,6 +136,9 @@ std::string apply(Config& c, const std::string& key, const std::string& value, b
   } else if (key == "db-pool") {
     if (!parseInt(value, 1, 256, n)) return "--db-pool: expected 1..256";
     c.dbPool = static_cast<int>(n);
+  } else if (key == "ledger-check") {
+    if (value != "checkpoint" && value != "full") return "--ledger-check: expected checkpoint or full";
+    c.fullLedgerCheck = value == "full";
   } else if (key == "log-level") {
     if (value != "debug" && value != "info" && value != "warn" && value != "error")
       return "--log-level: expected debug, info, warn or error";
