@@ -108,8 +108,24 @@ void BM_LedgerServerStartAndStop(benchmark::State& state) {
   state.SetLabel(config.fullLedgerCheck ? "--ledger-check full" : "from the checkpoint");
 }
 
+// The same on an empty database: what a start costs besides the check.
+void BM_LedgerServerStartAndStopEmpty(benchmark::State& state) {
+  char tmpl[] = "/tmp/tm-ledger-bench-XXXXXX";
+  std::filesystem::path dir = mkdtemp(tmpl);
+  Config config;
+  config.dbUrl = "sqlite:" + (dir / "empty.db").string();
+  config.listenPort = 0;
+  for (auto _ : state) {
+    ServerApp app(config);
+    benchmark::DoNotOptimize(app.start());
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
 }  // namespace
 
+BENCHMARK(BM_LedgerServerStartAndStopEmpty)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_LedgerFormerFullComparison)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_LedgerCheck)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_LedgerServerStartAndStop)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
