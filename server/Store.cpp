@@ -31,10 +31,10 @@ int64_t Store::bindIdentity(IdentityKind kind, const std::string& ident, int64_t
   return findIdentity(kind, ident).value_or(playerId);
 }
 
-int64_t Store::createPlayer(int64_t coins, int64_t gems, int ladder, int64_t now) {
+int64_t Store::createPlayer(int64_t coins, int64_t gems, int ladder, int64_t now, int level) {
   Rows r = c_.query(
-      "INSERT INTO players (coins, gems, level, exp, ladder, vip, created_at) VALUES (0, 0, 1, 0, ?, 0, ?) RETURNING id",
-      {ladder, now});
+      "INSERT INTO players (coins, gems, level, exp, ladder, vip, created_at) VALUES (0, 0, ?, 0, ?, 0, ?) RETURNING id",
+      {level, ladder, now});
   int64_t id = r.at(0).getInt(0);
   if (id > std::numeric_limits<int32_t>::max()) throw DbError("player ids exhausted");
   if (coins) changeBalance(id, Currency::Coins, coins, "welcome grant", now);

@@ -68,7 +68,7 @@ class Store {
   // Binds ident to player unless already bound; returns the bound player.
   int64_t bindIdentity(IdentityKind kind, const std::string& ident, int64_t playerId);
   // A new player with its starting grant written to the ledger.
-  int64_t createPlayer(int64_t coins, int64_t gems, int ladder, int64_t now);
+  int64_t createPlayer(int64_t coins, int64_t gems, int ladder, int64_t now, int level = 1);
   std::optional<PlayerData> loadPlayer(int64_t id);
   // Holds the player's row until the transaction ends (PostgreSQL row lock;
   // SQLite already holds its single write lock).

@@ -95,6 +95,50 @@ TEST_P(GameTest, GuestLoginAnswersRecordThenMachineList) {
   EXPECT_EQ(s.ledgerSum(l.playerId, Currency::Gems), 10);
 }
 
+// A server started with --start-level: a new player begins at that level with
+// what it opens (every video machine at 30, its ladder), no level-up reward,
+// and players made before keep their own level.
+class StartLevelTest : public GameTest {
+ protected:
+  void configure(Config& c) override {
+    GameTest::configure(c);
+    c.startLevel = 30;
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Backends, StartLevelTest, ::testing::ValuesIn(gstest::backends()), gstest::backendName);
+
+TEST_P(StartLevelTest, ANewPlayerStartsAtTheLevelWithWhatItOpens) {
+  Logged l = login(gstest::guestLogin("device-30"));
+  ASSERT_EQ(commands(l.replies), (std::vector<int>{101, 102}));
+  Reader r = payloadOf(l.replies[0]);
+  r.getInt();
+  EXPECT_EQ(r.getInt(), 50000) << "the welcome grant only";
+  r.getInt();
+  EXPECT_EQ(r.getShort(), 30);
+  EXPECT_EQ(r.getInt(), 0);
+  EXPECT_EQ(r.getInt(), expNeeded(30));
+  r.getChar();
+  r.getShort();
+  EXPECT_EQ(r.getChar(), ladderLength(30));
+  Reader m = payloadOf(l.replies[1]);
+  ASSERT_EQ(m.getChar(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(m.getBool()) << "machine " << i;
+    m.getBool();
+    m.getChar();
+  }
+  for (int i = 0; i < 4; ++i) {
+    PayloadWriter w;
+    w.putChar(static_cast<uint8_t>(i));
+    std::vector<Bytes> rs = replies(handle(encodeRequest(l.playerId, cmd::OpenVideo, w.bytes()), l.token).body);
+    EXPECT_EQ(commands(rs), (std::vector<int>{cmd::OpenVideo})) << "machine " << i;
+  }
+  auto c = db_->acquire();
+  Store s(*c);
+  EXPECT_EQ(s.ledgerSum(l.playerId, Currency::Coins), 50000);
+  EXPECT_EQ(s.loadPlayer(l.playerId)->level, 30);
+}
+
 TEST_P(GameTest, MachineListResumesStoredFeatures) {
   Logged first = login(gstest::guestLogin("dev-resume"));
   {
