@@ -53,6 +53,8 @@ const Setting kSettings[] = {
     {"db", "URL", "sqlite:PATH (default sqlite:var/tidemarrow.db) or postgresql://..."},
     {"content", "DIR", "machine packages (DIR/res) and pictures (DIR/img) to serve (default content)"},
     {"public-url", "URL", "base address the directory hands to clients (default from --listen)"},
+    {"trusted-proxy", "ADDR[,ADDR...]",
+     "reverse proxies whose X-Forwarded-For names the client (default none: the peer's own address)"},
     {"session-idle", "SEC", "idle time after which a session expires (default 1800)"},
     {"start-coins", "N", "coins granted to a new player (default 50000)"},
     {"start-gems", "N", "gems granted to a new player (default 10)"},
@@ -106,6 +108,9 @@ std::string apply(Config& c, const std::string& key, const std::string& value, b
     if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0)
       return "--public-url: expected an http:// or https:// address, got '" + value + "'";
     c.publicUrl = value;
+  } else if (key == "trusted-proxy") {
+    if (!c.trustedProxies.add(value))
+      return "--trusted-proxy: expected IP addresses separated by commas, got '" + value + "'";
   } else if (key == "session-idle") {
     if (!parseInt(value, 1, 86400 * 30, n)) return "--session-idle: expected seconds (1..2592000)";
     c.sessionIdleSeconds = static_cast<int>(n);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "server/ClientAddress.h"
+
 namespace gameserver {
 
 struct Config {
@@ -17,6 +19,7 @@ struct Config {
   std::string dbUrl = "sqlite:var/tidemarrow.db";
   std::string contentDir = "content";
   std::string publicUrl;  // empty: derived from the listening address
+  TrustedProxies trustedProxies;  // peers whose X-Forwarded-For names the client
   bool dev = false;
   bool maintenance = false;
   int sessionIdleSeconds = 1800;

@@ -4,6 +4,7 @@
 #include <rapidjson/writer.h>
 
 #include <sched.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -221,10 +222,19 @@ void ServerApp::routes() {
   });
 }
 
+std::string ServerApp::clientOf(const http::Request& req) const {
+  if (config_.trustedProxies.empty()) return req.remoteAddr;
+  std::string forwarded;
+  for (const auto& h : req.headers)
+    if (h.first.size() == 15 && strncasecmp(h.first.c_str(), "X-Forwarded-For", 15) == 0)
+      forwarded += (forwarded.empty() ? "" : ",") + h.second;
+  return config_.trustedProxies.clientOf(req.remoteAddr, forwarded);
+}
+
 void ServerApp::gameRoute(const http::Request& req, http::Reply reply) {
   metrics_.recordHttp("game");
   std::string token = cookieValue(req.header("Cookie"), kSessionCookie);
-  game_->handleAsync(req.body, token, req.remoteAddr, [this, reply](GameAnswer a) {
+  game_->handleAsync(req.body, token, clientOf(req), [this, reply](GameAnswer a) {
     http::Response res;
     if (!a.newSessionToken.empty()) {
       bool https = publicUrl().rfind("https://", 0) == 0;
@@ -252,7 +262,7 @@ void ServerApp::directory(const http::Request& req, http::Response& res) {
 void ServerApp::address(const http::Request& req, http::Response& res) {
   metrics_.recordHttp("ip");
   // No address database here: the country is reported as unknown.
-  res.set(200, "application/json", jsonObject({{"ip", req.remoteAddr.substr(0, 64)}, {"country", "ZZ"}}));
+  res.set(200, "application/json", jsonObject({{"ip", clientOf(req).substr(0, 64)}, {"country", "ZZ"}}));
 }
 
 void ServerApp::bulletins(const http::Request&, http::Response& res) {
@@ -294,9 +304,9 @@ void ServerApp::feedback(const http::Request& req, http::Response& res) {
   }
   {
     auto c = db_->acquire();
-    Store(*c).addFeedback(static_cast<int>(mailType), role, content, req.remoteAddr, nowSeconds());
+    Store(*c).addFeedback(static_cast<int>(mailType), role, content, clientOf(req), nowSeconds());
   }
-  GS_LOG_INFO("feedback stored from %s (type %ld, %zu bytes)", req.remoteAddr.c_str(), mailType, content.size());
+  GS_LOG_INFO("feedback stored from %s (type %ld, %zu bytes)", clientOf(req).c_str(), mailType, content.size());
   res.set(200, "text/plain", "ok\n");
 }
 

@@ -323,10 +323,12 @@ public:
             line("bot goal reached: in the play state as player " + std::to_string(player->getId()));
             return;
         }
-        if (m_cooldown > 0) {
+        // An account answer ends the wait for it at once.
+        if (m_cooldown > 0 && !m_accountAnswered) {
             --m_cooldown;
             return;
         }
+        m_cooldown = 0;
         CWinAlertPanel* alert = CWinAlertPanel::getSharedPtr();
         if (alert->getParent() && alert->isRunning()) {
             if (++m_alerts > 3) return fail("too many alerts");
@@ -416,7 +418,8 @@ private:
             line("bot types the e-mail and the password into the login form");
             tap(Helper::seekWidgetByName(login->getLoginForm(), "Button_15"), "Button_15 (log in)");
             m_phase = Phase::LoggingIn;
-            m_cooldown = 30;
+            // Password checks queue on the server; wait for the answer, not a second.
+            m_cooldown = kAccountAnswerFrames;
             if (m_loginTries++ > 1) return fail("logging in did not work");
             return;
         }
@@ -431,12 +434,13 @@ private:
             line("bot types the e-mail and the password into the sign-up form");
             tap(Helper::seekWidgetByName(login->getSignUpForm(), "Button_15"), "Button_15 (sign up)");
             m_phase = Phase::SignedUp;
-            m_cooldown = 30;
+            m_cooldown = kAccountAnswerFrames;
             return;
         }
         // SignedUp: the answer to the sign-up is on its way.
     }
 
+    static constexpr int kAccountAnswerFrames = 450;  // 15 s at 30 frames a second
     enum class Phase { Start, LoggingIn, SignUp, SignedUp };
 
     const Options& m_o;
