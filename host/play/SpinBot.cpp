@@ -277,9 +277,14 @@ bool SpinBot::answerWindows(bool bonusWindows) {
     if (m_cooldown > 0) return true;
     // The run's own panels close by themselves; the bot only watches.
     if (window->getParent() == desk->getTipsLayer() && autoRunning()) return true;
+    // One tap per window (a selector takes one pick); again only if the
+    // window is still waiting long after.
+    if (window == m_tappedWindow && ++m_sinceTap < kRetapFrames) return true;
     if (Widget* b = buttonToTap(window)) {
         m_tap(b, b->getName().c_str());
         m_cooldown = 45;
+        m_tappedWindow = window;
+        m_sinceTap = 0;
     }
     return true;
 }
@@ -288,6 +293,7 @@ void SpinBot::noteFeatures() {
     CWinVideoSlot* s = screen();
     CMachine* machine = s ? s->getMachine() : nullptr;
     if (!machine) return;
+    if (machine->getIsFreeGame()) m_sawFeature = true;
     const bool freeSpins = machine->getIsFreeSpin() && machine->getFreeSpinNum() > 0;
     if (freeSpins && !m_sawFreeSpins) {
         m_print("feature free-spins " + std::to_string(machine->getFreeSpinNum()) + " machine " +

@@ -35,6 +35,7 @@ public:
     static constexpr int kBalanceCheckFrames = 30 * 10;      // the count-up reaches the value within 10 s
     static constexpr int kEnterTimeoutFrames = 30 * 120;     // the machine opens (downloads included)
 
+    static constexpr int kRetapFrames = 30 * 10;             // a window still up 10 s after its tap
     static constexpr int kFeatureTimeoutFrames = 30 * 240;   // a whole bonus (selector, free spins, balance)
 
     SpinBot(int machine, int spins, Print print, Tap tap);
@@ -114,6 +115,8 @@ private:
     bool m_sawFreeSpins = false;
     bool m_sawBigWin = false;
     engine::Node* m_lastWindow = nullptr;
+    engine::Node* m_tappedWindow = nullptr;   // compared only, never followed
+    int m_sinceTap = 0;
     bool m_balancePending = false;
     int m_balanceSent = 0;
     int m_balanceFrames = 0;

@@ -130,7 +130,9 @@ TEST_P(VideoFeaturesE2E, SelectorFreeSpinsBalanceAndABigWinByTaps) {
     std::smatch c;
     ASSERT_TRUE(std::regex_search(out, c, counted)) << out;
     EXPECT_EQ(c[1], c[2]) << "the count stopped short of the total";
-    if (std::stoll(c[2]) > 0) EXPECT_GT(std::stoi(c[3]), 2) << "the total did not count up";
+    if (std::stoll(c[2]) > 0) {
+        EXPECT_GT(std::stoi(c[3]), 2) << "the total did not count up";
+    }
     // Back on the machine: 201 ends the feature, the server says so.
     const auto over = out.find("feature over" + m());
     ASSERT_NE(over, std::string::npos) << out;
@@ -147,7 +149,9 @@ TEST_P(VideoFeaturesE2E, SelectorFreeSpinsBalanceAndABigWinByTaps) {
     for (auto it = std::sregex_iterator(out.begin(), out.end(), spinLine); it != std::sregex_iterator(); ++it) {
         ++spinsSeen;
         const long long win = std::stoll((*it)[2]);
-        if (win == 0) EXPECT_EQ((*it)[3], "0") << it->str();
+        if (win == 0) {
+            EXPECT_EQ((*it)[3], "0") << it->str();
+        }
         if (win > bestWin) {
             bestWin = win;
             bestLines = std::stoi((*it)[3]);
@@ -181,9 +185,14 @@ TEST_P(VideoFeaturesE2E, AClientThatQuitsAfterTheTriggerAndAfterThePickGetsItsFe
     // window closes the feature and the player spins on.
     std::string third;
     ASSERT_EQ(play("player", {"--spins", "1"}, third), 0) << third;
-    EXPECT_EQ(occurrences(third, "selector pick"), 0u) << "the boxes are not offered again\n" << third;
-    EXPECT_NE(third.find("feature free-spins "), std::string::npos) << third;
-    EXPECT_NE(third.find("feature balance shown"), std::string::npos) << third;
+    // (The paid spin after it may trigger a new free game by chance: only
+    // what comes before it counts here.)
+    const auto firstTap = third.find("bot taps Button_spin");
+    ASSERT_NE(firstTap, std::string::npos) << third;
+    const std::string resumed = third.substr(0, firstTap);
+    EXPECT_EQ(occurrences(resumed, "selector pick"), 0u) << "the boxes are not offered again\n" << third;
+    EXPECT_NE(resumed.find("feature free-spins "), std::string::npos) << third;
+    EXPECT_NE(resumed.find("feature balance shown"), std::string::npos) << third;
     EXPECT_NE(third.find("recv 205 machine=" + std::to_string(GetParam().machine) + " free game over"),
               std::string::npos)
         << third;
@@ -201,12 +210,15 @@ TEST_P(VideoFeaturesE2E, ABigWinDoesNotStallAnAutoSpinRun) {
     EXPECT_NE(out.find("bot taps Button_5"), std::string::npos) << out;
     const auto big = out.find("feature big-win");
     ASSERT_NE(big, std::string::npos) << out;
-    // Nobody touched the panel: it closed itself and the run went on.
-    EXPECT_EQ(out.find("bot taps closeBtn"), std::string::npos) << out;
-    EXPECT_EQ(out.find("bot taps collectBtn"), std::string::npos) << out;
+    // Nobody touched the panel: it closed itself and the run went on. (A
+    // big win on the run's last spin waits for its tap, as it should.)
+    const auto next = out.find("spin 2" + m(), big);
+    ASSERT_NE(next, std::string::npos) << out;
+    EXPECT_EQ(out.substr(big, next - big).find("bot taps"), std::string::npos) << out;
     EXPECT_EQ(occurrences(out, "bot taps Button_spin"), 0u) << out;
     EXPECT_NE(out.find("spin 5" + m()), std::string::npos) << out;
-    EXPECT_EQ(occurrences(out, "send 12 "), 5u) << out;
+    // Five spins of the run (more when one of them opens a free game by chance).
+    EXPECT_GE(occurrences(out, "send 12 "), 5u) << out;
     EXPECT_EQ(out.find("bot gives up"), std::string::npos) << out;
     expectLedgerExplains(readSummary(out), out);
 }

@@ -193,3 +193,28 @@ TEST_P(NewsTest, TheQueueIsBoundedAndDropsTheOldestPlainNews) {
   for (size_t i = 1; i < got.size(); ++i)
     EXPECT_EQ(got[i], tip("n" + std::to_string(1000 + pushed - kNewsQueueLimit + static_cast<int>(i))));
 }
+
+TEST_P(NewsTest, NewsQueuedBeforeTheUpgradeIsClassifiedByItsCommand) {
+  gstest::Session a = guest("news-upgrade");
+  {
+    // The queue as a server before the kinds left it: no kind column.
+    auto c = db_->acquire();
+    c->execScript(
+        "DROP INDEX news_player_kind; ALTER TABLE news DROP COLUMN kind; DROP TABLE ledger_checkpoint; "
+        "DROP TABLE ledger_totals; DELETE FROM schema_migrations WHERE version = 7");
+    for (const Bytes& r : {buildCoins(3), tip("kept"), buildLevelExp(1, 5, 1000, std::nullopt)})
+      c->exec("INSERT INTO news (player_id, body, created_at) VALUES (?, ?, 1)", {int64_t{a.id}, toHex(r)});
+  }
+  game_.reset();
+  db_ = Database::open(tmp_->url(), 4);
+  makeService();
+  {
+    auto c = db_->acquire();
+    std::vector<int64_t> kinds;
+    for (const Row& r : c->query("SELECT kind FROM news ORDER BY id")) kinds.push_back(r.getInt(0));
+    EXPECT_EQ(kinds, (std::vector<int64_t>{1, 0, 3}));
+  }
+  // So a newer balance still replaces the one queued before the upgrade.
+  game_->pushNews(a.id, buildCoins(4));
+  EXPECT_EQ(drain(a), (std::vector<Bytes>{tip("kept"), buildLevelExp(1, 5, 1000, std::nullopt), buildCoins(4)}));
+}
