@@ -318,6 +318,7 @@ void SpinBot::finishSpin() {
             std::to_string(CPlayer::sharedPlayer()->getGold()) + " lines " + std::to_string(m_linesListed) +
             " drawn " + std::to_string(m_linesDrawn));
     m_linesListed = m_linesDrawn = 0;
+    m_linesPictured = false;
 }
 
 void SpinBot::step() {
@@ -390,6 +391,11 @@ void SpinBot::step() {
         if (s->getM3Show()) listed = s->getM3Show()->getWinLines().size();
         m_linesListed = std::max(m_linesListed, listed);
         if (Widget* layer = s->seek("LineLayer")) m_linesDrawn = std::max(m_linesDrawn, layer->getChildren().size());
+        // The reels rest and the win lines are up: the moment worth a picture.
+        if (m_linesDrawn > 0 && !m_linesPictured) {
+            m_linesPictured = true;
+            host::captureScreen("spin-" + std::to_string(m_tapped) + "-lines");
+        }
     }
     if (m_wasPresenting && !presenting) finishSpin();
     m_wasPresenting = presenting;

@@ -94,6 +94,7 @@ private:
     int m_balanceValues = 0;
     size_t m_linesListed = 0;   // the most win lines the presentation listed this spin
     size_t m_linesDrawn = 0;    // the most nodes it put on the line layer this spin
+    bool m_linesPictured = false;  // this spin's win lines were pictured
     int m_swipes = 0;
     int m_forced = 0;          // 0 nothing asked, 1 free game asked, 2 big win asked
     bool m_featureEnded = false;
