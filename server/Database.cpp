@@ -200,6 +200,38 @@ CREATE TABLE forced_spins (
   big_win INTEGER NOT NULL
 );
 )SQL"},
+    // The double-up gamble: one row per player for the gamble under way (the
+    // spin round whose win is at stake), every card drawn with the round it
+    // belongs to, and the cards a test server was asked to draw next.
+    {6, R"SQL(
+CREATE TABLE gambles (
+  player_id {BIGINT} PRIMARY KEY REFERENCES players(id),
+  round_id {BIGINT} NOT NULL,
+  machine INTEGER NOT NULL,
+  state INTEGER NOT NULL,
+  stake {BIGINT} NOT NULL,
+  at_risk {BIGINT} NOT NULL,
+  retry_used INTEGER NOT NULL,
+  updated_at {BIGINT} NOT NULL
+);
+CREATE TABLE gamble_cards (
+  id {ID},
+  player_id {BIGINT} NOT NULL REFERENCES players(id),
+  round_id {BIGINT} NOT NULL,
+  machine INTEGER NOT NULL,
+  mode INTEGER NOT NULL,
+  choice INTEGER NOT NULL,
+  card INTEGER NOT NULL,
+  stake_before {BIGINT} NOT NULL,
+  stake_after {BIGINT} NOT NULL,
+  created_at {BIGINT} NOT NULL
+);
+CREATE INDEX gamble_cards_player ON gamble_cards(player_id, machine, id);
+CREATE TABLE gamble_forced (
+  player_id {BIGINT} PRIMARY KEY REFERENCES players(id),
+  cards TEXT NOT NULL
+);
+)SQL"},
 };
 
 std::string expand(const std::string& sql, Dialect d) {
@@ -274,10 +306,12 @@ void Database::migrate() {
       c->query("SELECT pg_advisory_xact_lock(?)", {int64_t{7301}});
     }
     c->execScript(expand("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at {BIGINT} NOT NULL)", dialect_));
-    Rows r = c->query("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
-    int current = r.empty() ? 0 : static_cast<int>(r[0].getInt(0));
+    // Each migration is applied once by its own number: numbers are handed out
+    // ahead, so one may land after a higher one was applied.
+    std::vector<int> applied;
+    for (const Row& row : c->query("SELECT version FROM schema_migrations")) applied.push_back(static_cast<int>(row.getInt(0)));
     for (const Migration& m : kMigrations) {
-      if (m.version <= current) continue;
+      if (std::find(applied.begin(), applied.end(), m.version) != applied.end()) continue;
       GS_LOG_INFO("database: applying schema migration %d", m.version);
       c->execScript(expand(m.sql, dialect_));
       c->exec("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)",

@@ -35,7 +35,29 @@ TEST_P(StorageTest, MigrationsApplyOnceAndReopenCleanly) {
   auto p = Store(*c).loadPlayer(id);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->coins, 100);
-  EXPECT_EQ(c->query("SELECT COUNT(*) FROM schema_migrations").at(0).getInt(0), Database::latestSchemaVersion());
+  // Each migration once (numbers may leave gaps).
+  Row counts = c->query("SELECT COUNT(*), COUNT(DISTINCT version) FROM schema_migrations").at(0);
+  EXPECT_EQ(counts.getInt(0), counts.getInt(1));
+  EXPECT_GE(counts.getInt(0), 4);
+}
+
+TEST_P(StorageTest, AMigrationBelowTheNewestApplied) {
+  // A database whose migration 4 is missing while a higher one is in (a
+  // branch with a lower number landed later) gets it on the next start.
+  {
+    auto c = db_->acquire();
+    inTransaction(*c, [&] {
+      c->exec("DROP TABLE video_features");
+      c->exec("DROP TABLE forced_spins");
+      c->exec("DELETE FROM schema_migrations WHERE version = 4");
+    });
+  }
+  db_.reset();
+  db_ = Database::open(tmp_->url(), 2);
+  EXPECT_EQ(db_->schemaVersion(), Database::latestSchemaVersion());
+  auto c = db_->acquire();
+  EXPECT_EQ(c->query("SELECT COUNT(*) FROM video_features").at(0).getInt(0), 0);
+  EXPECT_EQ(c->query("SELECT COUNT(*) FROM schema_migrations WHERE version = 4").at(0).getInt(0), 1);
 }
 
 TEST_P(StorageTest, BalanceChangesAlwaysCarryTheirLedgerRow) {
