@@ -200,6 +200,38 @@ CREATE TABLE forced_spins (
   big_win INTEGER NOT NULL
 );
 )SQL"},
+    // The double-up gamble: one row per player for the gamble under way (the
+    // spin round whose win is at stake), every card drawn with the round it
+    // belongs to, and the cards a test server was asked to draw next.
+    {6, R"SQL(
+CREATE TABLE gambles (
+  player_id {BIGINT} PRIMARY KEY REFERENCES players(id),
+  round_id {BIGINT} NOT NULL,
+  machine INTEGER NOT NULL,
+  state INTEGER NOT NULL,
+  stake {BIGINT} NOT NULL,
+  at_risk {BIGINT} NOT NULL,
+  retry_used INTEGER NOT NULL,
+  updated_at {BIGINT} NOT NULL
+);
+CREATE TABLE gamble_cards (
+  id {ID},
+  player_id {BIGINT} NOT NULL REFERENCES players(id),
+  round_id {BIGINT} NOT NULL,
+  machine INTEGER NOT NULL,
+  mode INTEGER NOT NULL,
+  choice INTEGER NOT NULL,
+  card INTEGER NOT NULL,
+  stake_before {BIGINT} NOT NULL,
+  stake_after {BIGINT} NOT NULL,
+  created_at {BIGINT} NOT NULL
+);
+CREATE INDEX gamble_cards_player ON gamble_cards(player_id, machine, id);
+CREATE TABLE gamble_forced (
+  player_id {BIGINT} PRIMARY KEY REFERENCES players(id),
+  cards TEXT NOT NULL
+);
+)SQL"},
     // What each queued news row is (server/News.h: NewsKind), so a newer
     // balance, level, ladder or mail list replaces the queued ones; rows
     // queued before are classified by their command (hex of bytes 2-3). And

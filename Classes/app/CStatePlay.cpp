@@ -1,6 +1,7 @@
 #include "Classes/app/CStatePlay.h"
 
 #include "Classes/bonus/BonusFrame.h"
+#include "Classes/bonus/CWinGameble.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
 #include "Classes/net/CommandIds.h"
@@ -45,6 +46,7 @@ void CStatePlay::enter() {
     CWinMenuTop::registerMenuTop();
     registerBonusFrame();
     BigWinPanel::registerPanel();
+    CWinGameble::registerPanel();
     CWinDesktop::attachToScene(this);
     scheduleUpdate();
 }

@@ -3,6 +3,7 @@
 #include "Classes/app/CState.h"
 #include "Classes/app/CStateLogin.h"
 #include "Classes/bonus/CBonusSelector.h"
+#include "Classes/bonus/CWinGameble.h"
 #include "Classes/bonus/GUIFacadeThird.h"
 #include "Classes/data/CMailManager.h"
 #include "Classes/data/CPlayer.h"
@@ -151,10 +152,13 @@ CMessageReceive::CMessageReceive() {
     m_rows[cmd::in::Tip] = [](CMessage* m) {
         m->getString();
         showAlert(ALERT_TIPS, nullptr, false);
+        // A refused guess or retry gets no result: the gamble must not wait for one.
+        engine::EventBus::getInstance().post(CWinGameble::kFailedEvent, engine::Integer::create(0));
     };
     m_rows[cmd::in::Refusal] = [](CMessage* m) {
         std::string text = m->getString();
         showAlert(ALERT_VERSION, text.c_str(), true);
+        engine::EventBus::getInstance().post(CWinGameble::kFailedEvent, engine::Integer::create(0));
     };
     m_rows[cmd::in::TransportFailure] = [](CMessage* m) {
         int code = m->getInt();
@@ -169,6 +173,31 @@ CMessageReceive::CMessageReceive() {
         if (failed == cmd::out::FireBoxPick || failed == cmd::out::MermaidBoxPick ||
             failed == cmd::out::PoseidonSelectPick || failed == cmd::out::OdysseusBoxPick)
             engine::EventBus::getInstance().post(CBonusSelector::kPickFailedEvent, engine::Integer::create(failed));
+        if (failed == cmd::out::GambleGuess || failed == cmd::out::GambleRetry)
+            engine::EventBus::getInstance().post(CWinGameble::kFailedEvent, engine::Integer::create(failed));
+    };
+    // The gamble's result: the stake and the card go into the machine record
+    // before the window shows them.
+    m_rows[cmd::in::GambleResult] = [](CMessage* m) {
+        const int stake = m->getInt();
+        const char card = m->getChar();
+        const bool lost = m->getBool();
+        const bool offered = m->getBool();
+        const int price = m->getInt();
+        if (m->isOverrun()) {
+            engine::log("Gamble result too short");
+            engine::EventBus::getInstance().post(CWinGameble::kFailedEvent, engine::Integer::create(0));
+            return;
+        }
+        if (CMachine* machine = CMachineManager::sharedMachineManager()->getCurrentMachine()) {
+            machine->setTotalScore(stake);
+            machine->addGamble(static_cast<uint8_t>(card));
+        }
+        CWinGameble::sharedWinGameble()->DisplayCurSelectCard(card, lost, offered, price);
+    };
+    m_rows[cmd::in::GambleRetry] = [](CMessage* m) {
+        const char result = m->getChar();
+        CWinGameble::sharedWinGameble()->receiveBuyYouLost(m->isOverrun() ? 0 : result);
     };
     // Answers to the selectors' picks of video machines 0, 1 and 3: kind 4
     // puts the machine in free spins with the count; other kinds change

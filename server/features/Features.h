@@ -34,7 +34,6 @@ std::vector<Bytes> spin(Turn& t);
 // The client has no spin time-out: a spin that failed still gets a losing result.
 void afterFailure(GameService& game, const Request& req, const std::string& sessionToken, const std::string& text,
                   GameAnswer& answer);
-std::vector<Bytes> takeWin(Turn& t);
 std::vector<Bytes> featureBalance(Turn& t);
 std::vector<Bytes> lobbyJackpots(Turn& t);
 std::vector<Bytes> classicJackpots(Turn& t);
@@ -47,6 +46,27 @@ std::vector<Bytes> pick(Turn& t);
 // 200: forced outcomes on a server started with --dev; 307 otherwise.
 std::vector<Bytes> testPanel(Turn& t);
 }  // namespace freegame
+
+// The double-up gamble: features/Gamble.cpp
+namespace gamble {
+constexpr int32_t kMaxRetryPrice = 20;
+// Gems a retry of a lost stake costs.
+int32_t retryPrice(int64_t stake);
+// 300: a retry that was not bought lapses, a stake left standing is paid.
+std::vector<Bytes> open(Turn& t);
+// 301: one card on the last paid spin's win (the first guess takes it out as the stake).
+std::vector<Bytes> guess(Turn& t);
+// 303: the paid retry of a lost card.
+std::vector<Bytes> retry(Turn& t);
+// 302: pays what stands and answers the balance.
+std::vector<Bytes> take(Turn& t);
+// 9004 (--dev): the cards the caller's next guesses draw.
+std::vector<Bytes> forceCards(Turn& t);
+// Ends a gamble the player walked away from (before a spin): its stake is paid.
+void settle(Store& store, int64_t playerId, int64_t now);
+// The last five cards gambled on a machine, oldest first (sent with each spin).
+std::vector<uint8_t> history(Connection& c, int64_t playerId, int machine);
+}  // namespace gamble
 
 // Mail: features/Mailbox.cpp
 namespace mailbox {

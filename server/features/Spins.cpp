@@ -79,6 +79,7 @@ std::vector<Bytes> spin(Turn& t) {
   uint8_t boost = r.getChar();
   const bool classicList = req.command == cmd::ClassicSpin;
   slot::SpinStore spins(store.connection());
+  gamble::settle(store, playerId, now);  // a gamble left standing is paid before the next spin
   auto p = store.loadPlayer(playerId);
   if (!p) throw std::runtime_error("player vanished during a spin");
   slot::PlayerSpinState st = spins.state(playerId);
@@ -173,6 +174,7 @@ std::vector<Bytes> spin(Turn& t) {
     view.pumpkinTotal = st.pumpkins;
   }
 
+  if (!m->classicList) view.gambleHistory = gamble::history(store.connection(), playerId, m->index);
   Bytes reply = slot::buildSpin(*m, o, view);
   slot::Round round;
   round.playerId = playerId;
@@ -206,12 +208,6 @@ std::vector<Bytes> spin(Turn& t) {
     if (ch.ladderGrew) out.push_back(buildBetLadder(videoLadder(ch.after.ladder)));
   }
   return out;
-}
-
-// Wins are in the balance as soon as the spin is answered: nothing is left to collect.
-std::vector<Bytes> takeWin(Turn& t) {
-  auto p = t.store.loadPlayer(t.playerId);
-  return {buildCoins(static_cast<int32_t>(p->coins))};
 }
 
 // Also ends a video free game whose free spins are all played (205 after the balance).

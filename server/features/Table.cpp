@@ -42,7 +42,7 @@ constexpr CommandRow kRows[] = {
     inSession(cmd::OpenClassic, "spins", spins::openMachine),
     inSession(cmd::VideoSpin, "spins", spins::spin, spins::afterFailure),
     inSession(cmd::ClassicSpin, "spins", spins::spin, spins::afterFailure),
-    inSession(cmd::TakeWin, "spins", spins::takeWin),
+    inSession(cmd::TakeWin, "gamble", gamble::take),
     inSession(cmd::FeatureBalance, "spins", spins::featureBalance),
     inSession(cmd::BoostChoice, "spins", session::nothingOwed),
     inSession(cmd::LobbyJackpots, "spins", spins::lobbyJackpots),
@@ -55,10 +55,16 @@ constexpr CommandRow kRows[] = {
     // friends
     inSession(cmd::Friends, "friends", friends::list),
 
+    // the double-up gamble on the last paid spin's win (302 above takes it)
+    inSession(cmd::OpenGamble, "gamble", gamble::open),
+    inSession(cmd::GambleGuess, "gamble", gamble::guess),
+    inSession(cmd::GambleRetry, "gamble", gamble::retry),
+
     // test-only (--dev)
     devOnly(cmd::DevGrant, dev::grant),
     devOnly(cmd::DevHold, dev::hold),
     devOnly(cmd::DevMail, dev::mail),
+    devOnly(cmd::DevGambleCards, gamble::forceCards),
 
     // the video machines' free game: box selectors, forced outcomes (the
     // test panel, honoured with --dev only)
@@ -89,11 +95,6 @@ constexpr CommandRow kRows[] = {
     notYet(cmd::SweetWine, "bonus games"),
     notYet(cmd::GiantSheep, "bonus games"),
     notYet(cmd::ScoullarBattle, "bonus games"),
-
-    // gamble; opening it owes nothing
-    inSession(cmd::OpenGamble, "gamble", session::nothingOwed),
-    notYet(cmd::GambleGuess, "gamble"),
-    notYet(cmd::GambleRetry, "gamble"),
 
     // bonuses; closing the level-up panel owes nothing
     notYet(cmd::CollectChest, "bonuses"),

@@ -59,7 +59,8 @@ Bytes buildVideoSpin(const MachineDef& m, const Outcome& o, const SpinView& v) {
   w.putBool(v.running);
   w.putInt(coins(v.featureTotal));
   w.putChar(spinsLeft(v.left));
-  w.putChar(0);  // gamble history: a spin starts a new one
+  if (v.gambleHistory.size() > 5) throw std::invalid_argument("gamble history longer than five cards");
+  putList(w, v.gambleHistory);
   if (m.index == 1 && v.running) {
     w.putChar(5);
     for (bool big : o.bigWild) w.putBool(big);

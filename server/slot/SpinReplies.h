@@ -24,6 +24,7 @@ struct SpinView {
   int left = 0;
   int bonusCount = 0;                // reply 1002 only
   int64_t pumpkinTotal = 0;          // egypt only
+  std::vector<uint8_t> gambleHistory;  // reply 12: the last cards gambled on the machine, oldest first
 };
 
 // Throws std::invalid_argument for a value the client cannot take (a count or

@@ -39,6 +39,25 @@ TEST_P(StorageTest, MigrationsApplyOnceAndReopenCleanly) {
   EXPECT_EQ(c->query("SELECT COUNT(*) FROM schema_migrations").at(0).getInt(0), applied);
 }
 
+TEST_P(StorageTest, AMigrationBelowTheNewestApplied) {
+  // A database whose migration 4 is missing while a higher one is in (a
+  // branch with a lower number landed later) gets it on the next start.
+  {
+    auto c = db_->acquire();
+    inTransaction(*c, [&] {
+      c->exec("DROP TABLE video_features");
+      c->exec("DROP TABLE forced_spins");
+      c->exec("DELETE FROM schema_migrations WHERE version = 4");
+    });
+  }
+  db_.reset();
+  db_ = Database::open(tmp_->url(), 2);
+  EXPECT_EQ(db_->schemaVersion(), Database::latestSchemaVersion());
+  auto c = db_->acquire();
+  EXPECT_EQ(c->query("SELECT COUNT(*) FROM video_features").at(0).getInt(0), 0);
+  EXPECT_EQ(c->query("SELECT COUNT(*) FROM schema_migrations WHERE version = 4").at(0).getInt(0), 1);
+}
+
 TEST_P(StorageTest, BalanceChangesAlwaysCarryTheirLedgerRow) {
   auto c = db_->acquire();
   Store s(*c);

@@ -268,8 +268,8 @@ VideoMachineSpec CWinMachineFour::makeSpec() {
     s.introX = 700.f, s.introY = 0.f;
     s.anticipation = VideoMachineSpec::ANTICIPATION_RING;
     s.weatherPanel = "Panel_freespin";
-    // The double-up has no scene for this machine.
-    s.gamble = false;
+    // The double-up has no scene for this machine; it plays without characters.
+    s.gamble = true;
     s.opening = {{{3, 2, 1, 3}, {0, 4, 0, 12}, {5, 12, 5, 12}, {0, 4, 0, 11}, {1, 2, 3, 12}}};
     return s;
 }

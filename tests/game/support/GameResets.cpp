@@ -9,6 +9,7 @@
 #include "Classes/app/GameSetting.h"
 #include "Classes/audio/CAudioManager.h"
 #include "Classes/bonus/CWinFireBox.h"
+#include "Classes/bonus/CWinGameble.h"
 #include "Classes/bonus/CWinOpeningBox.h"
 #include "Classes/bonus/CWinPoseidonGameSelect.h"
 #include "Classes/common/CCommonConfig.h"
@@ -71,6 +72,7 @@ TM_SINGLETON_RESET(Game, CWinAdPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinJackpotWin::destroyInstance);
 TM_SINGLETON_RESET(Game, BigWinPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinFireBox::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinGameble::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMermaidBox::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinOdysseusBox::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinPoseidonGameSelect::destroyInstance);
