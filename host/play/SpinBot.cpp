@@ -3,6 +3,7 @@
 #include "Classes/data/CPlayer.h"
 #include "Classes/machine/CMachine.h"
 #include "Classes/net/CMessage.h"
+#include "Classes/slots/classic/CWinClassicSlot.h"
 #include "Classes/slots/video/CWinMachines.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/lobby/CWinGameMain.h"
@@ -61,12 +62,16 @@ std::string windowName(engine::Node* n) {
 SpinBot::SpinBot(int machine, int spins, Print print, Tap tap)
     : m_machine(machine), m_spins(spins), m_print(std::move(print)), m_tap(std::move(tap)) {}
 
-CWinVideoSlot* SpinBot::screen() const {
+CWinBaseSlot* SpinBot::screen() const {
     switch (m_machine) {
     case 0: return CWinMachineFirst::sharedWinMachineFirst();
     case 1: return CWinMachineSecond::sharedWinMachineSecond();
     case 2: return CWinMachineThird::sharedWinMachineThird();
     case 3: return CWinMachineFour::sharedWinMachineFour();
+    case 5: return CWinClassicFirst::sharedPtr();
+    case 6: return CWinClassicThird::sharedPtr();
+    case 7: return CWinSlotNinja::sharedPtr();
+    case 8: return CWinSlotEgypt::sharedPtr();
     default: return nullptr;
     }
 }
@@ -103,7 +108,7 @@ void SpinBot::checkBalance() {
 
 bool SpinBot::answerWindows(bool bonusWindows) {
     CWinDesktop* desk = CWinDesktop::sharedWinDesktop();
-    CWinVideoSlot* s = screen();
+    CWinBaseSlot* s = screen();
     // Panels first (big win, level-up and the like), then bonus windows
     // above the machine.
     engine::Node* window = nullptr;
@@ -137,7 +142,7 @@ bool SpinBot::answerWindows(bool bonusWindows) {
 }
 
 void SpinBot::noteFeatures() {
-    CWinVideoSlot* s = screen();
+    CWinBaseSlot* s = screen();
     CMachine* machine = s ? s->getMachine() : nullptr;
     if (!machine) return;
     const bool freeSpins = machine->getIsFreeSpin() && machine->getFreeSpinNum() > 0;
@@ -152,7 +157,7 @@ void SpinBot::noteFeatures() {
 }
 
 void SpinBot::finishSpin() {
-    CWinVideoSlot* s = screen();
+    CWinBaseSlot* s = screen();
     CMachine* machine = s->getMachine();
     const int win = machine ? machine->getTotalScore() : 0;
     m_totalWin += win;
@@ -168,8 +173,8 @@ void SpinBot::step() {
     if (m_failed) return;
     if (m_cooldown > 0) --m_cooldown;
     CWinDesktop* desk = CWinDesktop::sharedWinDesktop();
-    CWinVideoSlot* s = screen();
-    if (!s) return fail("no video machine " + std::to_string(m_machine));
+    CWinBaseSlot* s = screen();
+    if (!s) return fail("no machine " + std::to_string(m_machine));
 
     switch (m_phase) {
     case Phase::Lobby: {
@@ -177,25 +182,29 @@ void SpinBot::step() {
         if (!lobby->isRunning() || !lobby->getRootPanel()) return;
         if (answerWindows(false)) return;   // a welcome panel over the lobby
         if (m_cooldown > 0) return;
-        Widget* card = Helper::seekWidgetByName(lobby->getRootPanel(), "machine" + std::to_string(m_machine));
-        Widget* start = card ? card->seekByName("startBtn") : nullptr;
+        // Machines 5 to 8 are the cards of the classic row.
+        const bool classic = m_machine >= 5;
+        const std::string cardName = classic ? "classic" + std::to_string(m_machine - 5) : "machine" + std::to_string(m_machine);
+        const char* button = classic ? "classicBtn" : "startBtn";
+        Widget* card = Helper::seekWidgetByName(lobby->getRootPanel(), cardName);
+        Widget* start = card ? card->seekByName(button) : nullptr;
         if (!start && card && card->seekByName("lock"))
-            return fail("video machine " + std::to_string(m_machine) + " is locked for a level " +
-                        std::to_string(CPlayer::sharedPlayer()->getLevel()) + " player");
+            return fail(std::string(classic ? "classic" : "video") + " machine " + std::to_string(m_machine) +
+                        " is locked for a level " + std::to_string(CPlayer::sharedPlayer()->getLevel()) + " player");
         if (!start) return fail("the lobby has no card for machine " + std::to_string(m_machine));
-        m_tap(start, ("machine" + std::to_string(m_machine) + "/startBtn").c_str());
+        m_tap(start, (cardName + "/" + button).c_str());
         m_phase = Phase::Entering;
         m_wait = 0;
         return;
     }
     case Phase::Entering:
         if (s->isRunning() && s->getParent() == desk->getGameLayer()) {
-            m_print("bot is in video machine " + std::to_string(m_machine));
+            m_print("bot is in machine " + std::to_string(m_machine));
             m_phase = Phase::Playing;
             m_cooldown = 30;
             return;
         }
-        if (++m_wait > kEnterTimeoutFrames) fail("video machine " + std::to_string(m_machine) + " did not open");
+        if (++m_wait > kEnterTimeoutFrames) fail("machine " + std::to_string(m_machine) + " did not open");
         return;
     case Phase::Playing:
         break;
