@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,40 +51,36 @@ protected:
             return false;
         }, 60);
     }
-    bool tap(engine::ui::Widget* w) {
-        if (!w) return false;
-        driver->tapAndStep(engine::ui::Helper::worldCenter(w));
-        return true;
+    // A guest at level 25 (every classic entry open), with the four
+    // packages on the resource server.
+    void startAtLevel25(const std::vector<std::string>& extra = {}) {
+        const std::string content = dir + "/content";
+        const std::string tool = std::string(TM_SOURCE_DIR) + "/tools/build-packages";
+        ASSERT_EQ(std::system(("'" + tool + "' '" + content +
+                               "/res' classic_first classic_third slot_ninja slot_egypt >/dev/null")
+                                  .c_str()),
+                  0);
+        std::vector<std::string> args = {"--dev", "--content", content};
+        args.insert(args.end(), extra.begin(), extra.end());
+        startServer(args);
+        startClient();
+        tapGuest();
+        ASSERT_TRUE(waitFor([] { return inPlay(); })) << "did not reach the play state";
+        // The classic entries open at levels 3, 8, 15 and 25.
+        CMessage grant;
+        grant.setCmdId(9001);
+        grant.setInt(0);
+        grant.setInt(0);
+        grant.setInt(400000);
+        CMessageSend::sharedMessageSend()->sendMsg(grant);
+        ASSERT_TRUE(waitFor([] { return CPlayer::sharedPlayer()->getLevel() >= 25; }))
+            << "level " << CPlayer::sharedPlayer()->getLevel();
+        driver->stepFrames(30);
+        ASSERT_TRUE(clearPanels()) << "the level-up panels stayed";
     }
-};
-
-TEST_F(ClassicPlayE2E, EachClassicCardOpensItsScreenAndASpinIsShownToTheEnd) {
-    // The four packages, as the resource server holds them.
-    const std::string content = dir + "/content";
-    const std::string tool = std::string(TM_SOURCE_DIR) + "/tools/build-packages";
-    ASSERT_EQ(std::system(("'" + tool + "' '" + content + "/res' classic_first classic_third slot_ninja slot_egypt >/dev/null")
-                              .c_str()),
-              0);
-    startServer({"--dev", "--content", content});
-    startClient();
-    tapGuest();
-    ASSERT_TRUE(waitFor([] { return inPlay(); })) << "did not reach the play state";
-
-    // The classic entries open at levels 3, 8, 15 and 25.
-    CMessage grant;
-    grant.setCmdId(9001);
-    grant.setInt(0);
-    grant.setInt(0);
-    grant.setInt(400000);
-    CMessageSend::sharedMessageSend()->sendMsg(grant);
-    ASSERT_TRUE(waitFor([] { return CPlayer::sharedPlayer()->getLevel() >= 25; }))
-        << "level " << CPlayer::sharedPlayer()->getLevel();
-
-    CWinDesktop* desk = CWinDesktop::sharedWinDesktop();
-    driver->stepFrames(30);
-    ASSERT_TRUE(clearPanels()) << "the level-up panels stayed";
-    for (int classic = 0; classic < 4; ++classic) {
-        SCOPED_TRACE("classic " + std::to_string(classic));
+    // From the lobby by the card's button; the screen at rest, lowest bet.
+    void enterByCard(int classic) {
+        CWinDesktop* desk = CWinDesktop::sharedWinDesktop();
         desk->changeGame(GAME_TYPE_LOBBY);
         CWinGameMain* lobby = CWinGameMain::sharedWinGameMain();
         ASSERT_TRUE(waitFor([&] { return lobby->isRunning() && lobby->getRootPanel(); }));
@@ -98,27 +95,82 @@ TEST_F(ClassicPlayE2E, EachClassicCardOpensItsScreenAndASpinIsShownToTheEnd) {
         ASSERT_TRUE(waitFor([&] { return s->isRunning() && s->getParent() == desk->getGameLayer(); }, 60))
             << "the screen did not open";
         EXPECT_EQ(s->getMachine(), CMachineManager::sharedMachineManager()->getClassicByIndex(classic));
-
-        const int spins = count(replies, cmd::in::ClassicSpin);
         ASSERT_TRUE(waitFor([&] { return s->getMenuBottom() && s->getMenuBottom()->getRootPanel(); }));
         ASSERT_TRUE(clearPanels());
         // The lowest bet of the machine's list, so that the coins last.
         engine::ui::Widget* bar = s->getMenuBottom()->getRootPanel();
         for (int k = 0; k < 12; ++k) tap(engine::ui::Helper::seekWidgetByName(bar, "Button_bet_down"));
         ASSERT_LE(s->getMenuBottom()->getTotalBet(), static_cast<int>(CPlayer::sharedPlayer()->getGold()));
-        ASSERT_TRUE(tap(engine::ui::Helper::seekWidgetByName(bar, "Button_spin")));
-        ASSERT_TRUE(waitFor([&] { return count(replies, cmd::in::ClassicSpin) > spins; })) << "no 1002 answer; 1002 sent " << count(requests, cmd::out::ClassicSpin) << ", state "
-            << s->getSpinStatus() << ", bet " << s->getMenuBottom()->getTotalBet() << ", last reply "
-            << (replies.empty() ? 0 : replies.back());
-        ASSERT_TRUE(waitFor([&] {
-            // A big-win or level-up panel over the screen is closed as a player would.
-            if (engine::Node* tips = desk->getTipsLayer())
-                for (engine::Node* n : tips->getChildren())
-                    if (auto* close = engine::ui::Helper::seekWidgetByName(n, "closeBtn"))
-                        if (close->isVisible()) tap(close);
+    }
+    bool tapSpin(int classic) {
+        CWinBaseSlot* s = screen(classic);
+        return tap(engine::ui::Helper::seekWidgetByName(s->getMenuBottom()->getRootPanel(), "Button_spin"));
+    }
+    // The close button of a panel a spin opened (big win, jackpot), tapped once shown.
+    void closeShownPanels() {
+        if (engine::Node* tips = CWinDesktop::sharedWinDesktop()->getTipsLayer())
+            for (engine::Node* n : tips->getChildren())
+                if (auto* close = engine::ui::Helper::seekWidgetByName(n, "closeBtn"))
+                    if (close->isVisible()) tap(close);
+    }
+    bool waitIdle(CWinBaseSlot* s) {
+        return waitFor([&] {
+            closeShownPanels();
             return s->getSpinStatus() == SPIN_IDLE;
-        }, 60)) << "the spin stayed in state " << s->getSpinStatus();
+        }, 60);
+    }
+    bool tap(engine::ui::Widget* w) {
+        if (!w) return false;
+        driver->tapAndStep(engine::ui::Helper::worldCenter(w));
+        return true;
+    }
+};
+
+TEST_F(ClassicPlayE2E, EachClassicCardOpensItsScreenAndASpinIsShownToTheEnd) {
+    startAtLevel25();
+    for (int classic = 0; classic < 4; ++classic) {
+        SCOPED_TRACE("classic " + std::to_string(classic));
+        enterByCard(classic);
+        CWinBaseSlot* s = screen(classic);
+        const int spins = count(replies, cmd::in::ClassicSpin);
+        ASSERT_TRUE(tapSpin(classic));
+        ASSERT_TRUE(waitFor([&] { return count(replies, cmd::in::ClassicSpin) > spins; }))
+            << "no 1002 answer; 1002 sent " << count(requests, cmd::out::ClassicSpin) << ", state "
+            << s->getSpinStatus() << ", bet " << s->getMenuBottom()->getTotalBet();
+        ASSERT_TRUE(waitIdle(s)) << "the spin stayed in state " << s->getSpinStatus();
         EXPECT_EQ(count(requests, cmd::out::ClassicSpin), classic + 1);
+    }
+}
+
+// The server's forced trigger (bonus icons on the middle row of reels 0 to
+// 2) starts each machine's free spins; the screen plays them all by itself
+// and its summary ends the feature with 201.
+TEST_F(ClassicPlayE2E, ForcedFreeSpinsRunToTheSummaryOnEachMachine) {
+    startAtLevel25();
+    const int series[] = {5, 8, 5, 5};
+    for (int classic = 0; classic < 4; ++classic) {
+        SCOPED_TRACE("classic " + std::to_string(classic));
+        enterByCard(classic);
+        CWinBaseSlot* s = screen(classic);
+        CMessage force;
+        force.setCmdId(200);
+        force.setBool(false);
+        force.setBool(true);
+        force.setBool(false);
+        force.setBool(false);
+        const int forced = count(replies, 200);
+        CMessageSend::sharedMessageSend()->sendMsg(force);
+        ASSERT_TRUE(waitFor([&] { return count(replies, 200) > forced; }));
+        const int before = count(requests, cmd::out::ClassicSpin);
+        const int over = count(requests, cmd::out::FeatureOver);
+        ASSERT_TRUE(tapSpin(classic));
+        ASSERT_TRUE(waitFor([&] {
+            closeShownPanels();
+            return count(requests, cmd::out::FeatureOver) > over && s->getSpinStatus() == SPIN_IDLE;
+        }, 120)) << "state " << s->getSpinStatus() << ", spins " << count(requests, cmd::out::ClassicSpin) - before;
+        EXPECT_EQ(count(requests, cmd::out::ClassicSpin) - before, 1 + series[classic]);
+        EXPECT_FALSE(s->getMachine()->getIsFreeSpin() && s->getMachine()->getFreeSpinNum() > 0);
+        EXPECT_FALSE(CWinDesktop::sharedWinDesktop()->isScreenLocked());
     }
 }
 
