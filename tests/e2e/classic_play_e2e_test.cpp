@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -147,7 +148,10 @@ TEST_F(ClassicPlayE2E, EachClassicCardOpensItsScreenAndASpinIsShownToTheEnd) {
 // and its summary ends the feature with 201.
 TEST_F(ClassicPlayE2E, ForcedFreeSpinsRunToTheSummaryOnEachMachine) {
     startAtLevel25();
-    const int series[] = {5, 8, 5, 5};
+    // The series: 8 on the multipliers, 5 on the four-row machines, 5, 7 or 9
+    // for 3, 4 or 5 bonus icons on the vampires (the forced three and maybe a
+    // drawn one).
+    const std::vector<int> series[] = {{5, 7, 9}, {8}, {5}, {5}};
     for (int classic = 0; classic < 4; ++classic) {
         SCOPED_TRACE("classic " + std::to_string(classic));
         enterByCard(classic);
@@ -163,12 +167,17 @@ TEST_F(ClassicPlayE2E, ForcedFreeSpinsRunToTheSummaryOnEachMachine) {
         ASSERT_TRUE(waitFor([&] { return count(replies, 200) > forced; }));
         const int before = count(requests, cmd::out::ClassicSpin);
         const int over = count(requests, cmd::out::FeatureOver);
+        const int answers = count(replies, cmd::in::ClassicSpin);
         ASSERT_TRUE(tapSpin(classic));
+        ASSERT_TRUE(waitFor([&] { return count(replies, cmd::in::ClassicSpin) > answers; }));
+        const int length = s->getMachine()->getFreeSpinNum();
+        EXPECT_NE(std::find(series[classic].begin(), series[classic].end(), length), series[classic].end()) << length;
+        EXPECT_TRUE(s->isFreeSpinStart());
         ASSERT_TRUE(waitFor([&] {
             closeShownPanels();
             return count(requests, cmd::out::FeatureOver) > over && s->getSpinStatus() == SPIN_IDLE;
         }, 120)) << "state " << s->getSpinStatus() << ", spins " << count(requests, cmd::out::ClassicSpin) - before;
-        EXPECT_EQ(count(requests, cmd::out::ClassicSpin) - before, 1 + series[classic]);
+        EXPECT_EQ(count(requests, cmd::out::ClassicSpin) - before, 1 + length);
         EXPECT_FALSE(s->getMachine()->getIsFreeSpin() && s->getMachine()->getFreeSpinNum() > 0);
         EXPECT_FALSE(CWinDesktop::sharedWinDesktop()->isScreenLocked());
     }
