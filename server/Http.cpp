@@ -4,12 +4,14 @@
 #include <rapidjson/writer.h>
 
 #include <sched.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "server/LedgerCheck.h"
 #include "server/Log.h"
 #include "server/Store.h"
 
@@ -110,17 +112,38 @@ ServerApp::~ServerApp() {
   // into connections whose event loop must still exist.
   game_.reset();
   http_.reset();
+  // Every answer is written: the next start checks only the rows after here.
+  if (db_ && ledgerChecked_) {
+    try {
+      auto c = db_->acquire();
+      closeLedgerCheckpoint(*c, nowSeconds());
+    } catch (const std::exception& e) {
+      GS_LOG_ERROR("ledger: the checkpoint could not be closed (the next start checks in full): %s", e.what());
+    }
+  }
 }
 
 int ServerApp::start() {
   db_ = Database::open(config_.dbUrl, config_.dbPool);
   GS_LOG_INFO("database: %s (schema version %d)", redactDbUrl(config_.dbUrl).c_str(), db_->schemaVersion());
   {
-    // Balances are checked against the ledger at every start.
+    // Balances are checked against the ledger at every start: from the last
+    // clean stop's checkpoint, or every row (--ledger-check full, no clean stop).
     auto c = db_->acquire();
-    auto bad = Store(*c).ledgerMismatches(20);
-    for (int64_t id : bad) GS_LOG_ERROR("ledger: player %lld has a balance that differs from its ledger", static_cast<long long>(id));
-    if (!bad.empty()) metrics_.recordError("ledger_mismatch");
+    auto t0 = std::chrono::steady_clock::now();
+    LedgerCheckResult check = checkLedger(*c, config_.fullLedgerCheck ? LedgerCheckMode::Full : LedgerCheckMode::Checkpoint,
+                                          20, nowSeconds());
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (check.full)
+      GS_LOG_INFO("ledger: full check through row %lld (%s) in %.0f ms", static_cast<long long>(check.throughId),
+                  check.why.c_str(), ms);
+    else
+      GS_LOG_INFO("ledger: checked the %lld rows after checkpoint %lld in %.0f ms", static_cast<long long>(check.rowsRead),
+                  static_cast<long long>(check.fromId), ms);
+    for (int64_t id : check.mismatches)
+      GS_LOG_ERROR("ledger: player %lld has a balance that differs from its ledger", static_cast<long long>(id));
+    if (!check.mismatches.empty()) metrics_.recordError("ledger_mismatch");
+    ledgerChecked_ = true;
   }
   game_ = std::make_unique<GameService>(config_, *db_, metrics_);
   http::Limits limits;
@@ -199,10 +222,19 @@ void ServerApp::routes() {
   });
 }
 
+std::string ServerApp::clientOf(const http::Request& req) const {
+  if (config_.trustedProxies.empty()) return req.remoteAddr;
+  std::string forwarded;
+  for (const auto& h : req.headers)
+    if (h.first.size() == 15 && strncasecmp(h.first.c_str(), "X-Forwarded-For", 15) == 0)
+      forwarded += (forwarded.empty() ? "" : ",") + h.second;
+  return config_.trustedProxies.clientOf(req.remoteAddr, forwarded);
+}
+
 void ServerApp::gameRoute(const http::Request& req, http::Reply reply) {
   metrics_.recordHttp("game");
   std::string token = cookieValue(req.header("Cookie"), kSessionCookie);
-  game_->handleAsync(req.body, token, req.remoteAddr, [this, reply](GameAnswer a) {
+  game_->handleAsync(req.body, token, clientOf(req), [this, reply](GameAnswer a) {
     http::Response res;
     if (!a.newSessionToken.empty()) {
       bool https = publicUrl().rfind("https://", 0) == 0;
@@ -230,7 +262,7 @@ void ServerApp::directory(const http::Request& req, http::Response& res) {
 void ServerApp::address(const http::Request& req, http::Response& res) {
   metrics_.recordHttp("ip");
   // No address database here: the country is reported as unknown.
-  res.set(200, "application/json", jsonObject({{"ip", req.remoteAddr.substr(0, 64)}, {"country", "ZZ"}}));
+  res.set(200, "application/json", jsonObject({{"ip", clientOf(req).substr(0, 64)}, {"country", "ZZ"}}));
 }
 
 void ServerApp::bulletins(const http::Request&, http::Response& res) {
@@ -272,9 +304,9 @@ void ServerApp::feedback(const http::Request& req, http::Response& res) {
   }
   {
     auto c = db_->acquire();
-    Store(*c).addFeedback(static_cast<int>(mailType), role, content, req.remoteAddr, nowSeconds());
+    Store(*c).addFeedback(static_cast<int>(mailType), role, content, clientOf(req), nowSeconds());
   }
-  GS_LOG_INFO("feedback stored from %s (type %ld, %zu bytes)", req.remoteAddr.c_str(), mailType, content.size());
+  GS_LOG_INFO("feedback stored from %s (type %ld, %zu bytes)", clientOf(req).c_str(), mailType, content.size());
   res.set(200, "text/plain", "ok\n");
 }
 

@@ -61,6 +61,9 @@ class ServerApp {
   // One method per route. /game answers through `reply`, possibly from the
   // password pool; the others fill `res` on a worker (or the event loop,
   // for the ones that never block).
+  // The client's address: the peer's, or from X-Forwarded-For when the peer
+  // is a trusted proxy.
+  std::string clientOf(const http::Request& req) const;
   void gameRoute(const http::Request& req, http::Reply reply);
   void directory(const http::Request& req, http::Response& res);
   void address(const http::Request& req, http::Response& res);
@@ -82,6 +85,7 @@ class ServerApp {
   std::unique_ptr<GameService> game_;
   std::unique_ptr<http::HttpServer> http_;
   int port_ = 0;
+  bool ledgerChecked_ = false;  // the start check ran: a stop closes its checkpoint
   std::thread housekeeper_;
   Mutex hkMutex_;
   std::condition_variable_any hkCv_;
