@@ -358,7 +358,7 @@ void SpinBot::step() {
     }
     case Phase::Entering:
         if (s->isRunning() && s->getParent() == desk->getGameLayer()) {
-            m_print("bot is in machine " + std::to_string(m_machine));
+            m_print(std::string(m_machine >= 5 ? "bot is in classic machine " : "bot is in video machine ") + std::to_string(m_machine));
             m_phase = Phase::Playing;
             m_cooldown = 30;
             return;
