@@ -93,7 +93,8 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
     cli.number("--frames", o.frames, 1L, 1000000000L, "stop after N frames");
     cli.real("--seconds", o.seconds, 0.001, 1e9, "stop after S seconds (default 30; ignored with --frames)")
         ->type_name("S");
-    cli.number("--machine", o.machine, 0L, 3L, "with --bot play: the video machine whose lobby card is tapped (default 0)");
+    cli.number("--machine", o.machine, 0L, 8L,
+               "with --bot play: the machine whose lobby card is tapped: 0 to 3 video, 5 to 8 classic (default 0)");
     cli.number("--spins", o.spins, 1L, 1000000L, "with --bot play: how many times spin is pressed (default 20)");
     app.add_flag("--force-features", o.forceFeatures,
                  "with --bot play on a --dev server: the first spin opens the free game, the first paid spin "
@@ -122,7 +123,7 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
                "  --bot account EMAIL PASSWORD\n"
                "                          sign up if needed, then log in with the account\n"
                "  --bot social            log in with the test social identity of --social-id\n"
-               "  --bot play              log in as a guest, open video machine --machine by its lobby card,\n"
+               "  --bot play              log in as a guest, open machine --machine by its lobby card,\n"
                "                          press spin --spins times and answer every feature window by taps;\n"
                "                          one line per spin and feature (default run time 600 s);\n"
                "                          --force-features has a --dev server force a free game and a big win\n"
@@ -151,6 +152,7 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
     if (o.bot != "play" && (app.count("--machine") > 0 || app.count("--spins") > 0 || o.forceFeatures ||
                              !o.leaveAt.empty() || o.autoSpin > 0))
         return cli.fail(std::cerr, "--machine, --spins, --force-features, --leave-at and --auto-spin go with --bot play");
+    if (o.machine == 4) return cli.fail(std::cerr, "--machine 4 is no machine (0 to 3 video, 5 to 8 classic)");
     if (o.bot == "play" && !o.secondsGiven) o.seconds = 600.0;
     if (o.bot == "social" && o.socialId.empty()) return cli.fail(std::cerr, "--bot social needs --social-id");
     if (o.res.empty()) o.res = host::contentDirFor(host::executableDir(argv[0]));
