@@ -36,9 +36,15 @@ void afterFailure(GameService& game, const Request& req, const std::string& sess
                   GameAnswer& answer);
 std::vector<Bytes> takeWin(Turn& t);
 std::vector<Bytes> featureBalance(Turn& t);
-std::vector<Bytes> lobbyJackpots(Turn& t);
-std::vector<Bytes> classicJackpots(Turn& t);
 }  // namespace spins
+
+// The classic list's jackpot pools: features/Jackpot.cpp
+namespace jackpot {
+// 1003: the four entries' pools at the player's highest bet level.
+std::vector<Bytes> lobby(Turn& t);
+// 1004: the pools of the open classic entry, one per bet level the player has.
+std::vector<Bytes> classic(Turn& t);
+}  // namespace jackpot
 
 // The video machines' free game: features/FreeGame.cpp
 namespace freegame {

@@ -45,8 +45,8 @@ constexpr CommandRow kRows[] = {
     inSession(cmd::TakeWin, "spins", spins::takeWin),
     inSession(cmd::FeatureBalance, "spins", spins::featureBalance),
     inSession(cmd::BoostChoice, "spins", session::nothingOwed),
-    inSession(cmd::LobbyJackpots, "spins", spins::lobbyJackpots),
-    inSession(cmd::ClassicJackpots, "spins", spins::classicJackpots),
+    inSession(cmd::LobbyJackpots, "jackpots", jackpot::lobby),
+    inSession(cmd::ClassicJackpots, "jackpots", jackpot::classic),
 
     // mail
     inSession(cmd::MailRead, "mail", mailbox::read),

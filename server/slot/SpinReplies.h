@@ -24,6 +24,7 @@ struct SpinView {
   int left = 0;
   int bonusCount = 0;                // reply 1002 only
   int64_t pumpkinTotal = 0;          // egypt only
+  int64_t jackpot = 0;               // reply 1002: jackpot won (already in the balance)
 };
 
 // Throws std::invalid_argument for a value the client cannot take (a count or

@@ -69,7 +69,7 @@ TEST_P(SpinGameTest, MachinesOpenByLevelAndOfferTheUnlockOtherwise) {
   EXPECT_EQ(payloadOf(classic[0]).getChar(), 1);
   EXPECT_EQ(commands(open(p, cmd::OpenVideo, 4)), (std::vector<int>{308}));
 
-  grant(p, 0, 0, 1000 + 2000);  // level 3
+  grant(p, 0, 0, 45000);  // level 10
   auto opened = open(p, cmd::OpenClassic, 0);
   ASSERT_EQ(commands(opened), (std::vector<int>{1001}));
   EXPECT_EQ(payloadOf(opened[0]).getChar(), 0);
