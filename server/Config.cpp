@@ -1,6 +1,7 @@
 #include "server/Config.h"
 
 #include "cli/CommandLine.h"
+#include "server/Rules.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -55,6 +56,7 @@ const Setting kSettings[] = {
     {"session-idle", "SEC", "idle time after which a session expires (default 1800)"},
     {"start-coins", "N", "coins granted to a new player (default 50000)"},
     {"start-gems", "N", "gems granted to a new player (default 10)"},
+    {"start-level", "N", "level of a new player, with the machines and bets it opens (default 1)"},
     {"http-timeout", "SEC", "request time-out handed to the client at login (default 30)"},
     {"threads", "N", "request worker threads (default 0: the database pool size, 2 on SQLite)"},
     {"max-connections", "N", "open connections; at the bound the longest waiting one is closed (default 4096)"},
@@ -62,6 +64,7 @@ const Setting kSettings[] = {
     {"sessions-per-player", "N", "live sessions kept per player; a new login past it ends the oldest (default 5)"},
     {"db-pool", "N", "PostgreSQL connections (default 8; SQLite always uses one writer)"},
     {"log-level", "LEVEL", "debug, info, warn or error (default info)"},
+    {"ledger-check", "MODE", "balance check at start: checkpoint (the ledger rows since the last clean stop) or full"},
 };
 
 bool parseInt(const std::string& s, int64_t lo, int64_t hi, int64_t& out) {
@@ -112,6 +115,9 @@ std::string apply(Config& c, const std::string& key, const std::string& value, b
   } else if (key == "start-gems") {
     if (!parseInt(value, 0, 2000000000, n)) return "--start-gems: expected 0..2000000000";
     c.startGems = n;
+  } else if (key == "start-level") {
+    if (!parseInt(value, 1, kMaxLevel, n)) return "--start-level: expected 1.." + std::to_string(kMaxLevel);
+    c.startLevel = static_cast<int>(n);
   } else if (key == "http-timeout") {
     if (!parseInt(value, 1, 300, n)) return "--http-timeout: expected 1..300 seconds";
     c.httpTimeoutSeconds = static_cast<int>(n);
@@ -130,6 +136,9 @@ std::string apply(Config& c, const std::string& key, const std::string& value, b
   } else if (key == "db-pool") {
     if (!parseInt(value, 1, 256, n)) return "--db-pool: expected 1..256";
     c.dbPool = static_cast<int>(n);
+  } else if (key == "ledger-check") {
+    if (value != "checkpoint" && value != "full") return "--ledger-check: expected checkpoint or full";
+    c.fullLedgerCheck = value == "full";
   } else if (key == "log-level") {
     if (value != "debug" && value != "info" && value != "warn" && value != "error")
       return "--log-level: expected debug, info, warn or error";

@@ -22,6 +22,7 @@ struct Config {
   int sessionIdleSeconds = 1800;
   int64_t startCoins = 50000;
   int64_t startGems = 10;
+  int startLevel = 1;  // a new player's level, with the machines, bets and auto-spins it opens
   int httpTimeoutSeconds = 30;  // handed to the client in the login answer
   int threads = 0;  // request workers; 0: sized to the database
   int dbPool = 8;
@@ -31,6 +32,7 @@ struct Config {
   int passwordQueueMs = 1500;   // a job that waited longer is answered "busy"
   int sessionsPerPlayer = 5;    // live sessions kept per player
   std::string logLevel = "info";
+  bool fullLedgerCheck = false;  // start: every ledger row instead of those since the checkpoint
 
   // Base address handed to clients, without a trailing slash.
   std::string effectivePublicUrl(int boundPort) const;

@@ -200,9 +200,32 @@ CREATE TABLE forced_spins (
   big_win INTEGER NOT NULL
 );
 )SQL"},
+    // What each queued news row is (server/News.h: NewsKind), so a newer
+    // balance, level, ladder or mail list replaces the queued ones; rows
+    // queued before are classified by their command (hex of bytes 2-3). And
+    // the ledger checkpoint (server/LedgerCheck.h): the per-player sums of
+    // the ledger through one row, so a start reads only the rows after it.
+    {7, R"SQL(
+ALTER TABLE news ADD COLUMN kind INTEGER NOT NULL DEFAULT 0;
+UPDATE news SET kind = CASE substr(body, 5, 4)
+  WHEN '00c9' THEN 1 WHEN '00ca' THEN 2 WHEN '00cb' THEN 3 WHEN '00cc' THEN 4
+  WHEN '026c' THEN 5 WHEN '026d' THEN 5 WHEN '026e' THEN 5 WHEN '026f' THEN 5 ELSE 0 END;
+CREATE INDEX news_player_kind ON news(player_id, kind, id);
+CREATE TABLE ledger_checkpoint (
+  id INTEGER PRIMARY KEY,
+  ledger_id {BIGINT} NOT NULL,
+  clean INTEGER NOT NULL,
+  checked_at {BIGINT} NOT NULL
+);
+CREATE TABLE ledger_totals (
+  player_id {BIGINT} PRIMARY KEY,
+  coins {BIGINT} NOT NULL,
+  gems {BIGINT} NOT NULL
+);
+)SQL"},
     // Progressive jackpots of the classic list: one pool per entry and bet
     // level, and every change of a pool with the amount after it.
-    {5, R"SQL(
+    {8, R"SQL(
 CREATE TABLE jackpot_pools (
   classic INTEGER NOT NULL,
   level INTEGER NOT NULL,
@@ -295,10 +318,12 @@ void Database::migrate() {
       c->query("SELECT pg_advisory_xact_lock(?)", {int64_t{7301}});
     }
     c->execScript(expand("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at {BIGINT} NOT NULL)", dialect_));
-    Rows r = c->query("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
-    int current = r.empty() ? 0 : static_cast<int>(r[0].getInt(0));
+    // Versions are applied one by one, not up to the highest: numbers are
+    // reserved per branch, so a lower one may land after a higher one.
+    std::vector<int> applied;
+    for (const Row& r : c->query("SELECT version FROM schema_migrations")) applied.push_back(static_cast<int>(r.getInt(0)));
     for (const Migration& m : kMigrations) {
-      if (m.version <= current) continue;
+      if (std::find(applied.begin(), applied.end(), m.version) != applied.end()) continue;
       GS_LOG_INFO("database: applying schema migration %d", m.version);
       c->execScript(expand(m.sql, dialect_));
       c->exec("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)",

@@ -6,6 +6,7 @@
 #include "server/Crypto.h"
 #include "server/Log.h"
 #include "server/Mail.h"
+#include "server/News.h"
 #include "server/Rules.h"
 #include "server/features/Handler.h"
 
@@ -105,8 +106,7 @@ int64_t GameService::sendMail(int64_t playerId, const std::string& title, const 
     MailStore mail(store.connection());
     int64_t id = mail.add(playerId, title, content, gold, gems, now * 1000);
     // New mail reaches the client as news: one 623 with just this mail.
-    Bytes reply = buildNewMail(*mail.find(playerId, id));
-    store.enqueueNews(playerId, reply, now);
+    NewsQueue(store, playerId, now).push({buildNewMail(*mail.find(playerId, id))});
     GS_LOG_INFO("mail %lld sent to player %lld", static_cast<long long>(id), static_cast<long long>(playerId));
     return id;
   });
@@ -118,7 +118,7 @@ void GameService::pushNews(int64_t playerId, const Bytes& reply) {
   Store store(*c);
   inTransaction(*c, [&] {
     store.lockPlayer(playerId);
-    store.enqueueNews(playerId, reply, nowSeconds());
+    NewsQueue(store, playerId, nowSeconds()).push({reply});
   });
 }
 
@@ -163,22 +163,9 @@ std::vector<MachineEntry> GameService::machinesFor(Store& store, const PlayerDat
 
 Bytes GameService::deliver(Store& store, int64_t playerId, const std::vector<Bytes>& first,
                            const std::vector<Bytes>& fresh, int64_t now) {
-  // 256 is more than a 1024-byte batch can hold, so a full fetch always
-  // leaves some behind and fresh replies never overtake older news.
-  std::vector<NewsItem> queued = store.pendingNews(playerId, 256);
-  std::vector<Bytes> all;
-  all.reserve(first.size() + queued.size() + fresh.size());
-  for (const Bytes& b : first) all.push_back(b);
-  for (const NewsItem& n : queued) all.push_back(n.body);
-  for (const Bytes& b : fresh) all.push_back(b);
-  Bytes body;
-  size_t taken = packBatch(all, body);
-  if (taken < first.size()) throw std::logic_error("answer prefix does not fit one batch");
-  size_t newsTaken = std::min(queued.size(), taken - first.size());
-  if (newsTaken) store.deleteNewsThrough(playerId, queued[newsTaken - 1].id);
-  size_t freshTaken = taken - first.size() - newsTaken;
-  for (size_t i = freshTaken; i < fresh.size(); ++i) store.enqueueNews(playerId, fresh[i], now);
-  return body;
+  std::vector<Bytes> answer = first;
+  answer.insert(answer.end(), fresh.begin(), fresh.end());
+  return NewsQueue(store, playerId, now).deliver(std::move(answer));
 }
 
 GameAnswer GameService::refuse(const Request* req, int16_t replyCommand, const std::string& text,

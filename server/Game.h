@@ -97,7 +97,8 @@ class GameService {
   bool maintenance() const { return maintenance_.load(); }
   int64_t purgeExpiredSessions();
 
-  // Queues news for a player outside any request (other subsystems, tests).
+  // Queues news for a player outside any request (other subsystems, tests);
+  // it supersedes queued news it replaces (server/News.h).
   void pushNews(int64_t playerId, const Bytes& reply);
   // Puts a mail into a player's box and queues it as news; returns its id.
   // Throws std::invalid_argument for an unknown player or texts too long.
@@ -125,8 +126,8 @@ class GameService {
     MutexLock g(randomMutex_);
     return fn(*random_);
   }
-  // Packs `first` (always taken), then the queued news, then `fresh`; what
-  // does not fit is queued behind the news already waiting.
+  // Packs the request's answer (`first`, then `fresh`), then the queued news
+  // (server/News.h); what does not fit waits in the queue.
   Bytes deliver(Store& store, int64_t playerId, const std::vector<Bytes>& first, const std::vector<Bytes>& fresh,
                 int64_t now);
 

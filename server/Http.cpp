@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "server/LedgerCheck.h"
 #include "server/Log.h"
 #include "server/Store.h"
 
@@ -110,17 +111,38 @@ ServerApp::~ServerApp() {
   // into connections whose event loop must still exist.
   game_.reset();
   http_.reset();
+  // Every answer is written: the next start checks only the rows after here.
+  if (db_ && ledgerChecked_) {
+    try {
+      auto c = db_->acquire();
+      closeLedgerCheckpoint(*c, nowSeconds());
+    } catch (const std::exception& e) {
+      GS_LOG_ERROR("ledger: the checkpoint could not be closed (the next start checks in full): %s", e.what());
+    }
+  }
 }
 
 int ServerApp::start() {
   db_ = Database::open(config_.dbUrl, config_.dbPool);
   GS_LOG_INFO("database: %s (schema version %d)", redactDbUrl(config_.dbUrl).c_str(), db_->schemaVersion());
   {
-    // Balances are checked against the ledger at every start.
+    // Balances are checked against the ledger at every start: from the last
+    // clean stop's checkpoint, or every row (--ledger-check full, no clean stop).
     auto c = db_->acquire();
-    auto bad = Store(*c).ledgerMismatches(20);
-    for (int64_t id : bad) GS_LOG_ERROR("ledger: player %lld has a balance that differs from its ledger", static_cast<long long>(id));
-    if (!bad.empty()) metrics_.recordError("ledger_mismatch");
+    auto t0 = std::chrono::steady_clock::now();
+    LedgerCheckResult check = checkLedger(*c, config_.fullLedgerCheck ? LedgerCheckMode::Full : LedgerCheckMode::Checkpoint,
+                                          20, nowSeconds());
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (check.full)
+      GS_LOG_INFO("ledger: full check through row %lld (%s) in %.0f ms", static_cast<long long>(check.throughId),
+                  check.why.c_str(), ms);
+    else
+      GS_LOG_INFO("ledger: checked the %lld rows after checkpoint %lld in %.0f ms", static_cast<long long>(check.rowsRead),
+                  static_cast<long long>(check.fromId), ms);
+    for (int64_t id : check.mismatches)
+      GS_LOG_ERROR("ledger: player %lld has a balance that differs from its ledger", static_cast<long long>(id));
+    if (!check.mismatches.empty()) metrics_.recordError("ledger_mismatch");
+    ledgerChecked_ = true;
   }
   game_ = std::make_unique<GameService>(config_, *db_, metrics_);
   http::Limits limits;

@@ -82,6 +82,7 @@ class ServerApp {
   std::unique_ptr<GameService> game_;
   std::unique_ptr<http::HttpServer> http_;
   int port_ = 0;
+  bool ledgerChecked_ = false;  // the start check ran: a stop closes its checkpoint
   std::thread housekeeper_;
   Mutex hkMutex_;
   std::condition_variable_any hkCv_;

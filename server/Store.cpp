@@ -31,10 +31,10 @@ int64_t Store::bindIdentity(IdentityKind kind, const std::string& ident, int64_t
   return findIdentity(kind, ident).value_or(playerId);
 }
 
-int64_t Store::createPlayer(int64_t coins, int64_t gems, int ladder, int64_t now) {
+int64_t Store::createPlayer(int64_t coins, int64_t gems, int ladder, int64_t now, int level) {
   Rows r = c_.query(
-      "INSERT INTO players (coins, gems, level, exp, ladder, vip, created_at) VALUES (0, 0, 1, 0, ?, 0, ?) RETURNING id",
-      {ladder, now});
+      "INSERT INTO players (coins, gems, level, exp, ladder, vip, created_at) VALUES (0, 0, ?, 0, ?, 0, ?) RETURNING id",
+      {level, ladder, now});
   int64_t id = r.at(0).getInt(0);
   if (id > std::numeric_limits<int32_t>::max()) throw DbError("player ids exhausted");
   if (coins) changeBalance(id, Currency::Coins, coins, "welcome grant", now);
@@ -194,15 +194,17 @@ std::optional<LoginAppendix> Store::sessionAppendix(const std::string& tokenHash
   return LoginAppendix{static_cast<int>(r[0].getInt(0)), r[0].getText(1), r[0].getText(2), r[0].getText(3)};
 }
 
-void Store::enqueueNews(int64_t playerId, const Bytes& reply, int64_t now) {
-  c_.exec("INSERT INTO news (player_id, body, created_at) VALUES (?, ?, ?)", {playerId, toHex(reply), now});
+void Store::enqueueNews(int64_t playerId, const Bytes& reply, int64_t now, int kind) {
+  c_.exec("INSERT INTO news (player_id, body, created_at, kind) VALUES (?, ?, ?, ?)", {playerId, toHex(reply), now, kind});
 }
 
 std::vector<NewsItem> Store::pendingNews(int64_t playerId, int limit) {
   std::vector<NewsItem> out;
-  for (const Row& r : c_.query("SELECT id, body FROM news WHERE player_id = ? ORDER BY id LIMIT ?", {playerId, limit})) {
+  for (const Row& r :
+       c_.query("SELECT id, body, kind FROM news WHERE player_id = ? ORDER BY id LIMIT ?", {playerId, limit})) {
     NewsItem n;
     n.id = r.getInt(0);
+    n.kind = static_cast<int>(r.getInt(2));
     if (!fromHex(r.getText(1), n.body)) continue;
     out.push_back(std::move(n));
   }
@@ -211,6 +213,18 @@ std::vector<NewsItem> Store::pendingNews(int64_t playerId, int limit) {
 
 void Store::deleteNewsThrough(int64_t playerId, int64_t lastId) {
   c_.exec("DELETE FROM news WHERE player_id = ? AND id <= ?", {playerId, lastId});
+}
+
+void Store::deleteNewsOfKind(int64_t playerId, int kind) {
+  c_.exec("DELETE FROM news WHERE player_id = ? AND kind = ?", {playerId, kind});
+}
+
+int64_t Store::dropOldestNews(int64_t playerId, int kind, int64_t count) {
+  Rows r = c_.query(
+      "DELETE FROM news WHERE id IN (SELECT id FROM news WHERE player_id = ? AND kind = ? ORDER BY id LIMIT ?) "
+      "RETURNING id",
+      {playerId, kind, count});
+  return static_cast<int64_t>(r.size());
 }
 
 int64_t Store::newsCount(int64_t playerId) {

@@ -40,6 +40,7 @@ struct LoginAppendix {
 
 struct NewsItem {
   int64_t id = 0;
+  int kind = 0;  // NewsKind (server/News.h)
   Bytes body;
 };
 
@@ -67,7 +68,7 @@ class Store {
   // Binds ident to player unless already bound; returns the bound player.
   int64_t bindIdentity(IdentityKind kind, const std::string& ident, int64_t playerId);
   // A new player with its starting grant written to the ledger.
-  int64_t createPlayer(int64_t coins, int64_t gems, int ladder, int64_t now);
+  int64_t createPlayer(int64_t coins, int64_t gems, int ladder, int64_t now, int level = 1);
   std::optional<PlayerData> loadPlayer(int64_t id);
   // Holds the player's row until the transaction ends (PostgreSQL row lock;
   // SQLite already holds its single write lock).
@@ -103,9 +104,13 @@ class Store {
   int64_t sessionCount(int64_t playerId);
   std::optional<LoginAppendix> sessionAppendix(const std::string& tokenHash);
 
-  void enqueueNews(int64_t playerId, const Bytes& reply, int64_t now);
+  // The queue's rules (supersession, the bound) are in server/News.h.
+  void enqueueNews(int64_t playerId, const Bytes& reply, int64_t now, int kind = 0);
   std::vector<NewsItem> pendingNews(int64_t playerId, int limit);
   void deleteNewsThrough(int64_t playerId, int64_t lastId);
+  void deleteNewsOfKind(int64_t playerId, int kind);
+  // Deletes the `count` oldest rows of that kind; returns how many went.
+  int64_t dropOldestNews(int64_t playerId, int kind, int64_t count);
   int64_t newsCount(int64_t playerId);
 
   // Accounts. createAccount throws DbConflict when the e-mail is taken.

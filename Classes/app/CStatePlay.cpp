@@ -5,6 +5,7 @@
 #include "Classes/net/CMessageSend.h"
 #include "Classes/net/CommandIds.h"
 #include "Classes/slots/BigWinPanel.h"
+#include "Classes/slots/classic/CWinClassicSlot.h"
 #include "Classes/slots/video/CWinMachines.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/levelup/LevelUpPanels.h"
@@ -37,6 +38,7 @@ void CStatePlay::enter() {
     // The desktop holds the lobby, the machines and every panel.
     CWinGameMain::registerLobby();
     registerVideoMachines();
+    registerClassicMachines();
     registerSmallPanels();
     registerLevelUpPanels();
     registerMail();

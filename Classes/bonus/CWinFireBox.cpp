@@ -1,6 +1,7 @@
 #include "Classes/bonus/CWinFireBox.h"
 
 #include "Classes/audio/CAudioManager.h"
+#include "Classes/bonus/CWinBackgroundSea.h"
 #include "Classes/slots/CSpineAnimation.h"
 #include "engine/media/AudioEngine.h"
 #include "engine/media/Sprite.h"
@@ -42,6 +43,8 @@ void CWinFireBox::preloadEffects(bool load) {
 }
 
 void CWinFireBox::enterExtra() {
+    // The sea covers the machine below the boxes.
+    addChild(CWinBackgroundSea::create(), -1);
     const std::string c = kCannon;
     m_cannon = CSpineAnimation::create(c + ".json", c + ".atlas", 1.f);
     m_cannon->setName("cannon");

@@ -1,5 +1,6 @@
 #include "host/play/SpinBot.h"
 
+#include "Classes/bonus/CFreeGameBalance.h"
 #include "Classes/data/CPlayer.h"
 #include "Classes/machine/CMachine.h"
 #include "Classes/net/CMessage.h"
@@ -8,9 +9,12 @@
 #include "Classes/ui/lobby/CWinGameMain.h"
 #include "Classes/ui/menu/CWinMenuBottom.h"
 #include "Classes/ui/topmenu/CWinMenuTop.h"
+#include "engine/scene/Director.h"
+#include "host/common/Drawing.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/Widget.h"
 
+#include <algorithm>
 #include <functional>
 #include <typeinfo>
 
@@ -87,6 +91,145 @@ void SpinBot::onReply(const CMessage& reply) {
     }
 }
 
+// A card beyond the screen's edge is slid into view first, as a player
+// would; false while the row is still moving.
+bool SpinBot::reachCard(Widget* start) {
+    const engine::Size size = engine::Director::getInstance()->getWinSize();
+    const engine::Vec2 at = Helper::worldCenter(start);
+    const float margin = 80.f;
+    if (at.x >= margin && at.x <= size.width - margin) return true;
+    if (!m_swipe || m_swipes >= 6) {
+        fail("the card of machine " + std::to_string(m_machine) + " stays off screen");
+        return false;
+    }
+    ++m_swipes;
+    // Slide by what brings the card to the middle, at most most of a screen.
+    float dx = size.width * 0.5f - at.x;
+    const float most = size.width * 0.6f;
+    dx = dx > most ? most : dx < -most ? -most : dx;
+    // The finger goes down on a card in view, as a player's would.
+    float fromX = dx < 0 ? size.width * 0.8f : size.width * 0.2f;
+    float fromY = at.y;
+    CWinGameMain* lobby = CWinGameMain::sharedWinGameMain();
+    for (int i = 0; i < 4; ++i) {
+        Widget* card = Helper::seekWidgetByName(lobby->getRootPanel(), "machine" + std::to_string(i));
+        Widget* front = card ? card->seekByName("firstMachine") : nullptr;
+        if (!front) continue;
+        const engine::Vec2 p = Helper::worldCenter(front);
+        if (p.x >= margin && p.x <= size.width - margin) {
+            fromX = p.x;
+            fromY = p.y;
+        }
+    }
+    m_swipe(fromX, fromY, fromX + dx, fromY, "the lobby's machine row");
+    m_cooldown = 10;
+    return false;
+}
+
+void SpinBot::leaveAt(const char* stage) {
+    if (m_leaveAt != stage || m_done) return;
+    m_print(std::string("bot leaves the game at the ") + stage);
+    m_done = true;
+}
+
+// The bonus total counting up in its window, followed until the window goes.
+void SpinBot::watchBalanceWindow() {
+    if (m_balanceWindow && !m_balanceWindow->isRunning()) {
+        m_print("feature balance shown " + std::to_string(m_balanceShown) + " of " +
+                std::to_string(m_balanceWindow->getTotal()) + " in " + std::to_string(m_balanceValues) +
+                " steps machine " + std::to_string(m_machine));
+        m_balanceWindow = nullptr;
+    }
+    if (!m_balanceWindow) {
+        CFreeGameBalance* found = nullptr;
+        std::function<void(engine::Node*)> walk = [&](engine::Node* n) {
+            if (found || !n) return;
+            if (auto* b = dynamic_cast<CFreeGameBalance*>(n)) {
+                if (b->isRunning()) found = b;
+                return;
+            }
+            for (engine::Node* c : n->getChildren()) walk(c);
+        };
+        walk(CWinDesktop::sharedWinDesktop()->getGameLayer());
+        if (!found) return;
+        m_balanceWindow = found;
+        m_balanceShown = -1;
+        m_balanceValues = 0;
+        m_print("feature balance window total " + std::to_string(found->getTotal()) + " machine " +
+                std::to_string(m_machine));
+        // Pictured at once (the count is on), and again once it has settled.
+        host::captureScreen("balance-counting");
+        host::noteScreen("balance");
+    }
+    const int shown = m_balanceWindow->getShownAmount();
+    if (shown != m_balanceShown) {
+        m_balanceShown = shown;
+        ++m_balanceValues;
+    }
+}
+
+bool SpinBot::autoRunning() const {
+    return m_autoStep == 2 && CPlayer::sharedPlayer()->getAutoSpinTimes() > 0;
+}
+
+// Opens the auto-spin menu, then picks the run's length; true while busy.
+bool SpinBot::autoStep(CWinMenuBottom* bar) {
+    if (m_autoSpin <= 0 || m_autoStep == 2) return false;
+    Widget* root = bar->getRootPanel();
+    if (m_autoStep == 0) {
+        Widget* button = Helper::seekWidgetByName(root, "Button_auto");
+        if (!button) {
+            fail("no auto-spin button");
+            return true;
+        }
+        m_tap(button, "Button_auto");
+        m_autoStep = 1;
+        m_cooldown = 10;
+        return true;
+    }
+    const std::string name = "Button_" + std::to_string(m_autoSpin);
+    Widget* menu = Helper::seekWidgetByName(root, "Image_auto_bg");
+    Widget* option = menu ? Helper::seekWidgetByName(menu, name) : nullptr;
+    if (!option || !menu->isVisible()) {
+        fail("the auto-spin menu has no " + name);
+        return true;
+    }
+    forceNext();
+    m_bet = bar->getTotalBet();
+    m_tap(option, name.c_str());
+    m_autoStep = 2;
+    m_tapped = m_spins;
+    m_autoCompletedAt = m_completed;
+    m_autoQuietFrames = 0;
+    m_inSpin = true;
+    m_spinFrames = 0;
+    m_cooldown = 5;
+    return true;
+}
+
+void SpinBot::forceNext() {
+    if (!m_force) return;
+    if (m_autoSpin > 0) {
+        if (m_forced == 0) {
+            m_forced = 2;
+            m_print("bot forces a big win on the next spin");
+            m_force(false, true);
+        }
+        return;
+    }
+    CWinVideoSlot* s = screen();
+    CMachine* machine = s ? s->getMachine() : nullptr;
+    if (m_forced == 0) {
+        m_forced = 1;
+        m_print("bot forces the free game on the next spin");
+        m_force(true, false);
+    } else if (m_forced == 1 && m_featureEnded && machine && !machine->getIsFreeGame()) {
+        m_forced = 2;
+        m_print("bot forces a big win on the next spin");
+        m_force(false, true);
+    }
+}
+
 void SpinBot::checkBalance() {
     if (!m_balancePending) return;
     CWinMenuTop* top = CWinMenuTop::sharedWinMenuTop();
@@ -121,14 +264,19 @@ bool SpinBot::answerWindows(bool bonusWindows) {
         m_lastWindow = window;
         const bool bonus = window->getParent() == desk->getGameLayer();
         CMachine* machine = s ? s->getMachine() : nullptr;
-        if (bonus && machine && machine->getIsFreeGame() && machine->getFreeGameIndex() == 0)
+        if (bonus && machine && machine->getIsFreeGame() && machine->getFreeGameIndex() == 0) {
             m_print("feature selector machine " + std::to_string(m_machine));
+            leaveAt("selector");
+            if (m_done) return true;
+        }
         else if (bonus)
             m_print("feature bonus " + windowName(window) + " machine " + std::to_string(m_machine));
         else
             m_print("bot sees panel " + windowName(window));
     }
     if (m_cooldown > 0) return true;
+    // The run's own panels close by themselves; the bot only watches.
+    if (window->getParent() == desk->getTipsLayer() && autoRunning()) return true;
     if (Widget* b = buttonToTap(window)) {
         m_tap(b, b->getName().c_str());
         m_cooldown = 45;
@@ -141,9 +289,11 @@ void SpinBot::noteFeatures() {
     CMachine* machine = s ? s->getMachine() : nullptr;
     if (!machine) return;
     const bool freeSpins = machine->getIsFreeSpin() && machine->getFreeSpinNum() > 0;
-    if (freeSpins && !m_sawFreeSpins)
+    if (freeSpins && !m_sawFreeSpins) {
         m_print("feature free-spins " + std::to_string(machine->getFreeSpinNum()) + " machine " +
                 std::to_string(m_machine));
+        leaveAt("free-spins");
+    }
     m_sawFreeSpins = freeSpins;
     CWinMenuBottom* bar = s->getMenuBottom();
     const bool big = bar && bar->getIsBigWin();
@@ -159,7 +309,9 @@ void SpinBot::finishSpin() {
     ++m_completed;
     m_print("spin " + std::to_string(m_completed) + " machine " + std::to_string(m_machine) + " bet " +
             std::to_string(m_bet) + " win " + std::to_string(win) + " balance " +
-            std::to_string(CPlayer::sharedPlayer()->getGold()));
+            std::to_string(CPlayer::sharedPlayer()->getGold()) + " lines " + std::to_string(m_linesListed) +
+            " drawn " + std::to_string(m_linesDrawn));
+    m_linesListed = m_linesDrawn = 0;
 }
 
 void SpinBot::step() {
@@ -183,6 +335,7 @@ void SpinBot::step() {
             return fail("video machine " + std::to_string(m_machine) + " is locked for a level " +
                         std::to_string(CPlayer::sharedPlayer()->getLevel()) + " player");
         if (!start) return fail("the lobby has no card for machine " + std::to_string(m_machine));
+        if (!reachCard(start)) return;
         m_tap(start, ("machine" + std::to_string(m_machine) + "/startBtn").c_str());
         m_phase = Phase::Entering;
         m_wait = 0;
@@ -210,10 +363,28 @@ void SpinBot::step() {
 
     if (!s->isRunning()) return fail("the machine screen went away");
     noteFeatures();
+    if (m_done) return;
+    watchBalanceWindow();
+    if (m_autoStep == 2) {
+        if (m_completed != m_autoCompletedAt) {
+            m_autoCompletedAt = m_completed;
+            m_autoQuietFrames = 0;
+        } else if (++m_autoQuietFrames > kSpinTimeoutFrames) {
+            return fail("the auto-spin run stalled after " + std::to_string(m_completed) + " spins");
+        }
+    }
     const SPIN_STATUS st = s->getSpinStatus();
     // A spin is over once its reels have stopped and its presentation has
     // left the screen (free spins chain straight into the next request).
     const bool presenting = st == SPIN_STOPPING || st == SPIN_SHOWING;
+    if (st == SPIN_SHOWING) {
+        // What the win presentation puts up: its list of lines and the lines drawn.
+        size_t listed = 0;
+        if (s->getShow()) listed = s->getShow()->getWinLines().size();
+        if (s->getM3Show()) listed = s->getM3Show()->getWinLines().size();
+        m_linesListed = std::max(m_linesListed, listed);
+        if (Widget* layer = s->seek("LineLayer")) m_linesDrawn = std::max(m_linesDrawn, layer->getChildren().size());
+    }
     if (m_wasPresenting && !presenting) finishSpin();
     m_wasPresenting = presenting;
     if (st != m_lastStatus) {
@@ -232,6 +403,20 @@ void SpinBot::step() {
     }
     if (answerWindows(true)) return;
     if (m_cooldown > 0) return;
+    // A free game still pending (free spins between two spins, a summary on
+    // its way): the screen carries on by itself; the bot waits for it.
+    if (CMachine* machine = s->getMachine(); machine && machine->getIsFreeGame()) {
+        m_sawFeature = true;
+        if (++m_featureFrames > kFeatureTimeoutFrames)
+            return fail("the feature on machine " + std::to_string(m_machine) + " left hanging");
+        return;
+    }
+    if (autoRunning()) return;   // the run spins by itself
+    if (m_sawFeature && !m_featureEnded) {
+        m_featureEnded = true;
+        m_print("feature over machine " + std::to_string(m_machine));
+    }
+    m_featureFrames = 0;
     if (m_inSpin && ++m_spinFrames < 3) return;   // a refused spin comes back to idle at once
     if (m_inSpin && m_completed < m_tapped) {
         m_print("spin " + std::to_string(m_tapped) + " refused by the client");
@@ -257,6 +442,8 @@ void SpinBot::step() {
             return;
         }
     }
+    if (autoStep(bar)) return;
+    if (m_tapped < m_spins) forceNext();
     m_bet = bar->getTotalBet();
     m_tap(spin, "Button_spin");
     ++m_tapped;

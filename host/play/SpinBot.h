@@ -3,10 +3,14 @@
 // presses spin a number of times, answers every window a feature opens by
 // tapping it, and checks that the balance the client shows is the one the
 // server sent. One transcript line per spin and per feature.
+#include "Classes/bonus/CFreeGameBalance.h"
+#include "engine/base/Ref.h"
+
 #include <functional>
 #include <string>
 
 class CMessage;
+class CWinMenuBottom;
 class CWinVideoSlot;
 
 namespace engine {
@@ -20,12 +24,33 @@ class SpinBot {
 public:
     using Print = std::function<void(const std::string&)>;
     using Tap = std::function<void(engine::ui::Widget*, const char*)>;
+    // A finger drawn from one design point to another (a lobby row that
+    // slides), named for the transcript.
+    using Swipe = std::function<void(float fromX, float fromY, float toX, float toY, const char*)>;
+    // Asks a --dev server to force the next outcomes (request 200, the test
+    // panel's switches): free game, big win.
+    using Force = std::function<void(bool freeGame, bool bigWin)>;
 
     static constexpr int kSpinTimeoutFrames = 30 * 90;       // a spin answered and shown within 90 s
     static constexpr int kBalanceCheckFrames = 30 * 10;      // the count-up reaches the value within 10 s
     static constexpr int kEnterTimeoutFrames = 30 * 120;     // the machine opens (downloads included)
 
+    static constexpr int kFeatureTimeoutFrames = 30 * 240;   // a whole bonus (selector, free spins, balance)
+
     SpinBot(int machine, int spins, Print print, Tap tap);
+    // Lets the bot slide the lobby's rows to reach a card off screen.
+    void setSwipe(Swipe swipe) { m_swipe = std::move(swipe); }
+    // With a force function the bot has the first spin open the free game
+    // and the first paid spin after it end in a big win.
+    void setForce(Force force) { m_force = std::move(force); }
+    // Leaves the game (goal reached, no further spins) once the feature has
+    // reached "selector" or "free-spins": a player who quits mid-feature.
+    void setLeaveAt(std::string stage) { m_leaveAt = std::move(stage); }
+    // Plays the spins as one auto-spin run of `times` (5, 10, 25, 50, 100 or
+    // 200) picked in the bottom menu, and leaves the panels of the run alone,
+    // as a player watching it would; with a force function the run's first
+    // spin is a big win.
+    void setAutoSpin(int times) { m_autoSpin = times; }
 
     // Called once per frame after the guest is in the play state.
     void step();
@@ -42,14 +67,36 @@ private:
     CWinVideoSlot* screen() const;
     void fail(const std::string& why);
     bool answerWindows(bool bonusWindows);
+    bool autoRunning() const;
+    bool autoStep(CWinMenuBottom* bar);
     void noteFeatures();
     void finishSpin();
     void checkBalance();
+    bool reachCard(engine::ui::Widget* start);
+    void forceNext();
+    void watchBalanceWindow();
+    void leaveAt(const char* stage);
 
     int m_machine;
     int m_spins;
     Print m_print;
     Tap m_tap;
+    Swipe m_swipe;
+    Force m_force;
+    std::string m_leaveAt;
+    int m_autoSpin = 0;
+    int m_autoStep = 0;        // 0 menu closed, 1 menu opened, 2 run started
+    int m_autoQuietFrames = 0; // frames since the run last finished a spin
+    int m_autoCompletedAt = 0;
+    engine::RefPtr<CFreeGameBalance> m_balanceWindow;
+    int m_balanceShown = -1;
+    int m_balanceValues = 0;
+    size_t m_linesListed = 0;   // the most win lines the presentation listed this spin
+    size_t m_linesDrawn = 0;    // the most nodes it put on the line layer this spin
+    int m_swipes = 0;
+    int m_forced = 0;          // 0 nothing asked, 1 free game asked, 2 big win asked
+    bool m_featureEnded = false;
+    int m_featureFrames = 0;
     Phase m_phase = Phase::Lobby;
     int m_wait = 0;
     int m_cooldown = 0;

@@ -16,6 +16,7 @@
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageReceive.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/platform/DesktopJavaLayer.h"
 #include "Classes/ui/CWinAlertPanel.h"
 #include "Classes/ui/CWinDesktop.h"
@@ -63,6 +64,9 @@ struct Options {
     long machine = 0;
     long spins = 20;
     bool fast = false;
+    bool forceFeatures = false;
+    std::string leaveAt;
+    long autoSpin = 0;
     bool verbose = false;
 };
 
@@ -91,6 +95,18 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
         ->type_name("S");
     cli.number("--machine", o.machine, 0L, 3L, "with --bot play: the video machine whose lobby card is tapped (default 0)");
     cli.number("--spins", o.spins, 1L, 1000000L, "with --bot play: how many times spin is pressed (default 20)");
+    app.add_flag("--force-features", o.forceFeatures,
+                 "with --bot play on a --dev server: the first spin opens the free game, the first paid spin "
+                 "after it is a big win (request 200)");
+    app.add_option("--leave-at", o.leaveAt,
+                   "with --bot play: leave the game (goal reached) once the feature reaches this stage")
+        ->type_name("selector|free-spins")
+        ->check(CLI::IsMember({"selector", "free-spins"}));
+    app.add_option("--auto-spin", o.autoSpin,
+                   "with --bot play: play the spins as one auto-spin run of N picked in the bottom menu "
+                   "(N is then the number of spins; with --force-features its first spin is a big win)")
+        ->type_name("5|10|25|50|100|200")
+        ->check(CLI::IsMember({5L, 10L, 25L, 50L, 100L, 200L}));
     app.add_flag("--fast", o.fast, "run frames back to back instead of 30 a second");
     app.add_flag("--verbose", o.verbose, "also print the client's own log on standard error");
     app.add_option("--screenshot", draw.screenshotDir,
@@ -108,7 +124,8 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
                "  --bot social            log in with the test social identity of --social-id\n"
                "  --bot play              log in as a guest, open video machine --machine by its lobby card,\n"
                "                          press spin --spins times and answer every feature window by taps;\n"
-               "                          one line per spin and feature (default run time 600 s)\n"
+               "                          one line per spin and feature (default run time 600 s);\n"
+               "                          --force-features has a --dev server force a free game and a big win\n"
                "\n"
                "Exit status: 0 when the bot reached its goal (or no bot ran), 1 when not, 2 on bad usage.\n"
                "Passwords and sessions are never printed.");
@@ -131,8 +148,9 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
         }
     }
     o.secondsGiven = app.count("--seconds") > 0;
-    if (o.bot != "play" && (app.count("--machine") > 0 || app.count("--spins") > 0))
-        return cli.fail(std::cerr, "--machine and --spins go with --bot play");
+    if (o.bot != "play" && (app.count("--machine") > 0 || app.count("--spins") > 0 || o.forceFeatures ||
+                             !o.leaveAt.empty() || o.autoSpin > 0))
+        return cli.fail(std::cerr, "--machine, --spins, --force-features, --leave-at and --auto-spin go with --bot play");
     if (o.bot == "play" && !o.secondsGiven) o.seconds = 600.0;
     if (o.bot == "social" && o.socialId.empty()) return cli.fail(std::cerr, "--bot social needs --social-id");
     if (o.res.empty()) o.res = host::contentDirFor(host::executableDir(argv[0]));
@@ -163,6 +181,26 @@ std::string describeRequest(const CMessage& packed) {
     short cmd = m.getCmdId();
     switch (cmd) {
     case 100: return "heartbeat";
+    case 12: {
+        int bet = m.getInt();
+        int boost = m.getChar();
+        return "spin bet=" + std::to_string(bet) + " boost=" + std::to_string(boost);
+    }
+    case 13:
+    case 20:
+    case 32:
+    case 40: return "selector pick box=" + std::to_string(m.getChar());
+    case 200: {
+        const bool stops = m.getBool();
+        if (stops)
+            for (int i = 0; i < 20; ++i) m.getChar();
+        const bool freeGame = m.getBool();
+        const bool extras = m.getBool();
+        const bool bigWin = m.getBool();
+        return std::string("forced outcomes stops=") + (stops ? "on" : "off") + " free-game=" + (freeGame ? "on" : "off") +
+               " extras=" + (extras ? "on" : "off") + " big-win=" + (bigWin ? "on" : "off");
+    }
+    case 201: return "end of a feature";
     case 101: {
         int type = m.getChar();
         std::string account = m.getString();
@@ -190,6 +228,20 @@ std::string describeReply(const CMessage& reply) {
     }
     case 102: return "machine list (" + std::to_string(m.getChar()) + " video machines)";
     case 105: return "the server asks for a fresh login";
+    case 13:
+    case 20:
+    case 32:
+    case 40: {
+        int box = m.getChar();
+        int kind = m.getChar();
+        int extra = m.getChar();
+        return "box=" + std::to_string(box) + " kind=" + std::to_string(kind) +
+               (m.getCmdId() == 32 ? " extra=" : " free-spins=") + std::to_string(extra);
+    }
+    case 205: {
+        int machine = m.getChar();
+        return "machine=" + std::to_string(machine) + (m.getBool() ? " free game on" : " free game over");
+    }
     case 201: return "coins=" + std::to_string(m.getInt());
     case 202: return "gems=" + std::to_string(m.getInt());
     case 203: return "level=" + std::to_string(m.getShort());
@@ -215,6 +267,29 @@ void tap(engine::ui::Widget* w, const char* what) {
     engine::TouchDispatcher::getInstance().queueTouch(engine::TouchPhase::Began, p);
     engine::TouchDispatcher::getInstance().queueTouch(engine::TouchPhase::Ended, p);
     line(std::string("bot taps ") + what);
+}
+
+void swipe(float fromX, float fromY, float toX, float toY, const char* what) {
+    auto& touches = engine::TouchDispatcher::getInstance();
+    touches.queueTouch(engine::TouchPhase::Began, engine::Vec2(fromX, fromY));
+    constexpr int kSteps = 8;
+    for (int i = 1; i <= kSteps; ++i) {
+        const float t = static_cast<float>(i) / kSteps;
+        touches.queueTouch(engine::TouchPhase::Moved, engine::Vec2(fromX + (toX - fromX) * t, fromY + (toY - fromY) * t));
+    }
+    touches.queueTouch(engine::TouchPhase::Ended, engine::Vec2(toX, toY));
+    line(std::string("bot swipes ") + what + (toX < fromX ? " left" : " right"));
+}
+
+// The test panel's request: no stops, the free game and the big win as asked.
+void force(bool freeGame, bool bigWin) {
+    CMessage m;
+    m.setCmdId(cmd::out::TestPanel);
+    m.setBool(false);
+    m.setBool(freeGame);
+    m.setBool(false);
+    m.setBool(bigWin);
+    CMessageSend::sharedMessageSend()->sendMsg(m);
 }
 
 bool shown(engine::ui::Widget* w) {
@@ -286,9 +361,14 @@ private:
     void playStep() {
         if (!m_spinBot) {
             line("bot is in the play state as player " + std::to_string(CPlayer::sharedPlayer()->getId()));
-            m_spinBot = std::make_unique<SpinBot>(static_cast<int>(m_o.machine), static_cast<int>(m_o.spins),
+            const long spins = m_o.autoSpin > 0 ? m_o.autoSpin : m_o.spins;
+            m_spinBot = std::make_unique<SpinBot>(static_cast<int>(m_o.machine), static_cast<int>(spins),
                                                   [](const std::string& t) { line(t); },
                                                   [](engine::ui::Widget* w, const char* what) { tap(w, what); });
+            m_spinBot->setSwipe(swipe);
+            if (m_o.forceFeatures) m_spinBot->setForce(force);
+            m_spinBot->setLeaveAt(m_o.leaveAt);
+            m_spinBot->setAutoSpin(static_cast<int>(m_o.autoSpin));
         }
         m_spinBot->step();
         if (m_spinBot->failed()) {

@@ -101,7 +101,8 @@ GameAnswer login(GameService& game, const Request& req, const std::string&, cons
           if (found) {
             id = *found;
           } else {
-            id = store.createPlayer(config.startCoins, config.startGems, ladderLength(1), now);
+            id = store.createPlayer(config.startCoins, config.startGems, ladderLength(config.startLevel), now,
+                                    config.startLevel);
             if (store.bindIdentity(kind, ident, id) != id) throw Retry{};
             GS_LOG_INFO("new %s player %lld", kindName(kind), static_cast<long long>(id));
           }

@@ -70,15 +70,14 @@ std::vector<Bytes> pickSelectorBox(Store& store, int16_t command, const Bytes& p
   if (f->stage == slot::FeatureStage::Selector) {
     const uint8_t kind = f->board.kinds[static_cast<size_t>(*index)];
     const uint8_t count = f->board.counts[static_cast<size_t>(*index)];
-    if (kind != slot::kKindFreeSpins || count == 0)
-      throw std::logic_error("a box holds a bonus this server cannot play");
+    if (kind != slot::kKindFreeSpins || count == 0) throw std::logic_error("a box holds a bonus this server cannot play");
     f->picked = *index;
     f->stage = slot::FeatureStage::FreeSpins;
     features.save(playerId, *f, now);
     spins.saveSeries(playerId, machine, slot::FreeSeries{count, f->bet, 0});
     showFreeSpins(store, playerId, machine, count);
-    GS_LOG_INFO("player %lld picked box %d on machine %d: %d free spins at bet %lld", static_cast<long long>(playerId),
-                box, machine, count, static_cast<long long>(f->bet));
+    GS_LOG_INFO("player %lld picked box %d on machine %d: %d free spins at bet %lld", static_cast<long long>(playerId), box,
+                machine, count, static_cast<long long>(f->bet));
     return {slot::buildPickReply(machine, static_cast<uint8_t>(box), kind, count)};
   }
   // The pick was made before: answer what was fixed, with the spins still left.
@@ -116,8 +115,7 @@ std::vector<Bytes> forceOutcomes(Store& store, const Bytes& payload, int64_t pla
     if (c > slot::kBonusIcon) throw Refuse{cmd::Refusal, "bad request: forced icon " + std::to_string(c)};
   slot::FeatureStore(store.connection()).saveForced(playerId, f);
   GS_LOG_INFO("dev: player %lld forces stops %s, free game %d, extras %d, big win %d", static_cast<long long>(playerId),
-              f.hasCells ? toHex(Bytes(f.cells.begin(), f.cells.end())).c_str() : "none", f.freeGame, f.extras,
-              f.bigWin);
+              f.hasCells ? toHex(Bytes(f.cells.begin(), f.cells.end())).c_str() : "none", f.freeGame, f.extras, f.bigWin);
   return {buildEmpty(cmd::TestPanel)};
 }
 
@@ -198,8 +196,8 @@ void SpinFeatures::settle(const slot::Outcome& o, bool freeSpin, int64_t bet, co
     view.pending = true;
     view.feature = kFeatureSelector;
     view.choices = board->kinds;
-    GS_LOG_INFO("player %lld opened the box selector of machine %d at bet %lld", static_cast<long long>(playerId_),
-                m_.index, static_cast<long long>(bet));
+    GS_LOG_INFO("player %lld opened the box selector of machine %d at bet %lld", static_cast<long long>(playerId_), m_.index,
+                static_cast<long long>(bet));
     return;
   }
   if (!freeSpin) return;

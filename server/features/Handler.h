@@ -45,12 +45,12 @@ struct Turn {
   Reader in;  // the payload, from its first byte
   int64_t playerId;
   int64_t now;  // seconds
-  // Replies that must lead the answer, ahead of queued news (a spin result).
+  // Replies that must lead the answer, ahead of the handler's others (a spin result).
   std::vector<Bytes>& first;
 };
 
-// A request inside a session: returns the replies it owes, which travel
-// after the news already waiting (what does not fit waits as news).
+// A request inside a session: returns the replies it owes, which lead the
+// answer after `first` and ahead of queued news (what does not fit waits as news).
 using SessionHandler = std::vector<Bytes> (*)(Turn& turn);
 // A request outside any session (login, accounts): builds the whole answer.
 // The session token is the caller's cookie, if any (a guest signing up).

@@ -49,9 +49,8 @@ std::optional<VideoFeature> FeatureStore::find(int64_t playerId, int machine) {
 
 std::vector<VideoFeature> FeatureStore::all(int64_t playerId) {
   std::vector<VideoFeature> out;
-  for (const Row& r : c_.query(std::string("SELECT ") + kColumns +
-                                   " FROM video_features WHERE player_id = ? ORDER BY machine",
-                               {playerId})) {
+  for (const Row& r :
+       c_.query(std::string("SELECT ") + kColumns + " FROM video_features WHERE player_id = ? ORDER BY machine", {playerId})) {
     auto f = fromRow(r);
     if (!f) throw std::runtime_error("a stored video feature is unreadable");
     out.push_back(*f);
@@ -64,8 +63,7 @@ void FeatureStore::save(int64_t playerId, const VideoFeature& f, int64_t now) {
       "INSERT INTO video_features (player_id, machine, stage, bet, kinds, counts, picked, created_at) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (player_id, machine) DO UPDATE SET stage = excluded.stage, "
       "bet = excluded.bet, kinds = excluded.kinds, counts = excluded.counts, picked = excluded.picked",
-      {playerId, f.machine, static_cast<int>(f.stage), f.bet, hexOf(f.board.kinds), hexOf(f.board.counts), f.picked,
-       now});
+      {playerId, f.machine, static_cast<int>(f.stage), f.bet, hexOf(f.board.kinds), hexOf(f.board.counts), f.picked, now});
 }
 
 void FeatureStore::erase(int64_t playerId, int machine) {
@@ -93,8 +91,7 @@ void FeatureStore::saveForced(int64_t playerId, const ForcedSpins& f) {
       "INSERT INTO forced_spins (player_id, cells, free_game, extras, big_win) VALUES (?, ?, ?, ?, ?) "
       "ON CONFLICT (player_id) DO UPDATE SET cells = excluded.cells, free_game = excluded.free_game, "
       "extras = excluded.extras, big_win = excluded.big_win",
-      {playerId, f.hasCells ? hexOf(f.cells) : std::string(), f.freeGame ? 1 : 0, f.extras ? 1 : 0,
-       f.bigWin ? 1 : 0});
+      {playerId, f.hasCells ? hexOf(f.cells) : std::string(), f.freeGame ? 1 : 0, f.extras ? 1 : 0, f.bigWin ? 1 : 0});
 }
 
 }  // namespace gameserver::slot

@@ -23,9 +23,7 @@ double SimFigures::rtpHalfWidth95() const {
 
 double SimFigures::hitRate() const { return rounds ? 100.0 * static_cast<double>(hits) / static_cast<double>(rounds) : 0; }
 
-double SimFigures::featureEvery() const {
-  return features ? static_cast<double>(rounds) / static_cast<double>(features) : 0;
-}
+double SimFigures::featureEvery() const { return features ? static_cast<double>(rounds) / static_cast<double>(features) : 0; }
 
 double SimFigures::winQuantile(double q) const {
   if (hits == 0) return 0;

@@ -11,9 +11,7 @@ bool hasSelector(const MachineDef& m) {
   return false;
 }
 
-bool triggersSelector(const MachineDef& m, const Outcome& o) {
-  return hasSelector(m) && !o.freeSpin && o.bonusCount >= 3;
-}
+bool triggersSelector(const MachineDef& m, const Outcome& o) { return hasSelector(m) && !o.freeSpin && o.bonusCount >= 3; }
 
 SelectorBoard drawBoard(const MachineDef& m, Random& rng) {
   SelectorBoard b;
@@ -31,11 +29,16 @@ int16_t selectorCommand(int machine) {
 
 int selectorMachine(int16_t command) {
   switch (command) {
-    case 13: return 0;
-    case 20: return 1;
-    case 32: return 2;
-    case 40: return 3;
-    default: return -1;
+    case 13:
+      return 0;
+    case 20:
+      return 1;
+    case 32:
+      return 2;
+    case 40:
+      return 3;
+    default:
+      return -1;
   }
 }
 
@@ -45,9 +48,7 @@ std::optional<int> boxIndex(int machine, int box) {
   return box - first;
 }
 
-uint8_t boxNumber(int machine, int index) {
-  return static_cast<uint8_t>(index + (machine == 0 || machine == 1 ? 1 : 0));
-}
+uint8_t boxNumber(int machine, int index) { return static_cast<uint8_t>(index + (machine == 0 || machine == 1 ? 1 : 0)); }
 
 Bytes buildPickReply(int machine, uint8_t box, uint8_t kind, uint8_t count) {
   ReplyWriter w(selectorCommand(machine));

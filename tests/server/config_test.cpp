@@ -29,7 +29,8 @@ TEST(Config, DefaultsRunOnLoopbackWithSqliteUnderVar) {
 
 TEST(Config, FlagsInBothSpellings) {
   ParseResult r = parse({"--listen", "0.0.0.0:0", "--db=postgresql://u@/db?host=/tmp", "--content", "/srv/c",
-                         "--public-url", "https://games.example/", "--dev", "--session-idle=90", "--start-coins", "7"});
+                         "--public-url", "https://games.example/", "--dev", "--session-idle=90", "--start-coins", "7",
+                         "--start-level", "30"});
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.config.listenHost, "0.0.0.0");
   EXPECT_EQ(r.config.listenPort, 0);
@@ -38,6 +39,7 @@ TEST(Config, FlagsInBothSpellings) {
   EXPECT_TRUE(r.config.dev);
   EXPECT_EQ(r.config.sessionIdleSeconds, 90);
   EXPECT_EQ(r.config.startCoins, 7);
+  EXPECT_EQ(r.config.startLevel, 30);
   EXPECT_EQ(r.config.effectivePublicUrl(1234), "https://games.example");  // no trailing slash
   EXPECT_EQ(parse({"--listen", "0.0.0.0:9000"}).config.effectivePublicUrl(9000), "http://127.0.0.1:9000");
 }
@@ -50,6 +52,8 @@ TEST(Config, MistakesAreNamed) {
       {{"--session-idle", "0"}, "--session-idle"},
       {{"--start-coins", "-5"}, "--start-coins"},
       {{"--start-coins", "12abc"}, "--start-coins"},
+      {{"--start-level", "0"}, "--start-level"},
+      {{"--start-level", "40"}, "--start-level: expected 1..39"},
       {{"--public-url", "games.example"}, "--public-url"},
       {{"--dev=maybe"}, "--dev"},
       {{"--nope"}, "unknown setting 'nope'"},

@@ -95,6 +95,50 @@ TEST_P(GameTest, GuestLoginAnswersRecordThenMachineList) {
   EXPECT_EQ(s.ledgerSum(l.playerId, Currency::Gems), 10);
 }
 
+// A server started with --start-level: a new player begins at that level with
+// what it opens (every video machine at 30, its ladder), no level-up reward,
+// and players made before keep their own level.
+class StartLevelTest : public GameTest {
+ protected:
+  void configure(Config& c) override {
+    GameTest::configure(c);
+    c.startLevel = 30;
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Backends, StartLevelTest, ::testing::ValuesIn(gstest::backends()), gstest::backendName);
+
+TEST_P(StartLevelTest, ANewPlayerStartsAtTheLevelWithWhatItOpens) {
+  Logged l = login(gstest::guestLogin("device-30"));
+  ASSERT_EQ(commands(l.replies), (std::vector<int>{101, 102}));
+  Reader r = payloadOf(l.replies[0]);
+  r.getInt();
+  EXPECT_EQ(r.getInt(), 50000) << "the welcome grant only";
+  r.getInt();
+  EXPECT_EQ(r.getShort(), 30);
+  EXPECT_EQ(r.getInt(), 0);
+  EXPECT_EQ(r.getInt(), expNeeded(30));
+  r.getChar();
+  r.getShort();
+  EXPECT_EQ(r.getChar(), ladderLength(30));
+  Reader m = payloadOf(l.replies[1]);
+  ASSERT_EQ(m.getChar(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(m.getBool()) << "machine " << i;
+    m.getBool();
+    m.getChar();
+  }
+  for (int i = 0; i < 4; ++i) {
+    PayloadWriter w;
+    w.putChar(static_cast<uint8_t>(i));
+    std::vector<Bytes> rs = replies(handle(encodeRequest(l.playerId, cmd::OpenVideo, w.bytes()), l.token).body);
+    EXPECT_EQ(commands(rs), (std::vector<int>{cmd::OpenVideo})) << "machine " << i;
+  }
+  auto c = db_->acquire();
+  Store s(*c);
+  EXPECT_EQ(s.ledgerSum(l.playerId, Currency::Coins), 50000);
+  EXPECT_EQ(s.loadPlayer(l.playerId)->level, 30);
+}
+
 TEST_P(GameTest, MachineListResumesStoredFeatures) {
   Logged first = login(gstest::guestLogin("dev-resume"));
   {
@@ -431,28 +475,30 @@ TEST_P(GameTest, NewsLargerThanOneBatchArrivesInOrderAcrossAnswers) {
   EXPECT_EQ(count("news"), 0);
 }
 
-TEST_P(GameTest, FreshRepliesWaitBehindQueuedNews) {
+TEST_P(GameTest, TheAnswerGoesAheadOfQueuedNews) {
   Logged a = login(gstest::guestLogin("dev-order"));
   for (int i = 0; i < 12; ++i)
     game_->pushNews(a.playerId, ReplyWriter(cmd::Tip).putString(std::string(96, 'a' + i)).finish());
-  // The grant's 201 cannot overtake the twelve queued tips.
+  // The grant's 201 leads its own answer; the twelve tips follow in order.
   auto rs = replies(call(grant(a.playerId, 7, 0, 0), a.token).body);
   ASSERT_EQ(rs.size(), 10u);
-  std::vector<int> all = commands(rs);
+  std::vector<Bytes> all = rs;
   while (!rs.empty()) {
     rs = replies(call(gstest::bare(a.playerId, cmd::Heartbeat), a.token).body);
-    for (int c : commands(rs)) all.push_back(c);
+    all.insert(all.end(), rs.begin(), rs.end());
   }
   ASSERT_EQ(all.size(), 13u);
-  EXPECT_EQ(all.back(), 201);
-  for (size_t i = 0; i + 1 < all.size(); ++i) EXPECT_EQ(all[i], 307);
+  EXPECT_EQ(commands(all)[0], 201);
+  for (size_t i = 1; i < all.size(); ++i) EXPECT_EQ(payloadOf(all[i]).getString()[0], 'a' + static_cast<int>(i) - 1);
 }
 
 TEST_P(GameTest, LoginAnswerPutsRecordAndListBeforeQueuedNews) {
   Logged a = login(gstest::guestLogin("dev-relog"));
   game_->pushNews(a.playerId, buildCoins(1));
+  game_->pushNews(a.playerId, buildText(cmd::Tip, "hello"));
+  // The record carries the balance: the queued 201 is stale and goes.
   Logged b = login(gstest::guestLogin("dev-relog"));
-  EXPECT_EQ(commands(b.replies), (std::vector<int>{101, 102, 201}));
+  EXPECT_EQ(commands(b.replies), (std::vector<int>{101, 102, 307}));
 }
 
 TEST_P(GameTest, MaintenanceSendsSessionsBackAndRefusesLogins) {

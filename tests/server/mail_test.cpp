@@ -80,10 +80,13 @@ TEST_P(MailTest, NewMailArrivesAsNewsAndTheNextLoginListsTheBox) {
   int64_t first = game_->sendMail(a.id, "Welcome", "A gift to start", 1000, 0);
   int64_t second = game_->sendMail(a.id, "Plain note", "No gift here", 0, 0);
 
+  // The second mail found the first still queued: one list of both replaces it.
   auto rs = call(gstest::bare(a.id, cmd::Heartbeat), a.token);
-  ASSERT_EQ(commands(rs), (std::vector<int>{623, 623}));
-  auto one = readMailList(rs[0]);
-  ASSERT_EQ(one.size(), 1u);
+  ASSERT_EQ(commands(rs), (std::vector<int>{620}));
+  auto both = readMailList(rs[0]);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[0].id, second);
+  std::vector<WireMail> one{both[1]};
   EXPECT_EQ(one[0].id, first);
   EXPECT_EQ(one[0].title, "Welcome");
   EXPECT_EQ(one[0].content, "A gift to start");

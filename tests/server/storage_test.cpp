@@ -22,11 +22,12 @@ INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::ValuesIn(gstest::back
 
 TEST_P(StorageTest, MigrationsApplyOnceAndReopenCleanly) {
   EXPECT_EQ(db_->schemaVersion(), Database::latestSchemaVersion());
-  int64_t id;
+  int64_t id, applied;
   {
     auto c = db_->acquire();
     Store s(*c);
     id = inTransaction(*c, [&] { return s.createPlayer(100, 5, 5, 1); });
+    applied = c->query("SELECT COUNT(*) FROM schema_migrations").at(0).getInt(0);
   }
   db_.reset();
   db_ = Database::open(tmp_->url(), 2);  // a second start finds the schema in place
@@ -35,7 +36,7 @@ TEST_P(StorageTest, MigrationsApplyOnceAndReopenCleanly) {
   auto p = Store(*c).loadPlayer(id);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->coins, 100);
-  EXPECT_EQ(c->query("SELECT COUNT(*) FROM schema_migrations").at(0).getInt(0), Database::latestSchemaVersion());
+  EXPECT_EQ(c->query("SELECT COUNT(*) FROM schema_migrations").at(0).getInt(0), applied);
 }
 
 TEST_P(StorageTest, BalanceChangesAlwaysCarryTheirLedgerRow) {

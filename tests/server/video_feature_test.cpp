@@ -107,8 +107,11 @@ class VideoFeatureTest : public gstest::ServiceTest {
   }
   int64_t coins(const Player& p) { return scalar("SELECT coins FROM players WHERE id = ?", {p.id}); }
   std::vector<int64_t> snapshot(const Player& p) {
-    return {coins(p), scalar("SELECT COUNT(*) FROM ledger"), scalar("SELECT COUNT(*) FROM spin_rounds"),
-            scalar("SELECT COUNT(*) FROM spin_series"), scalar("SELECT COUNT(*) FROM video_features"),
+    return {coins(p),
+            scalar("SELECT COUNT(*) FROM ledger"),
+            scalar("SELECT COUNT(*) FROM spin_rounds"),
+            scalar("SELECT COUNT(*) FROM spin_series"),
+            scalar("SELECT COUNT(*) FROM video_features"),
             scalar("SELECT COALESCE(SUM(stage * 10 + picked), 0) FROM video_features"),
             scalar("SELECT COUNT(*) FROM forced_spins")};
   }
@@ -131,7 +134,8 @@ class VideoFeatureTest : public gstest::ServiceTest {
         r.getBool();
         r.getChar();
       }
-      if (i == machine) return Bytes(list.begin() + 4 + static_cast<long>(start), list.begin() + 4 + static_cast<long>(r.position()));
+      if (i == machine)
+        return Bytes(list.begin() + 4 + static_cast<long>(start), list.begin() + 4 + static_cast<long>(r.position()));
     }
     return {};
   }
@@ -180,9 +184,9 @@ TEST_P(VideoFeatureTest, TriggerPickFreeSpinsAtTheTriggeringBetAndTheEnd) {
   }
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM spin_rounds WHERE free_spin = 1 AND (bet <> 1000 OR staked <> 0)"), 0);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM spin_rounds WHERE free_spin = 1"), k.count);
-  EXPECT_EQ(scalar("SELECT COALESCE(SUM(delta), 0) FROM ledger WHERE player_id = ? AND reason = 'free spin win on machine 0'",
-                   {p.id}),
-            total);
+  EXPECT_EQ(
+      scalar("SELECT COALESCE(SUM(delta), 0) FROM ledger WHERE player_id = ? AND reason = 'free spin win on machine 0'", {p.id}),
+      total);
 
   // The summary's 201 ends the feature once; a later 201 only answers the balance.
   auto end = call(p, cmd::FeatureBalance);
@@ -337,7 +341,8 @@ TEST_P(VideoFeatureTest, ForcedOutcomesOnlyOnATestServer) {
   };
   const Bad bad[] = {
       {"stops cut short", Bytes{1, 0, 1, 2}},
-      {"an icon no machine has", [] {
+      {"an icon no machine has",
+       [] {
          std::vector<uint8_t> s(20, 3);
          s[7] = 13;
          return forcePayload(&s, false, false, false);

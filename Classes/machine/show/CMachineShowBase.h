@@ -63,7 +63,7 @@ protected:
     bool m_bigWin = false;
     bool m_linesFound = false;
     std::vector<int> m_winLines;
-    std::vector<engine::RefPtr<CMachineLineC5>> m_lines;
+    std::vector<engine::RefPtr<CPayline>> m_lines;
     std::vector<engine::RefPtr<CSpineAnimation>> m_waiting;
     std::vector<std::pair<short, short>> m_hidden;   // (row from the top, column)
     size_t m_current = 0;

@@ -125,24 +125,26 @@ void CWinVideoSlot::buildScreen() {
         black->removeFromParent();
     }
 
-    if (m_spec.ownPayTable) {
-        if (Widget* pay = seek("Layer_payTable")) {
-            m_payLayer = pay;
-            pay->removeFromParent();
-            for (const char* name : {"leftButton", "rightButton", "closeButton"}) {
-                Widget* b = Helper::seekWidgetByName(pay, name);
-                if (!b) continue;
-                b->addTouchEventListener([this](engine::Ref* s, Widget::TouchEventType t) {
-                    if (t != Widget::TouchEventType::ENDED) return;
-                    auto* w = dynamic_cast<Widget*>(s);
-                    if (!w) return;
-                    if (w->getName() == "leftButton") setPayTablePage(static_cast<short>(m_payPage - 1));
-                    else if (w->getName() == "rightButton") setPayTablePage(static_cast<short>(m_payPage + 1));
-                    else if (m_payLayer && m_payLayer->getParent()) m_payLayer->removeFromParent();
-                });
-            }
-            setPayTablePage(1);
+    if (m_spec.ownPayTable) takePayLayer();
+}
+
+void CWinVideoSlot::takePayLayer() {
+    if (Widget* pay = seek("Layer_payTable")) {
+        m_payLayer = pay;
+        pay->removeFromParent();
+        for (const char* name : {"leftButton", "rightButton", "closeButton"}) {
+            Widget* b = Helper::seekWidgetByName(pay, name);
+            if (!b) continue;
+            b->addTouchEventListener([this](engine::Ref* s, Widget::TouchEventType t) {
+                if (t != Widget::TouchEventType::ENDED) return;
+                auto* w = dynamic_cast<Widget*>(s);
+                if (!w) return;
+                if (w->getName() == "leftButton") setPayTablePage(static_cast<short>(m_payPage - 1));
+                else if (w->getName() == "rightButton") setPayTablePage(static_cast<short>(m_payPage + 1));
+                else if (m_payLayer && m_payLayer->getParent()) m_payLayer->removeFromParent();
+            });
         }
+        setPayTablePage(1);
     }
 }
 

@@ -111,7 +111,10 @@ protected:
     void openFeature(bool resume);
     void clearIntro();
     void removeHoldEffect();
-    int bonusIconsBefore(short reel) const;
+    // Bonus icons on the reels before `reel` (the anticipation count).
+    virtual int bonusIconsBefore(short reel) const;
+    // Takes "Layer_payTable" out of the layout and wires its buttons.
+    void takePayLayer();
 
     VideoMachineSpec m_spec;
     std::vector<engine::RefPtr<CSingleReel>> m_singleReels;

@@ -421,7 +421,8 @@ void CWinGameMain::initMachine(float offset) {
         scroll->addChild(card);
     }
 
-    scroll->setTouchEnabled(false);
+    // The view stays touchable: only then does a card dragged sideways
+    // slide the row, and the last card comes into view on a narrow screen.
     scroll->setContentSize(engine::Size(visibleWidth(), 530.f));
     scroll->setInnerContainerSize(engine::Size(m_activityWidth + kVideoInnerExtra, 530.f));
     scroll->setPositionX(-offset);

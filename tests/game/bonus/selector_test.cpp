@@ -2,6 +2,7 @@
 // client has, a late or lost reply, and the third machine's selector that
 // waits for the server.
 #include "Classes/bonus/CFreeGameBalance.h"
+#include "Classes/bonus/CWinBackgroundSea.h"
 #include "Classes/bonus/CWinFireBox.h"
 #include "Classes/bonus/CWinPoseidonGameSelect.h"
 #include "Classes/bonus/GUIFacadeThird.h"
@@ -32,6 +33,28 @@ protected:
         return driver->stepUntil([box] { return box->isRunning(); }, 120) ? box : nullptr;
     }
 };
+
+// The first selector covers the machine with the sea; its cloud drifts one
+// unit a frame and starts again past the right edge; the boxes still take the tap.
+TEST_F(Selectors, TheFirstSelectorSitsOnTheSeaWhoseCloudDrifts) {
+    CWinFireBox* box = triggerFirst({4, 4, 4, 4});
+    ASSERT_NE(box, nullptr);
+    auto* sea = dynamic_cast<CWinBackgroundSea*>(box->getChildByName("sea_background"));
+    ASSERT_NE(sea, nullptr);
+    EXPECT_LT(sea->getLocalZOrder(), 0) << "below the boxes";
+    ASSERT_NE(sea->getRoot(), nullptr);
+    EXPECT_EQ(sea->getRoot()->getContentSize().width, 1400.f);
+    engine::ui::Widget* cloud = sea->getCloud();
+    ASSERT_NE(cloud, nullptr);
+    const float x = cloud->getPositionX();
+    driver->stepFrames(3);
+    EXPECT_FLOAT_EQ(cloud->getPositionX(), x + 3.f);
+    cloud->setPositionX(CWinBackgroundSea::kCloudWrapAt);
+    driver->stepFrames(1);
+    EXPECT_FLOAT_EQ(cloud->getPositionX(), CWinBackgroundSea::kCloudRestart);
+    ASSERT_TRUE(driver->tapNode(box->getBox(3)));
+    EXPECT_EQ(count(13), 1u);
+}
 
 // Whatever the box turns out to hold, the player comes back to the machine:
 // the balance shows once, closes, 201 goes out and the screen is idle.

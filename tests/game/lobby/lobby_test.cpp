@@ -17,6 +17,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/UserDefault.h"
 #include "engine/net/HttpClient.h"
+#include "engine/scene/Director.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Text.h"
@@ -359,6 +360,33 @@ TEST_F(LobbyTest, EveryPartOfAVideoCardAsksForItsMachineBehindTheVeil) {
         lobby()->setLoadingPanel(false);
         EXPECT_EQ(CWinLoadingPanel::getSharedPtr()->getParent(), nullptr);
     }
+}
+
+TEST_F(LobbyTest, DraggingACardSlidesTheRowSoTheLastCardCanBeTapped) {
+    player()->setLevel(30);
+    start();
+    const float width = engine::Director::getInstance()->getWinSize().width;
+    Widget* last = under("machine3", "startBtn");
+    Widget* first = under("machine0", "firstMachine");
+    ASSERT_NE(last, nullptr);
+    ASSERT_NE(first, nullptr);
+    ASSERT_GT(Helper::worldCenter(last).x, width) << "the last card starts beyond the screen's edge";
+    // A tap at its place reaches nothing.
+    driver->tapNode(last);
+    EXPECT_TRUE(sent.empty());
+
+    const engine::Vec2 from = Helper::worldCenter(first);
+    driver->press(from);
+    driver->move(from - engine::Vec2(200, 0));
+    driver->move(from - engine::Vec2(width * 0.6f, 0));
+    driver->release(from - engine::Vec2(width * 0.6f, 0));
+    driver->stepFrames(1);
+    EXPECT_TRUE(sent.empty()) << "a drag is not a tap on the card it started on";
+    ASSERT_LT(Helper::worldCenter(last).x, width - 80.f) << "the row slid the last card into view";
+
+    ASSERT_TRUE(driver->tapNode(last));
+    ASSERT_EQ(sentCmds(), std::vector<short>{11});
+    EXPECT_EQ(sent[0].body.getChar(), 3);
 }
 
 TEST_F(LobbyTest, VideoSelectionDownloadsThePackageWithProgressThenOpensTheMachine) {

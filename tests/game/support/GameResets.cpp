@@ -27,6 +27,7 @@
 #include "Classes/resource/ImageDownloader.h"
 #include "Classes/slots/BigWinPanel.h"
 #include "Classes/slots/CWinBaseSlot.h"
+#include "Classes/slots/classic/CWinClassicSlot.h"
 #include "Classes/slots/video/CWinMachines.h"
 #include "Classes/slots/video/VideoFeature.h"
 #include "Classes/ui/CWinAlertPanel.h"
@@ -77,6 +78,10 @@ TM_SINGLETON_RESET(Game, CWinLevelUpPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinLevelUpUnlockPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineUnlockPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinNewSlots::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinClassicFirst::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinClassicThird::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinSlotNinja::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinSlotEgypt::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMailPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineFirst::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineSecond::destroyInstance);
