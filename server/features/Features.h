@@ -38,6 +38,12 @@ std::vector<Bytes> takeWin(Turn& t);
 std::vector<Bytes> featureBalance(Turn& t);
 }  // namespace spins
 
+// The egypt machine's pumpkins: features/ClassicPumpkins.cpp
+namespace pumpkins {
+// 117 {reward 0-3}: pays 20 (rewards 0, 2) or 100 (1, 3) pumpkins for coins or gems.
+std::vector<Bytes> exchange(Turn& t);
+}  // namespace pumpkins
+
 // The classic list's jackpot pools: features/Jackpot.cpp
 namespace jackpot {
 // 1003: the four entries' pools at the player's highest bet level.

@@ -135,7 +135,7 @@ constexpr CommandRow kRows[] = {
 
     // activities and panels
     notYet(cmd::ActivityDetail, "activities"),
-    notYet(cmd::SeasonalExchange, "activities"),
+    inSession(cmd::SeasonalExchange, "pumpkins", pumpkins::exchange),
     notYet(cmd::EmailSignUp, "panels"),
 };
 
