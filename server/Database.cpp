@@ -255,6 +255,27 @@ CREATE TABLE ledger_totals (
   gems {BIGINT} NOT NULL
 );
 )SQL"},
+    // Progressive jackpots of the classic list: one pool per entry and bet
+    // level, and every change of a pool with the amount after it.
+    {8, R"SQL(
+CREATE TABLE jackpot_pools (
+  classic INTEGER NOT NULL,
+  level INTEGER NOT NULL,
+  amount {BIGINT} NOT NULL,
+  PRIMARY KEY (classic, level)
+);
+CREATE TABLE jackpot_ledger (
+  id {ID},
+  classic INTEGER NOT NULL,
+  level INTEGER NOT NULL,
+  player_id {BIGINT} NOT NULL,
+  delta {BIGINT} NOT NULL,
+  amount {BIGINT} NOT NULL,
+  reason TEXT NOT NULL,
+  created_at {BIGINT} NOT NULL
+);
+CREATE INDEX jackpot_ledger_pool ON jackpot_ledger(classic, level, id);
+)SQL"},
 };
 
 std::string expand(const std::string& sql, Dialect d) {

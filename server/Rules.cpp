@@ -28,7 +28,8 @@ const std::vector<uint8_t>& autoSpinUnlockLevels() {
 }
 
 int classicUnlockLevel(int classicIndex) {
-  static const int levels[4] = {3, 8, 15, 25};
+  // The client opens 0-2 by level itself and 3 only by the flag the server sends.
+  static const int levels[4] = {10, 15, 20, 25};
   return classicIndex >= 0 && classicIndex < 4 ? levels[classicIndex] : kMaxLevel + 1;
 }
 

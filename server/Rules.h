@@ -39,7 +39,8 @@ struct ProgressChange {
   int64_t reward = 0;  // sum of the rewards of every level gained
 };
 
-// Level at which each classic-list entry opens.
+// Level at which each classic-list entry opens: 10, 15, 20 as the client
+// shows them; entry 3 by the unlock flag the login sends from level 25.
 int classicUnlockLevel(int classicIndex);
 // Gems the unlock offer asks for a locked machine (list 0 video, 1 classic).
 int16_t unlockGemPrice(int list, int index);

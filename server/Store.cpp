@@ -61,7 +61,11 @@ std::optional<PlayerData> Store::loadPlayer(int64_t id) {
 }
 
 bool Store::lockPlayer(int64_t id) {
-  if (c_.dialect() == Dialect::Postgres) return !c_.query("SELECT id FROM players WHERE id = ? FOR UPDATE", {id}).empty();
+  // NO KEY UPDATE still keeps the player's other requests out, but lets rows
+  // that only refer to the player (news from another player's jackpot win)
+  // be written meanwhile, so a spin holding a shared pool cannot deadlock on it.
+  if (c_.dialect() == Dialect::Postgres)
+    return !c_.query("SELECT id FROM players WHERE id = ? FOR NO KEY UPDATE", {id}).empty();
   return !c_.query("SELECT id FROM players WHERE id = ?", {id}).empty();
 }
 

@@ -35,9 +35,21 @@ std::vector<Bytes> spin(Turn& t);
 void afterFailure(GameService& game, const Request& req, const std::string& sessionToken, const std::string& text,
                   GameAnswer& answer);
 std::vector<Bytes> featureBalance(Turn& t);
-std::vector<Bytes> lobbyJackpots(Turn& t);
-std::vector<Bytes> classicJackpots(Turn& t);
 }  // namespace spins
+
+// The egypt machine's pumpkins: features/ClassicPumpkins.cpp
+namespace pumpkins {
+// 117 {reward 0-3}: pays 20 (rewards 0, 2) or 100 (1, 3) pumpkins for coins or gems.
+std::vector<Bytes> exchange(Turn& t);
+}  // namespace pumpkins
+
+// The classic list's jackpot pools: features/Jackpot.cpp
+namespace jackpot {
+// 1003: the four entries' pools at the player's highest bet level.
+std::vector<Bytes> lobby(Turn& t);
+// 1004: the pools of the open classic entry, one per bet level the player has.
+std::vector<Bytes> classic(Turn& t);
+}  // namespace jackpot
 
 // The video machines' free game: features/FreeGame.cpp
 namespace freegame {

@@ -168,9 +168,10 @@ std::optional<slot::Forced> SpinFeatures::takeForced(bool freeSpin) {
     f.freeGame = false;
     used = true;
   }
-  if (f.extras && ((m_.wildReward && !freeSpin) || (m_.bigWildOdds > 0 && freeSpin))) {
+  if (f.extras && ((m_.wildReward && !freeSpin) || (m_.bigWildOdds > 0 && freeSpin) || (m_.classicList && !freeSpin))) {
     out.wildReward = m_.wildReward;
     out.bigWilds = m_.bigWildOdds > 0;
+    out.jackpot = m_.classicList;
     f.extras = false;
     used = true;
   }

@@ -1,6 +1,6 @@
 // Machines, spins and jackpots: opening a machine of either list, the spin
 // itself (bet, outcome, balances, experience, free-spin series), collecting a
-// win, the balance after a feature, and the jackpot values.
+// win and the balance after a feature (the jackpot pools: Jackpot.cpp).
 #include <algorithm>
 #include <limits>
 
@@ -9,6 +9,7 @@
 #include "server/Rules.h"
 #include "server/features/Features.h"
 #include "server/features/FreeGame.h"
+#include "server/features/Jackpot.h"
 #include "server/slot/Slot.h"
 #include "server/slot/SpinReplies.h"
 #include "server/slot/SpinStore.h"
@@ -104,14 +105,16 @@ std::vector<Bytes> spin(Turn& t) {
   slot::FreeSeries series = spins.series(playerId, m->index);
   const bool freeSpin = series.left > 0;
   int64_t stake = 0, gemCost = 0;
-  int boostLevel = 0;
+  int boostLevel = 0, betLevel = -1;
   if (freeSpin) {
     bet = static_cast<int32_t>(series.bet);  // free spins play the bet that started them
   } else {
     std::vector<int32_t> ladder = slot::ladderFor(*m, videoLadder(std::max(p->ladder, ladderLength(p->level))),
                                                   kClassicDivisor, kFourRowDivisor);
-    if (std::find(ladder.begin(), ladder.end(), bet) == ladder.end())
+    auto at = std::find(ladder.begin(), ladder.end(), bet);
+    if (at == ladder.end())
       return notPlayed(cmd::Tip, "This bet is not available", "bet " + std::to_string(bet) + " is not on the ladder");
+    betLevel = static_cast<int>(at - ladder.begin());
     if (!validBoost(boost)) return notPlayed(cmd::Refusal, "bad request: boost level", "boost " + std::to_string(boost));
     boostLevel = boost;
     if (boostLevel && st.boostUsed) gemCost = boostGemPrice(boostLevel);
@@ -149,6 +152,11 @@ std::vector<Bytes> spin(Turn& t) {
   if (boostLevel && !st.boostUsed) spins.setBoostUsed(playerId);
 
   slot::SpinView view;
+  if (stake && m->classicList) {
+    const int64_t jackpotRoom = std::numeric_limits<int32_t>::max() - coins;
+    view.jackpot = settleJackpot(t, *m, betLevel, bet, forced && forced->jackpot, jackpotRoom);
+    coins += view.jackpot;
+  }
   view.bonusCount = o.bonusCount;
   if (freeSpin) {
     series.left -= 1;
@@ -217,10 +225,6 @@ std::vector<Bytes> featureBalance(Turn& t) {
   for (Bytes& b : endFeatureSeries(t.store, t.playerId)) out.push_back(std::move(b));
   return out;
 }
-
-std::vector<Bytes> lobbyJackpots(Turn&) { return {buildLobbyJackpots({0, 0, 0, 0})}; }
-
-std::vector<Bytes> classicJackpots(Turn&) { return {buildClassicJackpots({})}; }
 
 }  // namespace spins
 }  // namespace gameserver

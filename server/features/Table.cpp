@@ -45,8 +45,8 @@ constexpr CommandRow kRows[] = {
     inSession(cmd::TakeWin, "gamble", gamble::take),
     inSession(cmd::FeatureBalance, "spins", spins::featureBalance),
     inSession(cmd::BoostChoice, "spins", session::nothingOwed),
-    inSession(cmd::LobbyJackpots, "spins", spins::lobbyJackpots),
-    inSession(cmd::ClassicJackpots, "spins", spins::classicJackpots),
+    inSession(cmd::LobbyJackpots, "jackpots", jackpot::lobby),
+    inSession(cmd::ClassicJackpots, "jackpots", jackpot::classic),
 
     // mail
     inSession(cmd::MailRead, "mail", mailbox::read),
@@ -136,7 +136,7 @@ constexpr CommandRow kRows[] = {
 
     // activities and panels
     notYet(cmd::ActivityDetail, "activities"),
-    notYet(cmd::SeasonalExchange, "activities"),
+    inSession(cmd::SeasonalExchange, "pumpkins", pumpkins::exchange),
     notYet(cmd::EmailSignUp, "panels"),
 };
 

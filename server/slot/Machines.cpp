@@ -115,7 +115,7 @@ std::vector<MachineDef> build() {
   const IconCounts c0Last{{2, 2, 3, 4, 4, 4, 5, 5, 5, 5, 6, 6, 2, 2}};
   for (int c = 0; c < 4; ++c) c0.reels.push_back(buildStrip(c0Reel));
   c0.reels.push_back(buildStrip(c0Last));
-  c0.pays = scaledPays(kVideoPays, 335);
+  c0.pays = scaledPays(kVideoPays, 329);
   c0.wilds = {0};
   c0.freeSpinWilds = {0, 1, 2};  // drawn as wild art during the free spins
   c0.blockers = {13};
@@ -157,7 +157,7 @@ std::vector<MachineDef> build() {
   for (int c = 0; c < 5; ++c) ninja.reels.push_back(buildStrip(ninjaReel));
   auto ninjaBase = kVideoPays;
   ninjaBase[13] = {30, 120, 600};  // the ninja
-  ninja.pays = scaledPays(ninjaBase, 428);
+  ninja.pays = scaledPays(ninjaBase, 422);
   ninja.wilds = {0};
   ninja.ninjaLists = true;
   ninja.scatterPays = {0, 0, 0, 2, 5, 20};

@@ -1,12 +1,17 @@
 #include "server/slot/Simulation.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "server/slot/Jackpot.h"
 #include "server/slot/VideoFeatures.h"
 
 namespace gameserver::slot {
 
-double SimFigures::rtp() const { return staked > 0 ? 100.0 * (baseWon + freeWon) / staked : 0; }
+double SimFigures::rtp() const {
+  return staked > 0 ? 100.0 * (baseWon + freeWon + jackpotWon + jackpotOwed) / staked : 0;
+}
+double SimFigures::jackpotRtp() const { return staked > 0 ? 100.0 * (jackpotWon + jackpotOwed) / staked : 0; }
 
 double SimFigures::rtpHalfWidth95() const {
   if (rounds < 2) return 0;
@@ -47,15 +52,28 @@ SimFigures simulate(const MachineDef& m, int64_t bet, long long rounds, uint64_t
   SeededRandom rng(seed);
   SimFigures f;
   const double b = static_cast<double>(bet);
+  const int64_t seedPool = jackpotSeed(bet);
+  int64_t pool = seedPool;
   for (long long s = 0; s < rounds; ++s) {
     RoundResult r = playRound(m, bet, rng);
+    int64_t jackpot = 0;
+    if (m.classicList) {
+      // As the server does: the share goes in, then the draw; a win restarts the pool at its seed.
+      pool = std::min(kJackpotCap, pool + jackpotShare(bet));
+      if (rng.below(kJackpotOdds) == 0) {
+        jackpot = pool;
+        pool = seedPool;
+        ++f.jackpots;
+        f.jackpotWon += static_cast<double>(jackpot);
+      }
+    }
     ++f.rounds;
     f.staked += b;
     f.baseWon += static_cast<double>(r.paid.win);
     f.freeWon += static_cast<double>(r.freeWon);
     f.freeSpins += r.freeSpins;
     if (r.feature) ++f.features;
-    int64_t won = r.paid.win + r.freeWon;
+    int64_t won = r.paid.win + r.freeWon + jackpot;
     double x = static_cast<double>(won) / b;
     f.sumX += x;
     f.sumX2 += x * x;
@@ -67,6 +85,7 @@ SimFigures simulate(const MachineDef& m, int64_t bet, long long rounds, uint64_t
     if (progress && (s + 1) % 65536 == 0) progress(s + 1);
   }
   if (progress) progress(rounds);
+  f.jackpotOwed = static_cast<double>(pool - seedPool);
   return f;
 }
 

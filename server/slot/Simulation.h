@@ -1,7 +1,8 @@
 // Seeded play of many rounds on one machine and the figures the simulator
 // prints: return with its 95 % interval, hit rate, feature frequency and the
 // spread of wins. A round is a paid spin with every free spin it starts
-// (selector picks drawn at random), as in playRound.
+// (selector picks drawn at random), as in playRound, and on the classic list
+// the jackpot draw of the paid spin.
 //
 // Threads: simulate() makes its own seeded Random and figures; calls on
 // different threads share nothing.
@@ -18,10 +19,16 @@ namespace gameserver::slot {
 struct SimFigures {
   long long rounds = 0, hits = 0, features = 0, freeSpins = 0;
   double staked = 0, baseWon = 0, freeWon = 0, maxX = 0;
+  // Classic list: the pool of the simulated bet, fed by every paid spin and
+  // won with its odds. jackpotOwed is what the pool grew beyond its seed and
+  // has not paid yet when the run ends: it belongs to the players all the same.
+  long long jackpots = 0;
+  double jackpotWon = 0, jackpotOwed = 0;
   double sumX = 0, sumX2 = 0;             // per-round return in bets, for the interval
   std::map<int64_t, long long> winCents;  // winning rounds by win in hundredths of the bet
 
-  double rtp() const;             // percent
+  double rtp() const;             // percent, jackpot included
+  double jackpotRtp() const;      // percent: the jackpot's part of rtp()
   double rtpHalfWidth95() const;  // percent, normal approximation
   double hitRate() const;         // percent of rounds that win anything
   double featureEvery() const;    // rounds per feature started, 0 when none

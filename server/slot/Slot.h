@@ -108,6 +108,7 @@ struct Forced {
   bool bonusTrigger = false;  // bonus icons on the middle row of reels 0, 1 and 2
   bool wildReward = false;    // video 0: the middle row of reels 1-3 turns wild
   bool bigWilds = false;      // video 1 free spins: reels 1 and 3 stand as big wilds
+  bool jackpot = false;       // classic list paid spin: wins its jackpot pool
 };
 
 // Everything the grid pays for `bet`, cascades and features included.

@@ -94,7 +94,7 @@ Bytes buildClassicSpin(const MachineDef& m, const Outcome& o, const SpinView& v)
   if (v.bonusCount < 0 || v.bonusCount > 255) throw std::invalid_argument("bonus count outside 0..255");
   w.putChar(static_cast<uint8_t>(v.bonusCount));
   w.putBool(false);  // no vampire reels
-  w.putInt(0);       // no jackpot
+  w.putInt(coins(v.jackpot));
   if (m.ninjaLists && v.running) {
     // No clones yet: every flag off.
     w.putChar(20);

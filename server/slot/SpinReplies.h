@@ -25,6 +25,7 @@ struct SpinView {
   int bonusCount = 0;                // reply 1002 only
   int64_t pumpkinTotal = 0;          // egypt only
   std::vector<uint8_t> gambleHistory;  // reply 12: the last cards gambled on the machine, oldest first
+  int64_t jackpot = 0;               // reply 1002: jackpot won (already in the balance)
 };
 
 // Throws std::invalid_argument for a value the client cannot take (a count or

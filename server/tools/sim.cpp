@@ -116,6 +116,9 @@ int main(int argc, char** argv) {
       for (int b = 1; b < 8; ++b) std::printf(" %s %.3f%%", kBucketNames[b], f.share(kEdges[b - 1], kEdges[b]));
       std::printf("\n    winning rounds in bets: median %.2f, p90 %.2f, p99 %.2f, p99.9 %.2f\n", f.winQuantile(0.5),
                   f.winQuantile(0.9), f.winQuantile(0.99), f.winQuantile(0.999));
+      if (m.classicList)
+        std::printf("    jackpot: %.2f%% of the return (%lld won, %.0f coins paid, %.0f still in the pool)\n",
+                    f.jackpotRtp(), f.jackpots, f.jackpotWon, f.jackpotOwed);
       if (lo >= 0 && (rtp < lo || rtp > hi)) outside = true;
     }
   }

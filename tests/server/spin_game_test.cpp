@@ -2,6 +2,7 @@
 // boosts, free-spin series, the ledger and the stored rounds.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 #include "server/Game.h"
@@ -69,7 +70,7 @@ TEST_P(SpinGameTest, MachinesOpenByLevelAndOfferTheUnlockOtherwise) {
   EXPECT_EQ(payloadOf(classic[0]).getChar(), 1);
   EXPECT_EQ(commands(open(p, cmd::OpenVideo, 4)), (std::vector<int>{308}));
 
-  grant(p, 0, 0, 1000 + 2000);  // level 3
+  grant(p, 0, 0, 45000);  // level 10
   auto opened = open(p, cmd::OpenClassic, 0);
   ASSERT_EQ(commands(opened), (std::vector<int>{1001}));
   EXPECT_EQ(payloadOf(opened[0]).getChar(), 0);
@@ -330,10 +331,11 @@ TEST_P(SpinGameTest, EveryMachinesSpinRepliesFitTheClient) {
                             static_cast<uint8_t>(m->classicList ? m->classicIndex : m->index))),
               (std::vector<int>{m->classicList ? 1001 : 11}));
     int32_t bet = slot::ladderFor(*m, videoLadder(11), kClassicDivisor, kFourRowDivisor).front();
-    // The first spin is forced to start the machine's free game, so every
-    // feature reply is checked too.
+    // The first spin is forced to start the machine's free game (and extras:
+    // the wild reward, big wilds, a classic jackpot), so every feature reply
+    // is checked too.
     ASSERT_EQ(commands(call(p, 200, Bytes{0, 1, 1, 0})), (std::vector<int>{200}));
-    int featureReplies = 0;
+    int featureReplies = 0, jackpots = 0;
     for (int s = 0; s < 120; ++s) {
       auto rs = spin(p, command, bet);
       ASSERT_EQ(replyCommand(rs.at(0)), command);
@@ -413,7 +415,13 @@ TEST_P(SpinGameTest, EveryMachinesSpinRepliesFitTheClient) {
         EXPECT_EQ(r.left, r.bonusCount * 2 - 1) << "start counts 3/4/5 with 5/7/9 left";
       }
       EXPECT_LE(r.history.size(), 5u);
-      EXPECT_EQ(r.jackpot, 0);
+      // A jackpot only on a paid spin, and jackpot + win within what the client adds up (A17).
+      EXPECT_GE(r.jackpot, 0);
+      if (r.jackpot) {
+        EXPECT_FALSE(r.running && r.bonusCount == 0) << "a free spin won a jackpot";
+        EXPECT_LE(int64_t{r.jackpot} + r.win, int64_t{std::numeric_limits<int32_t>::max()});
+        ++jackpots;
+      }
       if (m->index == 1 && r.running) {
         for (uint8_t flag : r.bigWild) EXPECT_LE(flag, 1);
       }
@@ -430,6 +438,8 @@ TEST_P(SpinGameTest, EveryMachinesSpinRepliesFitTheClient) {
     }
     if (!m->classicList) {
       EXPECT_GE(featureReplies, 2) << "a pick and the end of its free spins";
+    } else {
+      EXPECT_EQ(jackpots, 1) << "extras force the first paid spin after the free spins to win the jackpot";
     }
   }
   auto c = db_->acquire();
