@@ -1,11 +1,13 @@
 #pragma once
 // Headless textures: a picture's name and pixel size. A picture that is not
-// there stands in as a 64 × 64 placeholder (logged once).
+// there stands in as a placeholder (logged once) of the size the content's
+// list "picture_sizes.json" gives it, else 64 × 64.
 #include "engine/base/Ref.h"
 #include "engine/base/Types.h"
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,8 @@ private:
 class Texture2D : public Ref {
 public:
     static constexpr float kPlaceholderSide = 64.f;
+    // The list of stand-in sizes, found like any other content file.
+    static constexpr const char* kStandInSizesFile = "picture_sizes.json";
 
     const std::string& getPath() const { return _path; }
     Size getContentSize() const { return _size; }
@@ -87,13 +91,27 @@ public:
     void reset() {
         _textures.clear();
         _reloads = 0;
+        _standInSizes.clear();
+        _standInFrames.clear();
+        _standInSizesRead = false;
     }
+    // The size a missing picture stands in at: its entry in the stand-in
+    // list (read on first use), else 64 x 64.
+    Size standInSize(const std::string& path);
+    // True when the list marks the picture as a frame drawn over others
+    // (its stand-in is then drawn as a border with a clear middle).
+    bool isStandInFrame(const std::string& path);
     int reloadCount() const { return _reloads; }
     size_t size() const { return _textures.size(); }
 
 private:
+    void readStandInSizes();
+
     std::map<std::string, RefPtr<Texture2D>> _textures;
     int _reloads = 0;
+    std::map<std::string, Size> _standInSizes;
+    std::set<std::string> _standInFrames;
+    bool _standInSizesRead = false;
 };
 
 } // namespace engine

@@ -68,13 +68,14 @@ Color3B placeholderColor(const std::string& file) {
 }
 
 SDL_Surface* makePlaceholderArt(const std::string& file, int w, int h, const PictureLabel* label,
-                                const TextSurfaceFn& textFn) {
+                                const TextSurfaceFn& textFn, bool frame) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!s) return nullptr;
     const Color3B base = label ? label->color : placeholderColor(file);
     const Color3B top = shade(base, 1.15f), bottom = shade(base, 0.85f), border = shade(base, 0.5f);
     const float radius = std::min(12.f, std::min(w, h) * 0.18f);
     const float bw = std::min(w, h) >= 12 ? 2.f : 0.f;
+    const float ring = std::max(4.f, std::min(w, h) * 0.04f);
     SDL_LockSurface(s);
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
@@ -88,7 +89,7 @@ SDL_Surface* makePlaceholderArt(const std::string& file, int w, int h, const Pic
             float ox = std::max(qx, 0.f), oy = std::max(qy, 0.f);
             float d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.f) - radius;
             float cover = std::max(0.f, std::min(1.f, 0.5f - d));
-            if (cover <= 0.f) {
+            if (cover <= 0.f || (frame && -d > ring)) {
                 row[x] = 0;
                 continue;
             }
@@ -97,7 +98,7 @@ SDL_Surface* makePlaceholderArt(const std::string& file, int w, int h, const Pic
         }
     }
     SDL_UnlockSurface(s);
-    if (!textFn || w < 14 || h < 10) return s;
+    if (frame || !textFn || w < 14 || h < 10) return s;
     const float lum = 0.299f * base.r + 0.587f * base.g + 0.114f * base.b;
     const SDL_Color ink = lum > 150.f ? SDL_Color{20, 20, 20, 255} : SDL_Color{255, 255, 255, 255};
     const int pad = int(bw) + 2;

@@ -16,9 +16,10 @@ namespace render {
 using TextSurfaceFn = std::function<SDL_Surface*(const std::string& text, int pxSize, bool bold, int outline,
                                                  SDL_Color color)>;
 
-// A new ARGB surface of w x h pixels (null when SDL cannot make one).
+// A new ARGB surface of w x h pixels (null when SDL cannot make one). A
+// frame is a border with a clear middle, so what it frames shows through.
 SDL_Surface* makePlaceholderArt(const std::string& file, int w, int h, const PictureLabel* label,
-                                const TextSurfaceFn& textFn);
+                                const TextSurfaceFn& textFn, bool frame = false);
 
 } // namespace render
 } // namespace engine

@@ -319,7 +319,8 @@ Picture* Renderer::Impl::placeholder(const std::string& file, float w, float h) 
     SDL_Surface* s = makePlaceholderArt(file, pw, ph, labelled ? &label : nullptr,
                                         [this](const std::string& t, int size, bool bold, int outline, SDL_Color c) {
                                             return renderTextSurface(t, size, bold, outline, c);
-                                        });
+                                        },
+                                        TextureCache::getInstance().isStandInFrame(file));
     return fromSurface(s, art, key);
 }
 

@@ -183,7 +183,8 @@ std::unique_ptr<Screenshots> Screenshots::create(const std::string& dir, int wid
     s->_watch = std::make_unique<Watch>();
     Screenshots* self = s.get();
     // The slot screen posts false when its presentation starts and again when
-    // it is back to idle: the picture is of the idle screen after a spin.
+    // it is back to idle: the picture is of the idle screen after a spin,
+    // taken at once, before a bot can press spin again.
     engine::EventBus::getInstance().observe(self, CWinDesktop::kSpinningEvent, [self](engine::Ref* o) {
         auto* b = dynamic_cast<engine::Bool*>(o);
         if (!b) return;
@@ -198,7 +199,7 @@ std::unique_ptr<Screenshots> Screenshots::create(const std::string& dir, int wid
         }
         if (!self->_spinning || !idle) return;
         self->_spinning = false;
-        self->note("spin-" + std::to_string(++self->_spins));
+        self->capture("spin-" + std::to_string(++self->_spins));
     });
     g_active = self;
     return s;

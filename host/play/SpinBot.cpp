@@ -4,6 +4,7 @@
 #include "Classes/data/CPlayer.h"
 #include "Classes/machine/CMachine.h"
 #include "Classes/net/CMessage.h"
+#include "Classes/slots/classic/CWinClassicSlot.h"
 #include "Classes/slots/video/CWinMachines.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/lobby/CWinGameMain.h"
@@ -65,12 +66,16 @@ std::string windowName(engine::Node* n) {
 SpinBot::SpinBot(int machine, int spins, Print print, Tap tap)
     : m_machine(machine), m_spins(spins), m_print(std::move(print)), m_tap(std::move(tap)) {}
 
-CWinVideoSlot* SpinBot::screen() const {
+CWinBaseSlot* SpinBot::screen() const {
     switch (m_machine) {
     case 0: return CWinMachineFirst::sharedWinMachineFirst();
     case 1: return CWinMachineSecond::sharedWinMachineSecond();
     case 2: return CWinMachineThird::sharedWinMachineThird();
     case 3: return CWinMachineFour::sharedWinMachineFour();
+    case 5: return CWinClassicFirst::sharedPtr();
+    case 6: return CWinClassicThird::sharedPtr();
+    case 7: return CWinSlotNinja::sharedPtr();
+    case 8: return CWinSlotEgypt::sharedPtr();
     default: return nullptr;
     }
 }
@@ -217,7 +222,7 @@ void SpinBot::forceNext() {
         }
         return;
     }
-    CWinVideoSlot* s = screen();
+    CWinBaseSlot* s = screen();
     CMachine* machine = s ? s->getMachine() : nullptr;
     if (m_forced == 0) {
         m_forced = 1;
@@ -246,7 +251,7 @@ void SpinBot::checkBalance() {
 
 bool SpinBot::answerWindows(bool bonusWindows) {
     CWinDesktop* desk = CWinDesktop::sharedWinDesktop();
-    CWinVideoSlot* s = screen();
+    CWinBaseSlot* s = screen();
     // Panels first (big win, level-up and the like), then bonus windows
     // above the machine.
     engine::Node* window = nullptr;
@@ -290,7 +295,7 @@ bool SpinBot::answerWindows(bool bonusWindows) {
 }
 
 void SpinBot::noteFeatures() {
-    CWinVideoSlot* s = screen();
+    CWinBaseSlot* s = screen();
     CMachine* machine = s ? s->getMachine() : nullptr;
     if (!machine) return;
     if (machine->getIsFreeGame()) m_sawFeature = true;
@@ -308,7 +313,7 @@ void SpinBot::noteFeatures() {
 }
 
 void SpinBot::finishSpin() {
-    CWinVideoSlot* s = screen();
+    CWinBaseSlot* s = screen();
     CMachine* machine = s->getMachine();
     const int win = machine ? machine->getTotalScore() : 0;
     m_totalWin += win;
@@ -318,6 +323,7 @@ void SpinBot::finishSpin() {
             std::to_string(CPlayer::sharedPlayer()->getGold()) + " lines " + std::to_string(m_linesListed) +
             " drawn " + std::to_string(m_linesDrawn));
     m_linesListed = m_linesDrawn = 0;
+    m_linesPictured = false;
 }
 
 void SpinBot::step() {
@@ -326,8 +332,8 @@ void SpinBot::step() {
     if (m_failed) return;
     if (m_cooldown > 0) --m_cooldown;
     CWinDesktop* desk = CWinDesktop::sharedWinDesktop();
-    CWinVideoSlot* s = screen();
-    if (!s) return fail("no video machine " + std::to_string(m_machine));
+    CWinBaseSlot* s = screen();
+    if (!s) return fail("no machine " + std::to_string(m_machine));
 
     switch (m_phase) {
     case Phase::Lobby: {
@@ -335,26 +341,30 @@ void SpinBot::step() {
         if (!lobby->isRunning() || !lobby->getRootPanel()) return;
         if (answerWindows(false)) return;   // a welcome panel over the lobby
         if (m_cooldown > 0) return;
-        Widget* card = Helper::seekWidgetByName(lobby->getRootPanel(), "machine" + std::to_string(m_machine));
-        Widget* start = card ? card->seekByName("startBtn") : nullptr;
+        // Machines 5 to 8 are the cards of the classic row.
+        const bool classic = m_machine >= 5;
+        const std::string cardName = classic ? "classic" + std::to_string(m_machine - 5) : "machine" + std::to_string(m_machine);
+        const char* button = classic ? "classicBtn" : "startBtn";
+        Widget* card = Helper::seekWidgetByName(lobby->getRootPanel(), cardName);
+        Widget* start = card ? card->seekByName(button) : nullptr;
         if (!start && card && card->seekByName("lock"))
-            return fail("video machine " + std::to_string(m_machine) + " is locked for a level " +
-                        std::to_string(CPlayer::sharedPlayer()->getLevel()) + " player");
+            return fail(std::string(classic ? "classic" : "video") + " machine " + std::to_string(m_machine) +
+                        " is locked for a level " + std::to_string(CPlayer::sharedPlayer()->getLevel()) + " player");
         if (!start) return fail("the lobby has no card for machine " + std::to_string(m_machine));
         if (!reachCard(start)) return;
-        m_tap(start, ("machine" + std::to_string(m_machine) + "/startBtn").c_str());
+        m_tap(start, (cardName + "/" + button).c_str());
         m_phase = Phase::Entering;
         m_wait = 0;
         return;
     }
     case Phase::Entering:
         if (s->isRunning() && s->getParent() == desk->getGameLayer()) {
-            m_print("bot is in video machine " + std::to_string(m_machine));
+            m_print(std::string(m_machine >= 5 ? "bot is in classic machine " : "bot is in video machine ") + std::to_string(m_machine));
             m_phase = Phase::Playing;
             m_cooldown = 30;
             return;
         }
-        if (++m_wait > kEnterTimeoutFrames) fail("video machine " + std::to_string(m_machine) + " did not open");
+        if (++m_wait > kEnterTimeoutFrames) fail("machine " + std::to_string(m_machine) + " did not open");
         return;
     case Phase::Playing:
         break;
@@ -386,10 +396,24 @@ void SpinBot::step() {
     if (st == SPIN_SHOWING) {
         // What the win presentation puts up: its list of lines and the lines drawn.
         size_t listed = 0;
-        if (s->getShow()) listed = s->getShow()->getWinLines().size();
-        if (s->getM3Show()) listed = s->getM3Show()->getWinLines().size();
+        Widget* layer = nullptr;
+        if (auto* video = dynamic_cast<CWinVideoSlot*>(s)) {
+            if (video->getShow()) listed = video->getShow()->getWinLines().size();
+            if (video->getM3Show()) listed = video->getM3Show()->getWinLines().size();
+            if (auto* classic = dynamic_cast<CWinClassicSlot*>(s))
+                if (classic->getClassicShow()) listed = classic->getClassicShow()->getWinLines().size();
+            layer = video->seek("LineLayer");
+        } else if (auto* four = dynamic_cast<CWinSlot4X5*>(s)) {
+            if (four->getShow()) listed = four->getShow()->getWinLines().size();
+            layer = four->seek("Panel_line");
+        }
         m_linesListed = std::max(m_linesListed, listed);
-        if (Widget* layer = s->seek("LineLayer")) m_linesDrawn = std::max(m_linesDrawn, layer->getChildren().size());
+        if (layer) m_linesDrawn = std::max(m_linesDrawn, layer->getChildren().size());
+        // The reels rest and the win lines are up: the moment worth a picture.
+        if (m_linesDrawn > 0 && !m_linesPictured) {
+            m_linesPictured = true;
+            host::captureScreen("spin-" + std::to_string(m_tapped) + "-lines");
+        }
     }
     if (m_wasPresenting && !presenting) finishSpin();
     m_wasPresenting = presenting;

@@ -1,5 +1,5 @@
 #pragma once
-// The play bot: from the lobby it opens one video machine by its card,
+// The play bot: from the lobby it opens one machine by its card,
 // presses spin a number of times, answers every window a feature opens by
 // tapping it, and checks that the balance the client shows is the one the
 // server sent. One transcript line per spin and per feature.
@@ -10,8 +10,8 @@
 #include <string>
 
 class CMessage;
+class CWinBaseSlot;
 class CWinMenuBottom;
-class CWinVideoSlot;
 
 namespace engine {
 namespace ui {
@@ -65,7 +65,7 @@ public:
 
 private:
     enum class Phase { Lobby, Entering, Playing, Finished };
-    CWinVideoSlot* screen() const;
+    CWinBaseSlot* screen() const;
     void fail(const std::string& why);
     bool answerWindows(bool bonusWindows);
     bool autoRunning() const;
@@ -94,6 +94,7 @@ private:
     int m_balanceValues = 0;
     size_t m_linesListed = 0;   // the most win lines the presentation listed this spin
     size_t m_linesDrawn = 0;    // the most nodes it put on the line layer this spin
+    bool m_linesPictured = false;  // this spin's win lines were pictured
     int m_swipes = 0;
     int m_forced = 0;          // 0 nothing asked, 1 free game asked, 2 big win asked
     bool m_featureEnded = false;

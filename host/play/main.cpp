@@ -93,7 +93,8 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
     cli.number("--frames", o.frames, 1L, 1000000000L, "stop after N frames");
     cli.real("--seconds", o.seconds, 0.001, 1e9, "stop after S seconds (default 30; ignored with --frames)")
         ->type_name("S");
-    cli.number("--machine", o.machine, 0L, 3L, "with --bot play: the video machine whose lobby card is tapped (default 0)");
+    cli.number("--machine", o.machine, 0L, 8L,
+               "with --bot play: the machine whose lobby card is tapped: 0 to 3 video, 5 to 8 classic (default 0)");
     cli.number("--spins", o.spins, 1L, 1000000L, "with --bot play: how many times spin is pressed (default 20)");
     app.add_flag("--force-features", o.forceFeatures,
                  "with --bot play on a --dev server: the first spin opens the free game, the first paid spin "
@@ -122,7 +123,7 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
                "  --bot account EMAIL PASSWORD\n"
                "                          sign up if needed, then log in with the account\n"
                "  --bot social            log in with the test social identity of --social-id\n"
-               "  --bot play              log in as a guest, open video machine --machine by its lobby card,\n"
+               "  --bot play              log in as a guest, open machine --machine by its lobby card,\n"
                "                          press spin --spins times and answer every feature window by taps;\n"
                "                          one line per spin and feature (default run time 600 s);\n"
                "                          --force-features has a --dev server force a free game and a big win\n"
@@ -151,6 +152,7 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
     if (o.bot != "play" && (app.count("--machine") > 0 || app.count("--spins") > 0 || o.forceFeatures ||
                              !o.leaveAt.empty() || o.autoSpin > 0))
         return cli.fail(std::cerr, "--machine, --spins, --force-features, --leave-at and --auto-spin go with --bot play");
+    if (o.machine == 4) return cli.fail(std::cerr, "--machine 4 is no machine (0 to 3 video, 5 to 8 classic)");
     if (o.bot == "play" && !o.secondsGiven) o.seconds = 600.0;
     if (o.bot == "social" && o.socialId.empty()) return cli.fail(std::cerr, "--bot social needs --social-id");
     if (o.res.empty()) o.res = host::contentDirFor(host::executableDir(argv[0]));
@@ -323,10 +325,12 @@ public:
             line("bot goal reached: in the play state as player " + std::to_string(player->getId()));
             return;
         }
-        if (m_cooldown > 0) {
+        // An account answer ends the wait for it at once.
+        if (m_cooldown > 0 && !m_accountAnswered) {
             --m_cooldown;
             return;
         }
+        m_cooldown = 0;
         CWinAlertPanel* alert = CWinAlertPanel::getSharedPtr();
         if (alert->getParent() && alert->isRunning()) {
             if (++m_alerts > 3) return fail("too many alerts");
@@ -416,7 +420,8 @@ private:
             line("bot types the e-mail and the password into the login form");
             tap(Helper::seekWidgetByName(login->getLoginForm(), "Button_15"), "Button_15 (log in)");
             m_phase = Phase::LoggingIn;
-            m_cooldown = 30;
+            // Password checks queue on the server; wait for the answer, not a second.
+            m_cooldown = kAccountAnswerFrames;
             if (m_loginTries++ > 1) return fail("logging in did not work");
             return;
         }
@@ -431,12 +436,13 @@ private:
             line("bot types the e-mail and the password into the sign-up form");
             tap(Helper::seekWidgetByName(login->getSignUpForm(), "Button_15"), "Button_15 (sign up)");
             m_phase = Phase::SignedUp;
-            m_cooldown = 30;
+            m_cooldown = kAccountAnswerFrames;
             return;
         }
         // SignedUp: the answer to the sign-up is on its way.
     }
 
+    static constexpr int kAccountAnswerFrames = 450;  // 15 s at 30 frames a second
     enum class Phase { Start, LoggingIn, SignUp, SignedUp };
 
     const Options& m_o;

@@ -43,11 +43,17 @@ TEST_F(VideoPlayE2E, FiveSpinsOnTheFirstMachineEachShownWithTheServersBalance) {
         numbers.push_back(std::stoi((*it)[1]));
         EXPECT_GT(std::stoi((*it)[2]), 0) << it->str();
     }
-    EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5})) << out;
+    // Five presses; a free game opened by chance adds its free spins, which
+    // the bot plays through and counts on.
+    ASSERT_GE(numbers.size(), 5u) << out;
+    for (size_t k = 0; k < numbers.size(); ++k) EXPECT_EQ(numbers[k], static_cast<int>(k) + 1) << out;
     size_t requests = 0;
     for (size_t at = out.find("send 12 "); at != std::string::npos; at = out.find("send 12 ", at + 1)) ++requests;
-    EXPECT_EQ(requests, 5u) << out;
-    EXPECT_NE(out.find("5 of 5 spins on machine 0"), std::string::npos) << out;
+    EXPECT_EQ(requests, numbers.size()) << "one request per spin shown\n" << out;
+    EXPECT_NE(out.find(std::to_string(numbers.size()) + " of 5 spins on machine 0"), std::string::npos) << out;
+    if (numbers.size() > 5) {
+        EXPECT_NE(out.find("feature selector machine 0"), std::string::npos) << out;
+    }
     EXPECT_EQ(out.find("bot gives up"), std::string::npos) << out;
 }
 

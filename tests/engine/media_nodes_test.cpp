@@ -12,6 +12,7 @@
 #include "engine/media/Sprite.h"
 #include "engine/media/Texture.h"
 #include "tests/support/HeadlessDriver.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -280,4 +281,55 @@ TEST_F(MediaNodes, DrawNodeAndProgressTimerExposeWhatTheyShow) {
         bar->setPercentage(in);
         EXPECT_EQ(bar->getPercentage(), std::min(100.f, std::max(0.f, in)));
     }
+}
+
+// The stand-in list gives missing pictures the room their art will take;
+// a real picture keeps its own size, and a bad list or entry is logged and
+// costs nothing but that entry.
+TEST_F(MediaNodes, StandInListSizesMissingPictures) {
+    struct Case {
+        const char* name;
+        const char* list;   // nullptr: no list at all
+        Size card;          // what "ui/card.png" stands in at
+        bool cardIsFrame;
+        const char* logged;   // a log line expected, or ""
+        Size other = Size(64, 64);   // "ui/other.png"
+    };
+    const Case cases[] = {
+        {"no list", nullptr, Size(64, 64), false, ""},
+        {"plain size", R"({"version": 1, "sizes": {"ui/card.png": [300, 380]}})", Size(300, 380), false, ""},
+        {"frame", R"({"sizes": {"ui/card.png": {"size": [120.5, 40], "frame": true}}})", Size(120.5f, 40), true, ""},
+        {"bad entry left out, the rest count",
+         R"({"sizes": {"ui/card.png": [0, 10], "ui/other.png": [10, 10]}})", Size(64, 64), false,
+         "picture_sizes.json: ui/card.png: a size is [w, h]", Size(10, 10)},
+        {"unknown key in an entry", R"({"sizes": {"ui/card.png": {"size": [5, 5], "look": 1}}})", Size(64, 64), false,
+         "picture_sizes.json: ui/card.png: a size is"},
+        {"side too large", R"({"sizes": {"ui/card.png": [5000, 10]}})", Size(64, 64), false, "at most 4096"},
+        {"not JSON", R"({"sizes": )", Size(64, 64), false, "picture_sizes.json: not JSON"},
+        {"wrong version", R"({"version": 2, "sizes": {"ui/card.png": [5, 5]}})", Size(64, 64), false,
+         "\"version\" must be 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tmtest::TempDir dir("standins");
+        if (c.list) std::ofstream(dir / "picture_sizes.json") << c.list;
+        auto& files = FileUtils::getInstance();
+        files.addSearchPath(dir.str() + "/", true);
+        auto& cache = TextureCache::getInstance();
+        cache.reset();
+        LogCapture logs;
+        Texture2D* card = cache.addImage("ui/card.png");
+        EXPECT_TRUE(card->isPlaceholder());
+        EXPECT_EQ(card->getContentSize(), c.card);
+        EXPECT_EQ(cache.isStandInFrame("ui/card.png"), c.cardIsFrame);
+        EXPECT_EQ(cache.addImage("ui/unlisted.png")->getContentSize(), Size(64, 64));
+        if (*c.logged) {
+            EXPECT_TRUE(logs.contains(c.logged)) << c.logged;
+        }
+        EXPECT_EQ(cache.addImage("ui/other.png")->getContentSize(), c.other);
+        // A picture that is there keeps its own size whatever the list says.
+        EXPECT_EQ(cache.addImage(kMedia + "button_72x30.png")->getContentSize(), Size(72, 30));
+        files.reset();
+    }
+    TextureCache::getInstance().reset();
 }

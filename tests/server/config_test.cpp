@@ -40,6 +40,8 @@ TEST(Config, FlagsInBothSpellings) {
   EXPECT_EQ(r.config.sessionIdleSeconds, 90);
   EXPECT_EQ(r.config.startCoins, 7);
   EXPECT_EQ(r.config.startLevel, 30);
+  EXPECT_FALSE(r.config.fullLedgerCheck);
+  EXPECT_TRUE(parse({"--ledger-check", "full"}).config.fullLedgerCheck);
   EXPECT_EQ(r.config.effectivePublicUrl(1234), "https://games.example");  // no trailing slash
   EXPECT_EQ(parse({"--listen", "0.0.0.0:9000"}).config.effectivePublicUrl(9000), "http://127.0.0.1:9000");
 }
@@ -56,6 +58,7 @@ TEST(Config, MistakesAreNamed) {
       {{"--start-level", "40"}, "--start-level: expected 1..39"},
       {{"--public-url", "games.example"}, "--public-url"},
       {{"--dev=maybe"}, "--dev"},
+      {{"--ledger-check", "some"}, "--ledger-check"},
       {{"--nope"}, "unknown setting 'nope'"},
       {{"stray"}, "unexpected argument"},
   };

@@ -260,6 +260,14 @@ TEST_P(CrashTest, BalancesMatchTheLedgerAfterAHardKill) {
   EXPECT_EQ(ids.size(), static_cast<size_t>(kClients));
   EXPECT_TRUE(s.ledgerMismatches(10).empty());
   EXPECT_EQ(again.errors().find("ledger: player"), std::string::npos) << again.errors();
+  // The kill left the checkpoint open, so the restart checked every row; its
+  // clean stop closed the checkpoint through the last ledger row.
+  EXPECT_NE(again.errors().find("ledger: full check through row"), std::string::npos) << again.errors();
+  EXPECT_NE(again.errors().find("the last server did not stop cleanly"), std::string::npos) << again.errors();
+  Rows cp = c->query("SELECT ledger_id, clean FROM ledger_checkpoint");
+  ASSERT_EQ(cp.size(), 1u);
+  EXPECT_EQ(cp[0].getInt(0), c->query("SELECT MAX(id) FROM ledger").at(0).getInt(0));
+  EXPECT_EQ(cp[0].getInt(1), 1);
   for (int64_t id : ids) {
     auto pl = s.loadPlayer(id);
     EXPECT_EQ(pl->coins, s.ledgerSum(id, Currency::Coins)) << "player " << id;

@@ -38,6 +38,10 @@ CClassicShow* CClassicShow::create(IWinSlot* screen, engine::ui::Widget* lineLay
                                    short w, short h, short xo, short yo, short shift) {
     auto* show = new CClassicShow();
     show->init(screen, lineLayer, animLayer, w, h, xo, yo, kFrameAnim);
+    // The icon sits under its frame here, nudged back by the frame's own shift.
+    show->m_iconShift = engine::Vec2(-2.f, -5.f);
+    show->m_iconZ = 2;
+    show->m_frameZ = 3;
     show->m_shaped = true;
     show->m_shift = shift;
     show->autorelease();
@@ -103,10 +107,9 @@ bool CClassicShow::isLineWin() {
             if (mask & (1u << i)) cells.insert(5 * rows[i] + static_cast<int>(i));
     }
     for (int cell : cells) {
-        if (static_cast<size_t>(cell) >= icons.size()) continue;
-        const short column = static_cast<short>(cell % 5);
-        const short row = static_cast<short>(cell / 5);
-        const engine::Vec2 at = anchor(row, column);
+        short column = 0, row = 0;
+        engine::Vec2 at;
+        if (static_cast<size_t>(cell) >= icons.size() || !cellAt(static_cast<size_t>(cell), column, row, at)) continue;
         playIconAnim(column, row, at.x, at.y, static_cast<char>(icons[static_cast<size_t>(cell)]));
     }
     if (!cells.empty() && m_screen) m_screen->setCoverPanel(true);
@@ -133,38 +136,12 @@ void CClassicShow::displayLine() {
     }
 }
 
-void CClassicShow::showFreeGame() {
-    m_bonus = true;
-    if (m_animLayer) m_animLayer->removeAllChildren();
-    if (m_lineLayer) m_lineLayer->removeAllChildren();
-    showIcon();
-    const std::vector<uint8_t> icons = m_machine ? m_machine->getStopsVec() : std::vector<uint8_t>();
-    for (size_t cell = 0; cell < icons.size() && cell < 20; ++cell) {
-        const short column = static_cast<short>(cell % 5);
-        const short row = static_cast<short>(cell / 5);
-        if (icons[cell] != cellfx::kBonusIcon || row >= rowsOf(column)) continue;
-        const engine::Vec2 at = anchor(row, column);
-        playIconAnim(column, row, at.x, at.y, static_cast<char>(icons[cell]));
-    }
-    if (m_waiting.empty()) machineShowComplete();
-}
-
-void CClassicShow::playIconAnim(short column, short row, float x, float y, char icon) {
-    if (!m_animLayer) return;
-    const int machine = m_screen ? m_screen->MACHINE_INDEX : 0;
-    CSpineAnimation* anim = CGameCommon::sharedGameCommon()->createIconAnimationByTypeAndIndex(machine, shownIcon(icon));
-    if (anim) {
-        anim->setPosition(x + anim->getPositionX() - 2.f, y + anim->getPositionY() - 5.f);
-        m_animLayer->addChild(anim, 2);
-        m_waiting.emplace_back(anim);
-    }
-    CSpineAnimation* frame = CSpineAnimation::create(m_frameJson, m_frameAtlas, 1.f);
-    frame->setAnimation("animation", true);
-    frame->setPosition(x + 2.f, y + 5.f);
-    frame->setName("cell_frame");
-    m_animLayer->addChild(frame, 3);
-    if (m_screen) m_screen->setIconVisible(row, column, false);
-    m_hidden.emplace_back(row, column);
+bool CClassicShow::cellAt(size_t cell, short& column, short& row, engine::Vec2& at) const {
+    column = static_cast<short>(cell % 5);
+    row = static_cast<short>(cell / 5);
+    if (row >= rowsOf(column)) return false;
+    at = anchor(row, column);
+    return true;
 }
 
 // --- the third classic machine ---------------------------------------------------

@@ -31,21 +31,21 @@ public:
 
     bool isLineWin() override;
     void displayLine() override;
-    void showFreeGame() override;
-    // row: counted from the top of the column.
-    void playIconAnim(short column, short row, float x, float y, char icon) override;
 
     // Rows of column c (4 on the shaped reels 1 and 3).
     short rowsOf(short column) const { return m_shaped && (column == 1 || column == 3) ? 4 : 3; }
     // Centre of the cell at row r (from the top) of column c.
     engine::Vec2 anchor(short row, short column) const;
     // The icon whose animation a winning cell plays.
-    char shownIcon(char icon) const;
+    char shownIcon(char icon) const override;
     // Lines and their rows (from the top) as this machine draws them.
     std::vector<int> rowsOfLine(int k) const;
 
 protected:
     CClassicShow() = default;
+    // playIconAnim takes rows from the top here.
+    short rowFromTop(short row) const override { return row; }
+    bool cellAt(size_t cell, short& column, short& row, engine::Vec2& at) const override;
     size_t lineCount() const;
     PaylineData lineData(int k) const;
     virtual CPayline* makeLine(const PaylineData& d) const;

@@ -100,20 +100,8 @@ void CM3MachineShow::setLines() {
         if (m_lineLayer) m_lineLayer->addChild(node);
         if (!m_bigWin && CMachine::isFiveOfAKind(m_icons, static_cast<int>(k), table)) five = true;
     }
-    if (five && !m_fiveKind) {
-        CWinDesktop* desk = CWinDesktop::sharedWinDesktop();
-        if (!desk->isScreenLocked()) {
-            desk->setLockScreen(true);
-            m_lockedScreen = true;
-        }
-        const std::string path = cellfx::kFiveKindAnim;
-        CSpineAnimation* anim = CSpineAnimation::create(path + ".json", path + ".atlas", 1.f);
-        anim->setAnimation("animation", false);
-        anim->setPosition(CGameCamera::sharedGameCamera()->getDesignWidth() / 2.f, 360.f);
-        anim->addCompleteCallFuncN([this](engine::Node*) { endFiveKind(); });
-        addChild(anim, 10);
-        m_fiveKind = anim;
-    }
+    if (five && !m_fiveKind)
+        m_fiveKind = cellfx::startFiveKind(this, m_lockedScreen, [this](engine::Node*) { endFiveKind(); });
     if (m_winLines.empty()) {
         complete();
         return;

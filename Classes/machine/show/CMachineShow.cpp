@@ -50,6 +50,21 @@ CSpineAnimation* addCellEffect(engine::ui::Widget* layer, int machineIndex, int 
     return anim;
 }
 
+engine::Node* startFiveKind(engine::Node* parent, bool& locked, std::function<void(engine::Node*)> done) {
+    CWinDesktop* desk = CWinDesktop::sharedWinDesktop();
+    if (!desk->isScreenLocked()) {
+        desk->setLockScreen(true);
+        locked = true;
+    }
+    const std::string path = kFiveKindAnim;
+    CSpineAnimation* anim = CSpineAnimation::create(path + ".json", path + ".atlas", 1.f);
+    anim->setAnimation("animation", false);
+    anim->setPosition(CGameCamera::sharedGameCamera()->getDesignWidth() / 2.f, 360.f);
+    anim->addCompleteCallFuncN(std::move(done));
+    if (parent) parent->addChild(anim, 10);
+    return anim;
+}
+
 }  // namespace cellfx
 
 std::function<void(CMachineShow*)>& CMachineShow::wildPanelOpener() {
@@ -242,17 +257,9 @@ void CMachineShow::freeGame() {
     m_bonusLit = true;
 }
 
-void CMachineShow::complete() {
-    if (m_completed) return;
-    m_completed = true;
-    if (m_screen) m_screen->machineShowComplete(true);
-}
+void CMachineShow::complete() { cellfx::completeOnce(m_screen, m_completed); }
 
-void CMachineShow::showIcon() {
-    if (m_screen)
-        for (const auto& rc : m_hidden) m_screen->setIconVisible(rc.first, rc.second, true);
-    m_hidden.clear();
-}
+void CMachineShow::showIcon() { cellfx::showHidden(m_screen, m_hidden); }
 
 void CMachineShow::reset() {
     m_waiting.clear();
@@ -275,18 +282,7 @@ void CMachineShow::stopDisplay() {
 }
 
 void CMachineShow::playFiveKind() {
-    CWinDesktop* desk = CWinDesktop::sharedWinDesktop();
-    if (!desk->isScreenLocked()) {
-        desk->setLockScreen(true);
-        m_lockedScreen = true;
-    }
-    const std::string path = cellfx::kFiveKindAnim;
-    CSpineAnimation* anim = CSpineAnimation::create(path + ".json", path + ".atlas", 1.f);
-    anim->setAnimation("animation", false);
-    anim->setPosition(CGameCamera::sharedGameCamera()->getDesignWidth() / 2.f, 360.f);
-    anim->addCompleteCallFuncN([this](engine::Node*) { endFiveKind(); });
-    addChild(anim, 10);
-    m_fiveKind = anim;
+    m_fiveKind = cellfx::startFiveKind(this, m_lockedScreen, [this](engine::Node*) { endFiveKind(); });
 }
 
 void CMachineShow::endFiveKind() {

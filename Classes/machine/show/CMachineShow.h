@@ -34,6 +34,24 @@ constexpr int kBonusIcon = 12;
 // `anchor` on `layer`; returns the icon animation (null when the machine
 // has none for that icon).
 CSpineAnimation* addCellEffect(engine::ui::Widget* layer, int machineIndex, int icon, float x, float y);
+// The five-of-a-kind celebration, played once in the middle of the screen
+// on `parent`; the desktop is locked meanwhile (`locked` notes that this
+// presentation locked it). `done` runs when the animation has played.
+engine::Node* startFiveKind(engine::Node* parent, bool& locked, std::function<void(engine::Node*)> done);
+// The presentation is over: the screen hears it once.
+template <class Screen>
+void completeOnce(Screen* screen, bool& completed) {
+    if (completed) return;
+    completed = true;
+    if (screen) screen->machineShowComplete(true);
+}
+// The hidden cells (row from the top, column) show their icons again.
+template <class Screen>
+void showHidden(Screen* screen, std::vector<std::pair<short, short>>& hidden) {
+    if (screen)
+        for (const auto& rc : hidden) screen->setIconVisible(rc.first, rc.second, true);
+    hidden.clear();
+}
 }  // namespace cellfx
 
 class CMachineShow : public engine::Node {

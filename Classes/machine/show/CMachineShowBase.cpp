@@ -100,20 +100,28 @@ void CMachineShowBase::showPayline(float) {
 void CMachineShowBase::playIconAnim(short column, short row, float x, float y, char icon) {
     if (!m_animLayer) return;
     const int machine = m_screen ? m_screen->MACHINE_INDEX : 0;
-    CSpineAnimation* anim = CGameCommon::sharedGameCommon()->createIconAnimationByTypeAndIndex(machine, icon);
+    CSpineAnimation* anim = CGameCommon::sharedGameCommon()->createIconAnimationByTypeAndIndex(machine, shownIcon(icon));
     if (anim) {
         // The family's own offset comes on top of the cell.
-        anim->setPosition(x + anim->getPositionX(), y + anim->getPositionY());
-        m_animLayer->addChild(anim, 3);
+        anim->setPosition(x + anim->getPositionX() + m_iconShift.x, y + anim->getPositionY() + m_iconShift.y);
+        m_animLayer->addChild(anim, m_iconZ);
         m_waiting.emplace_back(anim);
     }
     CSpineAnimation* frame = CSpineAnimation::create(m_frameJson, m_frameAtlas, 1.f);
     frame->setAnimation("animation", true);
     frame->setPosition(x + 2.f, y + 5.f);
-    m_animLayer->addChild(frame, 4);
-    const short fromTop = static_cast<short>(3 - row);
+    m_animLayer->addChild(frame, m_frameZ);
+    const short fromTop = rowFromTop(row);
     if (m_screen) m_screen->setIconVisible(fromTop, column, false);
     m_hidden.emplace_back(fromTop, column);
+}
+
+bool CMachineShowBase::cellAt(size_t cell, short& column, short& row, engine::Vec2& at) const {
+    if (cell >= 20) return false;
+    column = static_cast<short>(cell % 5);
+    row = static_cast<short>(3 - static_cast<int>(cell / 5));
+    at = engine::Vec2(static_cast<float>(m_xo + m_w * column), static_cast<float>(m_yo + m_h * row));
+    return true;
 }
 
 void CMachineShowBase::update(float) {
@@ -134,27 +142,18 @@ void CMachineShowBase::showFreeGame() {
     if (m_lineLayer) m_lineLayer->removeAllChildren();
     showIcon();
     const std::vector<uint8_t> icons = m_machine ? m_machine->getStopsVec() : std::vector<uint8_t>();
-    for (size_t cell = 0; cell < icons.size() && cell < 20; ++cell) {
-        if (icons[cell] != cellfx::kBonusIcon) continue;
-        const short column = static_cast<short>(cell % 5);
-        const short row = static_cast<short>(3 - static_cast<int>(cell / 5));
-        playIconAnim(column, row, static_cast<float>(m_xo + m_w * column), static_cast<float>(m_yo + m_h * row),
-                     static_cast<char>(icons[cell]));
+    for (size_t cell = 0; cell < icons.size(); ++cell) {
+        short column = 0, row = 0;
+        engine::Vec2 at;
+        if (icons[cell] != cellfx::kBonusIcon || !cellAt(cell, column, row, at)) continue;
+        playIconAnim(column, row, at.x, at.y, static_cast<char>(icons[cell]));
     }
     if (m_waiting.empty()) machineShowComplete();
 }
 
-void CMachineShowBase::machineShowComplete() {
-    if (m_completed) return;
-    m_completed = true;
-    if (m_screen) m_screen->machineShowComplete(true);
-}
+void CMachineShowBase::machineShowComplete() { cellfx::completeOnce(m_screen, m_completed); }
 
-void CMachineShowBase::showIcon() {
-    if (m_screen)
-        for (const auto& rc : m_hidden) m_screen->setIconVisible(rc.first, rc.second, true);
-    m_hidden.clear();
-}
+void CMachineShowBase::showIcon() { cellfx::showHidden(m_screen, m_hidden); }
 
 void CMachineShowBase::clean() {
     unschedule(kShowLineKey);
@@ -237,16 +236,7 @@ bool CMachineShow4X5::isLineWin() {
     }
     if (!cells.empty() && m_screen) m_screen->setCoverPanel(true);
     if (five) {
-        CWinDesktop* desk = CWinDesktop::sharedWinDesktop();
-        if (!desk->isScreenLocked()) {
-            desk->setLockScreen(true);
-            m_lockedScreen = true;
-        }
-        const std::string path = cellfx::kFiveKindAnim;
-        CSpineAnimation* anim = CSpineAnimation::create(path + ".json", path + ".atlas", 1.f);
-        anim->setAnimation("animation", false);
-        anim->setPosition(CGameCamera::sharedGameCamera()->getDesignWidth() / 2.f, 360.f);
-        anim->addCompleteCallFuncN([this](engine::Node* n) {
+        m_fiveKind = cellfx::startFiveKind(this, m_lockedScreen, [this](engine::Node* n) {
             if (m_lockedScreen) {
                 CWinDesktop::sharedWinDesktop()->setLockScreen(false);
                 m_lockedScreen = false;
@@ -254,8 +244,6 @@ bool CMachineShow4X5::isLineWin() {
             m_fiveKind = nullptr;
             n->removeFromParent();
         });
-        addChild(anim, 10);
-        m_fiveKind = anim;
     }
     // The all-cells display is not a line: the line cycle waits for its delay.
     m_waiting.clear();

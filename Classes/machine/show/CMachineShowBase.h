@@ -38,6 +38,8 @@ public:
     // row: counted from the bottom, as the line's mask text counts.
     virtual void playIconAnim(short column, short row, float x, float y, char icon);
     virtual void machineShowComplete();
+    // The icon whose animation a winning cell of `icon` plays.
+    virtual char shownIcon(char icon) const { return icon; }
 
     void update(float dt) override;
 
@@ -48,6 +50,11 @@ public:
 
 protected:
     ~CMachineShowBase() override;
+    // Row from the top of the row playIconAnim is given (from the bottom here).
+    virtual short rowFromTop(short row) const { return static_cast<short>(3 - row); }
+    // Cell 5 x row + column of the matrix: its column, the row playIconAnim
+    // takes and its anchor; false when the grid has no such cell.
+    virtual bool cellAt(size_t cell, short& column, short& row, engine::Vec2& at) const;
     void displayComplete();
     void clean();
     void showIcon();
@@ -72,6 +79,9 @@ protected:
     bool m_completed = false;
     bool m_lockedScreen = false;
     engine::Node* m_fiveKind = nullptr;
+    // Cell effect: the icon animation's shift and the draw orders.
+    engine::Vec2 m_iconShift;
+    int m_iconZ = 3, m_frameZ = 4;
 };
 
 class CMachineShow4X5 : public CMachineShowBase {

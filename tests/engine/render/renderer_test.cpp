@@ -1,5 +1,6 @@
 // Pixels at known places of scenes drawn off-screen. The frame is 1040 x 780
 // with the 780-high design, so one design point is one pixel.
+#include "engine/base/FileUtils.h"
 #include "engine/media/Clipping.h"
 #include "engine/media/DrawNode.h"
 #include "engine/media/ProgressTimer.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -444,7 +446,7 @@ TEST_F(RenderTest, MissingPictureIsDeterministicArtInItsNamesColour) {
         s->setPosition(Vec2(100, 100));
         return s;
     };
-    driver.scene()->addChild(make("ui/gameMain/machine_1.png"));
+    driver.scene()->addChild(make("ui/test/unlisted_1.png"));
     renderer->draw(driver.scene());
     std::vector<Color4B> first;
     for (int y = 0; y < kH; ++y)
@@ -458,16 +460,52 @@ TEST_F(RenderTest, MissingPictureIsDeterministicArtInItsNamesColour) {
         for (int x = 0; x < kW; ++x) differ += !(renderer->pixel(x, y) == first[size_t(y) * kW + x]);
     EXPECT_EQ(differ, 0u);
 
-    // The engine's 64 x 64 stand-in size, in the name's colour near its edge.
+    // An unlisted picture: the engine's 64 x 64 stand-in size, in the name's colour near its edge.
     Bounds box = scan([](const Color4B& c) { return c.r > 0 || c.g > 0 || c.b > 0; });
     EXPECT_NEAR(box.maxX - box.minX, 63.f, 1.f);
     EXPECT_NEAR(box.maxY - box.minY, 63.f, 1.f);
-    Color3B want = render::placeholderColor("ui/gameMain/machine_1.png");
+    Color3B want = render::placeholderColor("ui/test/unlisted_1.png");
     Color4B got = at(132, 106);
     EXPECT_TRUE(std::abs(got.r - want.r) < 40 && std::abs(got.g - want.g) < 40 && std::abs(got.b - want.b) < 40)
         << describe(got);
-    EXPECT_FALSE(render::placeholderColor("ui/gameMain/machine_1.png") ==
-                 render::placeholderColor("ui/gameMain/machine_2.png"));
+    EXPECT_FALSE(render::placeholderColor("ui/test/unlisted_1.png") ==
+                 render::placeholderColor("ui/test/unlisted_2.png"));
+}
+
+// A listed frame stands in at its listed size as a border with a clear
+// middle, so the picture it frames shows through; a plain entry is solid.
+TEST_F(RenderTest, ListedFrameStandInShowsWhatItFrames) {
+    tmtest::TempDir dir("frames");
+    std::ofstream(dir / "picture_sizes.json")
+        << R"({"sizes": {"ui/f.png": {"size": [200, 100], "frame": true}, "ui/p.png": [200, 100]}})";
+    FileUtils::getInstance().addSearchPath(dir.str() + "/", true);
+    TextureCache::getInstance().reset();
+    auto* under = DrawNode::create();
+    under->drawPolygon({Vec2(150, 150), Vec2(350, 150), Vec2(350, 250), Vec2(150, 250)}, Color4F(1, 0, 0, 1), 0.f,
+                       Color4F(1, 0, 0, 1));
+    driver.scene()->addChild(under);
+    for (const char* file : {"ui/f.png", "ui/p.png"}) {
+        Sprite* s = Sprite::create(file);
+        s->setPosition(Vec2(file[3] == 'f' ? 250.f : 650.f, 200.f));
+        driver.scene()->addChild(s);
+    }
+    renderer->draw(driver.scene());
+    Color4B middle = at(250, 200);
+    EXPECT_TRUE(middle.r > 200 && middle.g < 40 && middle.b < 40) << describe(middle);   // red shows through
+    Color4B border = at(152, 200);
+    EXPECT_FALSE(border.r > 200 && border.g < 40 && border.b < 40) << describe(border);
+    // The plain entry: solid over its whole listed size, 200 x 100 about (650, 200).
+    auto lit = [&](float x, float y) {
+        Color4B c = at(x, y);
+        return c.r > 0 || c.g > 0 || c.b > 0;
+    };
+    EXPECT_TRUE(lit(650, 200));
+    EXPECT_TRUE(lit(553, 200));
+    EXPECT_FALSE(lit(546, 200));
+    EXPECT_TRUE(lit(650, 247));
+    EXPECT_FALSE(lit(650, 254));
+    FileUtils::getInstance().reset();
+    TextureCache::getInstance().reset();
 }
 
 TEST_F(RenderTest, GameLabelsNameAndColourReelIcons) {
