@@ -66,7 +66,9 @@ protected:
 
     // A winning spin of `win` on the machine, then a tap on the gamble button.
     void openByTaps(int win, int machineIndex = 0) {
-        if (!screen) ASSERT_NE(open(machineIndex), nullptr);
+        if (!screen) {
+            ASSERT_NE(open(machineIndex), nullptr);
+        }
         ASSERT_TRUE(tapSpin());
         SpinAnswer a;
         a.win = win;
