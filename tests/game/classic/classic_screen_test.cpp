@@ -26,7 +26,7 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Widget.h"
-#include "tests/game/net/ReplyBuilder.h"
+#include "tests/game/support/ReplyBuilder.h"
 #include "tests/game/support/WindowFixture.h"
 #include "tests/support/HeadlessDriver.h"
 
@@ -41,39 +41,14 @@ namespace {
 
 using engine::RefPtr;
 
-void deliver(short cmd, const std::function<void(CMessage&)>& payload) {
-    std::string raw = tmtest::replyBytes(cmd, payload);
-    CMessage m;
-    m.setBytes(raw.data(), raw.size());
-    m.unpack();
-    CMessageReceive::sharedMessageReceive()->handleRev(&m);
-}
+using tmtest::deliver;
 
+// A level-25 player with the ladder 100 to 800.
 void login(int coins) {
-    deliver(101, [&](CMessage& m) {
-        m.setInt(7);
-        m.setInt(coins);
-        m.setInt(0);
-        m.setShort(25);
-        m.setInt(0);
-        m.setInt(1000);
-        m.setChar(2);
-        m.setShort(4);
-        m.setChar(4);
-        for (int b : {100, 200, 400, 800}) m.setInt(b);
-        m.setChar(4);
-        for (int i = 0; i < 4; ++i) m.setChar(1);
-        m.setInt(0);
-        m.setBool(true);
-        m.setChar(0);
-        m.setInt(600);
-        m.setChar(0);
-        m.setChar(0);
-        m.setBool(false);
-        m.setBool(false);
-        m.setInt(0);
-        m.setShort(30);
-    });
+    tmtest::LoginRecord r;
+    r.coins = coins;
+    r.level = 25;
+    deliver(101, [&](CMessage& m) { r.write(m); });
 }
 
 // Reply 102: four plain video machines, all four classic entries open.
