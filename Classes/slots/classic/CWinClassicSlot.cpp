@@ -42,9 +42,9 @@ CSpineAnimation* spine(const std::string& stem, bool loop) {
 
 // --- the three-row classic machines ---------------------------------------------
 
-CWinClassicSlot::CWinClassicSlot(const ClassicMachineSpec& spec) : CWinVideoSlot(spec.video), m_classic(spec) {
+CWinClassicSlot::CWinClassicSlot(const ClassicMachineSpec& desc) : CWinVideoSlot(desc.video), m_classic(desc) {
     m_spinCmd = cmd::out::ClassicSpin;
-    m_betType = spec.classicIndex == 0 ? BET_CLASSIC : BET_VIDEO;
+    m_betType = desc.classicIndex == 0 ? BET_CLASSIC : BET_VIDEO;
     // The double-up has no scene for the classic list.
     m_gambleAllowed = false;
 }
@@ -285,12 +285,12 @@ void CWinClassicSlot::freeGameEnter(float dt) {
 
 // --- the four-row machines ---------------------------------------------------------
 
-CWinSlot4X5::CWinSlot4X5(const ClassicMachineSpec& spec) : CWinBaseSlot(spec.video.index), m_classic(spec) {
+CWinSlot4X5::CWinSlot4X5(const ClassicMachineSpec& desc) : CWinBaseSlot(desc.video.index), m_classic(desc) {
     m_spinCmd = cmd::out::ClassicSpin;
     m_betType = BET_NINJA;
     m_gambleAllowed = false;
-    m_payTablePages = spec.video.payPages;
-    BALANCE_TYPE = spec.video.balanceType;
+    m_payTablePages = desc.video.payPages;
+    BALANCE_TYPE = desc.video.balanceType;
 }
 
 Widget* CWinSlot4X5::seek(const char* name) const {

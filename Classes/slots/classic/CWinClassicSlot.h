@@ -50,7 +50,7 @@ public:
     const JackpotDuty& getJackpot() const { return m_jackpot; }
 
 protected:
-    explicit CWinClassicSlot(const ClassicMachineSpec& spec);
+    explicit CWinClassicSlot(const ClassicMachineSpec& desc);
 
     void buildScreen() override;
     int bonusIconsBefore(short reel) const override;
@@ -111,7 +111,7 @@ public:
     void updatePumpkin();
 
 protected:
-    explicit CWinSlot4X5(const ClassicMachineSpec& spec);
+    explicit CWinSlot4X5(const ClassicMachineSpec& desc);
 
     void buildScreen() override;
     bool holdStop(short reel) override;

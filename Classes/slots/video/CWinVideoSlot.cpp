@@ -52,13 +52,13 @@ std::vector<std::vector<int>> CWinVideoSlot::reelStrips(const std::array<std::ar
     return strips;
 }
 
-CWinVideoSlot::CWinVideoSlot(const VideoMachineSpec& spec) : CWinBaseSlot(spec.index), m_spec(spec) {
-    CWinMachine::MACHINE_INDEX = spec.index;
+CWinVideoSlot::CWinVideoSlot(const VideoMachineSpec& desc) : CWinBaseSlot(desc.index), m_spec(desc) {
+    CWinMachine::MACHINE_INDEX = desc.index;
     m_spinCmd = cmd::out::VideoSpin;
     m_betType = BET_VIDEO;
-    m_gambleAllowed = spec.gamble;
-    m_payTablePages = spec.payPages;
-    BALANCE_TYPE = spec.balanceType;
+    m_gambleAllowed = desc.gamble;
+    m_payTablePages = desc.payPages;
+    BALANCE_TYPE = desc.balanceType;
 }
 
 std::string CWinVideoSlot::layoutPath() const {

@@ -52,7 +52,7 @@ public:
     // own first four icons.
     static std::vector<std::vector<int>> reelStrips(const std::array<std::array<int, 4>, 5>& opening);
 
-    const VideoMachineSpec& spec() const { return m_spec; }
+    const VideoMachineSpec& desc() const { return m_spec; }
     std::string layoutPath() const;
     std::string iconFolder() const;
 
@@ -90,7 +90,7 @@ public:
     static std::function<float()> defaultRandom();
 
 protected:
-    explicit CWinVideoSlot(const VideoMachineSpec& spec);
+    explicit CWinVideoSlot(const VideoMachineSpec& desc);
 
     void buildScreen() override;
     int stopRows() const override { return 3; }

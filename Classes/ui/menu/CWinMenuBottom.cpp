@@ -508,7 +508,7 @@ void CWinMenuBottom::setYouWinChips(int amount, bool allowBigWin, bool quiet) {
             if (panel) {
                 CWinDesktop::sharedWinDesktop()->addTipsChild(panel);
             } else {
-                engine::log("Bottom menu: big win level %d of %d, no big-win panel yet", level, amount);
+                engine::log("Bottom menu: big win level %d of %d, no big-win panel registered", level, amount);
             }
             m_bigWinPanel = panel;
             m_isBigWin = true;
@@ -530,7 +530,7 @@ void CWinMenuBottom::setFinalResult(int total) {
     if (panel) {
         CWinDesktop::sharedWinDesktop()->addTipsChild(panel);
     } else {
-        engine::log("Bottom menu: big win level 0 of %d, no big-win panel yet", total);
+        engine::log("Bottom menu: big win level 0 of %d, no big-win panel registered", total);
     }
     m_bigWinPanel = panel;
     m_isBigWin = true;
@@ -819,7 +819,7 @@ void CWinMenuBottom::onClick(engine::Ref* sender, Widget::TouchEventType type) {
         if (gamble && m_target) {
             m_target->addChild(gamble);
         } else {
-            engine::log("Bottom menu: no gamble window yet");
+            engine::log("Bottom menu: no gamble window registered");
         }
         setGambleVisible(false, false);
         CMessage msg;
