@@ -156,13 +156,5 @@ void CM3MachineShow::complete() {
 }
 
 void CM3MachineShow::endFiveKind() {
-    if (m_lockedScreen) {
-        CWinDesktop::sharedWinDesktop()->setLockScreen(false);
-        m_lockedScreen = false;
-    }
-    if (m_fiveKind) {
-        engine::Node* node = m_fiveKind;
-        m_fiveKind = nullptr;
-        node->removeFromParent();
-    }
+    cellfx::endFiveKind(m_lockedScreen, m_fiveKind);
 }

@@ -65,6 +65,18 @@ engine::Node* startFiveKind(engine::Node* parent, bool& locked, std::function<vo
     return anim;
 }
 
+void endFiveKind(bool& locked, engine::Node*& anim) {
+    if (locked) {
+        CWinDesktop::sharedWinDesktop()->setLockScreen(false);
+        locked = false;
+    }
+    if (anim) {
+        engine::Node* node = anim;
+        anim = nullptr;
+        node->removeFromParent();
+    }
+}
+
 }  // namespace cellfx
 
 std::function<void(CMachineShow*)>& CMachineShow::wildPanelOpener() {
@@ -286,15 +298,7 @@ void CMachineShow::playFiveKind() {
 }
 
 void CMachineShow::endFiveKind() {
-    if (m_lockedScreen) {
-        CWinDesktop::sharedWinDesktop()->setLockScreen(false);
-        m_lockedScreen = false;
-    }
-    if (m_fiveKind) {
-        engine::Node* node = m_fiveKind;
-        m_fiveKind = nullptr;
-        node->removeFromParent();
-    }
+    cellfx::endFiveKind(m_lockedScreen, m_fiveKind);
 }
 
 void CMachineShow::startWildReward() {

@@ -38,6 +38,9 @@ CSpineAnimation* addCellEffect(engine::ui::Widget* layer, int machineIndex, int 
 // on `parent`; the desktop is locked meanwhile (`locked` notes that this
 // presentation locked it). `done` runs when the animation has played.
 engine::Node* startFiveKind(engine::Node* parent, bool& locked, std::function<void(engine::Node*)> done);
+// Ends it: the desktop unlocked if this presentation locked it, the
+// animation taken off the screen.
+void endFiveKind(bool& locked, engine::Node*& anim);
 // The presentation is over: the screen hears it once.
 template <class Screen>
 void completeOnce(Screen* screen, bool& completed) {

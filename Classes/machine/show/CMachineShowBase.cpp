@@ -167,15 +167,7 @@ void CMachineShowBase::clean() {
     m_bonus = false;
     m_cycling = false;
     m_linesFound = false;
-    if (m_lockedScreen) {
-        CWinDesktop::sharedWinDesktop()->setLockScreen(false);
-        m_lockedScreen = false;
-    }
-    if (m_fiveKind) {
-        engine::Node* n = m_fiveKind;
-        m_fiveKind = nullptr;
-        n->removeFromParent();
-    }
+    cellfx::endFiveKind(m_lockedScreen, m_fiveKind);
 }
 
 void CMachineShowBase::stopDisplay() {
@@ -236,14 +228,7 @@ bool CMachineShow4X5::isLineWin() {
     }
     if (!cells.empty() && m_screen) m_screen->setCoverPanel(true);
     if (five) {
-        m_fiveKind = cellfx::startFiveKind(this, m_lockedScreen, [this](engine::Node* n) {
-            if (m_lockedScreen) {
-                CWinDesktop::sharedWinDesktop()->setLockScreen(false);
-                m_lockedScreen = false;
-            }
-            m_fiveKind = nullptr;
-            n->removeFromParent();
-        });
+        m_fiveKind = cellfx::startFiveKind(this, m_lockedScreen, [this](engine::Node*) { cellfx::endFiveKind(m_lockedScreen, m_fiveKind); });
     }
     // The all-cells display is not a line: the line cycle waits for its delay.
     m_waiting.clear();
