@@ -16,6 +16,7 @@
 #include "server/slot/Jackpot.h"
 #include "server/slot/SpinReplies.h"
 #include "tests/server/ServerTestSupport.h"
+#include "tests/server/SharedDbServers.h"
 #include "tests/server/ServiceFixture.h"
 
 using namespace gameserver;
@@ -190,31 +191,12 @@ INSTANTIATE_TEST_SUITE_P(Backends, JackpotRaceTest, ::testing::ValuesIn(gstest::
 TEST_P(JackpotRaceTest, TwoServersFeedAndWinOnePoolWithoutLosingACoin) {
   GS_SKIP_WITHOUT_BACKEND(GetParam());
   gstest::TempDb db(GetParam());
-  Config c;
-  c.listenPort = 0;
-  c.dbUrl = db.url();
-  c.dev = true;
-  c.threads = 8;
-  c.dbPool = 4;
-  c.startCoins = 0;
-  c.startGems = 0;
+  Config c = gstest::sharedDbConfig(db);
   ServerApp a(c), b(c);
   int ports[2] = {a.start(), b.start()};
   std::thread ta([&] { a.run(); }), tb([&] { b.run(); });
 
-  auto post = [](int port, const Bytes& req, const std::string& cookie, std::string* setCookie) {
-    httplib::Client cl("127.0.0.1", port);
-    cl.set_read_timeout(60, 0);
-    httplib::Headers h;
-    if (!cookie.empty()) h.emplace("Cookie", cookie);
-    auto r = cl.Post("/game", h, gstest::asString(req), "application/octet-stream");
-    std::vector<Bytes> out;
-    if (r) {
-      if (setCookie) *setCookie = r->get_header_value("Set-Cookie");
-      splitBatch(r->body, out);
-    }
-    return out;
-  };
+  const auto post = gstest::postGame;
   constexpr int kPlayers = 6, kSpins = 30;
   std::atomic<int> played{0}, jackpots{0};
   std::vector<std::thread> ts;

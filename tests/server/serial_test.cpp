@@ -7,6 +7,7 @@
 
 #include "server/Http.h"
 #include "tests/server/ServerTestSupport.h"
+#include "tests/server/SharedDbServers.h"
 
 using namespace gameserver;
 
@@ -16,32 +17,13 @@ INSTANTIATE_TEST_SUITE_P(Backends, SerialTest, ::testing::ValuesIn(gstest::backe
 TEST_P(SerialTest, ConcurrentGrantsOfOnePlayerOnTwoServersLoseNothing) {
   GS_SKIP_WITHOUT_BACKEND(GetParam());
   gstest::TempDb db(GetParam());
-  Config c;
-  c.listenPort = 0;
-  c.dbUrl = db.url();
-  c.dev = true;
-  c.threads = 8;
-  c.dbPool = 4;
-  c.startCoins = 0;
-  c.startGems = 0;
+  Config c = gstest::sharedDbConfig(db);
   // Two server instances, each with its own connections, like two processes behind a balancer.
   ServerApp a(c), b(c);
   int portA = a.start(), portB = b.start();
   std::thread ta([&] { a.run(); }), tb([&] { b.run(); });
 
-  auto post = [](int port, const Bytes& req, const std::string& cookie, std::string* setCookie) {
-    httplib::Client cl("127.0.0.1", port);
-    cl.set_read_timeout(30, 0);
-    httplib::Headers h;
-    if (!cookie.empty()) h.emplace("Cookie", cookie);
-    auto r = cl.Post("/game", h, gstest::asString(req), "application/octet-stream");
-    std::vector<Bytes> out;
-    if (r) {
-      if (setCookie) *setCookie = r->get_header_value("Set-Cookie");
-      splitBatch(r->body, out);
-    }
-    return out;
-  };
+  const auto post = gstest::postGame;
   std::string cookie;
   auto rs = post(portA, gstest::guestLogin("shared-player"), "", &cookie);
   ASSERT_FALSE(rs.empty());
