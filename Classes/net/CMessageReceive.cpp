@@ -5,6 +5,7 @@
 #include "Classes/bonus/CBonusSelector.h"
 #include "Classes/bonus/CWinGameble.h"
 #include "Classes/bonus/GUIFacadeThird.h"
+#include "Classes/bonus/second/SecondBonusMessages.h"
 #include "Classes/data/CMailManager.h"
 #include "Classes/data/CPlayer.h"
 #include "Classes/machine/CMachine.h"
@@ -152,12 +153,14 @@ CMessageReceive::CMessageReceive() {
     m_rows[cmd::in::Tip] = [](CMessage* m) {
         m->getString();
         showAlert(ALERT_TIPS, nullptr, false);
+        engine::EventBus::getInstance().post(CBonusSelector::kPickFailedEvent, engine::Integer::create(0));
         // A refused guess or retry gets no result: the gamble must not wait for one.
         engine::EventBus::getInstance().post(CWinGameble::kFailedEvent, engine::Integer::create(0));
     };
     m_rows[cmd::in::Refusal] = [](CMessage* m) {
         std::string text = m->getString();
         showAlert(ALERT_VERSION, text.c_str(), true);
+        engine::EventBus::getInstance().post(CBonusSelector::kPickFailedEvent, engine::Integer::create(0));
         engine::EventBus::getInstance().post(CWinGameble::kFailedEvent, engine::Integer::create(0));
     };
     m_rows[cmd::in::TransportFailure] = [](CMessage* m) {
@@ -172,6 +175,8 @@ CMessageReceive::CMessageReceive() {
         // A bonus pick that failed: its selector lets the player pick again.
         if (failed == cmd::out::FireBoxPick || failed == cmd::out::MermaidBoxPick ||
             failed == cmd::out::PoseidonSelectPick || failed == cmd::out::OdysseusBoxPick)
+            engine::EventBus::getInstance().post(CBonusSelector::kPickFailedEvent, engine::Integer::create(failed));
+        if (isSecondBonusPick(failed))
             engine::EventBus::getInstance().post(CBonusSelector::kPickFailedEvent, engine::Integer::create(failed));
         if (failed == cmd::out::GambleGuess || failed == cmd::out::GambleRetry)
             engine::EventBus::getInstance().post(CWinGameble::kFailedEvent, engine::Integer::create(failed));
@@ -216,6 +221,11 @@ CMessageReceive::CMessageReceive() {
             machine->setFreeSpinNum(static_cast<uint8_t>(count));
         };
     }
+    m_rows[cmd::in::SeaWitchRoom] = parseSeaWitchRoomMsg;
+    m_rows[cmd::in::MermaidTreasure] = parseMermaidTreasureMsg;
+    m_rows[cmd::in::WitchMagic] = parseWitchMagicMsg;
+    m_rows[cmd::in::MermaidGift] = parseMermaidGiftMsg;
+    m_rows[cmd::in::PrinceWife] = parsePrinceWifeMsg;
     m_rows[cmd::in::PoseidonSelectPick] = [](CMessage* m) { parsePoseidonGameSelectMsg(m); };
     m_rows[cmd::in::BigWinShare] = [](CMessage* m) { BigWinPanel::sharedBigWinPanel()->parseShareMsg(m); };
     m_rows[cmd::in::SignUp] = [](CMessage* m) { CStateLogin::sharedStateLogin()->parseZarqoSignUp(m); };

@@ -10,6 +10,11 @@
 #include "Classes/audio/CAudioManager.h"
 #include "Classes/bonus/CWinFireBox.h"
 #include "Classes/bonus/CWinGameble.h"
+#include "Classes/bonus/second/CWinMermaidGift.h"
+#include "Classes/bonus/second/CWinMermaidTreasure.h"
+#include "Classes/bonus/second/CWinPrinceWife.h"
+#include "Classes/bonus/second/CWinSeaWitchRoom.h"
+#include "Classes/bonus/second/CWinWitchMagic.h"
 #include "Classes/bonus/CWinOpeningBox.h"
 #include "Classes/bonus/CWinPoseidonGameSelect.h"
 #include "Classes/common/CCommonConfig.h"
@@ -74,6 +79,11 @@ TM_SINGLETON_RESET(Game, BigWinPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinFireBox::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinGameble::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMermaidBox::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinSeaWitchRoom::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinWitchMagic::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinMermaidTreasure::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinPrinceWife::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinMermaidGift::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinOdysseusBox::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinPoseidonGameSelect::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinLevelUpPanel::destroyInstance);
