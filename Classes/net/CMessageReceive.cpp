@@ -2,6 +2,7 @@
 
 #include "Classes/app/CState.h"
 #include "Classes/app/CStateLogin.h"
+#include "Classes/bonus/BonusGames.h"
 #include "Classes/bonus/CBonusSelector.h"
 #include "Classes/bonus/CWinGameble.h"
 #include "Classes/bonus/GUIFacadeThird.h"
@@ -174,7 +175,8 @@ CMessageReceive::CMessageReceive() {
         }
         // A bonus pick that failed: its selector lets the player pick again.
         if (failed == cmd::out::FireBoxPick || failed == cmd::out::MermaidBoxPick ||
-            failed == cmd::out::PoseidonSelectPick || failed == cmd::out::OdysseusBoxPick)
+            failed == cmd::out::PoseidonSelectPick || failed == cmd::out::OdysseusBoxPick ||
+            bonusgames::isPickCommand(static_cast<short>(failed)))
             engine::EventBus::getInstance().post(CBonusSelector::kPickFailedEvent, engine::Integer::create(failed));
         if (isSecondBonusPick(failed))
             engine::EventBus::getInstance().post(CBonusSelector::kPickFailedEvent, engine::Integer::create(failed));
