@@ -6,6 +6,7 @@
 #include "Classes/bonus/CBonusSelector.h"
 #include "Classes/bonus/CWinGameble.h"
 #include "Classes/bonus/GUIFacadeThird.h"
+#include "Classes/bonus/second/CSecondBonusWindow.h"
 #include "Classes/bonus/second/SecondBonusMessages.h"
 #include "Classes/data/CMailManager.h"
 #include "Classes/data/CPlayer.h"
@@ -154,14 +155,14 @@ CMessageReceive::CMessageReceive() {
     m_rows[cmd::in::Tip] = [](CMessage* m) {
         m->getString();
         showAlert(ALERT_TIPS, nullptr, false);
-        engine::EventBus::getInstance().post(CBonusSelector::kPickFailedEvent, engine::Integer::create(0));
+        engine::EventBus::getInstance().post(CSecondBonusWindow::kPickRefusedEvent);
         // A refused guess or retry gets no result: the gamble must not wait for one.
         engine::EventBus::getInstance().post(CWinGameble::kFailedEvent, engine::Integer::create(0));
     };
     m_rows[cmd::in::Refusal] = [](CMessage* m) {
         std::string text = m->getString();
         showAlert(ALERT_VERSION, text.c_str(), true);
-        engine::EventBus::getInstance().post(CBonusSelector::kPickFailedEvent, engine::Integer::create(0));
+        engine::EventBus::getInstance().post(CSecondBonusWindow::kPickRefusedEvent);
         engine::EventBus::getInstance().post(CWinGameble::kFailedEvent, engine::Integer::create(0));
     };
     m_rows[cmd::in::TransportFailure] = [](CMessage* m) {
@@ -177,8 +178,6 @@ CMessageReceive::CMessageReceive() {
         if (failed == cmd::out::FireBoxPick || failed == cmd::out::MermaidBoxPick ||
             failed == cmd::out::PoseidonSelectPick || failed == cmd::out::OdysseusBoxPick ||
             bonusgames::isPickCommand(static_cast<short>(failed)))
-            engine::EventBus::getInstance().post(CBonusSelector::kPickFailedEvent, engine::Integer::create(failed));
-        if (isSecondBonusPick(failed))
             engine::EventBus::getInstance().post(CBonusSelector::kPickFailedEvent, engine::Integer::create(failed));
         if (failed == cmd::out::GambleGuess || failed == cmd::out::GambleRetry)
             engine::EventBus::getInstance().post(CWinGameble::kFailedEvent, engine::Integer::create(failed));

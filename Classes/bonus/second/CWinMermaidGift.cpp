@@ -1,6 +1,7 @@
 #include "Classes/bonus/second/CWinMermaidGift.h"
 
 #include "Classes/audio/CAudioManager.h"
+#include "Classes/ui/menu/CWinScorePanel.h"
 #include "Classes/slots/CSpineAnimation.h"
 #include "engine/action/Actions.h"
 #include "engine/base/Log.h"
@@ -30,7 +31,7 @@ void CWinMermaidGift::destroyInstance() {
     instance->release();
 }
 
-CWinMermaidGift::CWinMermaidGift() : CSecondBonusWindow(kPickCmd, "Mermaid gift") {}
+CWinMermaidGift::CWinMermaidGift() : CSecondBonusWindow("mermaid gift", kPickCmd) {}
 
 int CWinMermaidGift::multiplierFor(int level) {
     if (level >= 7) return 10;
@@ -61,42 +62,33 @@ void CWinMermaidGift::reset() {
     m_playing = false;
 }
 
-Widget* CWinMermaidGift::getBox(int tag) const {
-    return tag >= 0 && tag < kBoxes ? seek("Button_box_" + std::to_string(tag)) : nullptr;
-}
-
 void CWinMermaidGift::enter() {
     CAudioManager::sharedPtr()->playMachineSecondMiniGameAppear();
     buildLayout(kLayout, "Panel_20");
     m_selected.resize(kBoxes, 0);
     int reached = 0;
     for (int tag = 0; tag < kBoxes; ++tag) {
-        Widget* box = getBox(tag);
+        Widget* box = seek("Button_box_" + std::to_string(tag));
         if (!box) {
             engine::log("Mermaid gift: no Button_box_%d", tag);
             continue;
         }
-        box->setTag(tag);
-        box->addTouchEventListener([this](engine::Ref* s, Widget::TouchEventType t) { onClick(s, t); });
+        addBoardItem(box, tag);
         const uint8_t opened = m_selected[static_cast<size_t>(tag)];
         if (opened == 0) continue;
         // A box opened on an earlier visit shows as climbed.
         reached = std::max<int>(reached, opened);
-        box->setVisible(false);
+        takeBoardItem(tag);
         engine::Sprite* mark = engine::Sprite::create(kClimbed);
         mark->setName("climbed_" + std::to_string(tag));
         mark->setPosition(box->getPosition());
         if (box->getParent()) box->getParent()->addChild(mark);
     }
     m_level = std::min(reached + 1, kTopLevel);
-    addScorePanel("Panel_score", m_continueValue);
+    addScorePanelTo("Panel_score", m_continueValue);
     showLevel();
     engine::log("Mermaid gift: total %d, level %d", m_continueValue, m_level);
     executeEnterFinishCallFunc();
-}
-
-void CWinMermaidGift::enterFinish() {
-    if (getParent()) removeFromParent();
 }
 
 void CWinMermaidGift::exit() {
@@ -126,18 +118,13 @@ void CWinMermaidGift::setBoxesTouchEnable(bool on) {
 }
 
 void CWinMermaidGift::onClick(engine::Ref* sender, Widget::TouchEventType type) {
-    if (type != Widget::TouchEventType::ENDED || m_waiting || m_playing || m_balance) return;
-    auto* box = dynamic_cast<Widget*>(sender);
-    if (!box || !box->isVisible() || box->getTag() < 0 || box->getTag() >= kBoxes) return;
-    setBoxesTouchEnable(false);
-    m_lastBox = box->getTag();
-    sendPick(m_lastBox);
+    if (m_playing) return;
+    CBonusBoard::onClick(sender, type);
+    if (isWaitingForReply()) m_lastBox = getPickedTag();
 }
 
-void CWinMermaidGift::pickFailed() { setBoxesTouchEnable(true); }
-
 void CWinMermaidGift::receiveMsg(char box, char level, bool final, int pickWin, int total) {
-    if (!takeReply("reply 24")) return;
+    if (!acceptReply("reply 24")) return;
     int tag = static_cast<unsigned char>(box);
     if (tag >= kBoxes) tag = m_lastBox;
     m_replyLevel = std::max(1, std::min<int>(static_cast<unsigned char>(level), kTopLevel));
@@ -148,9 +135,8 @@ void CWinMermaidGift::receiveMsg(char box, char level, bool final, int pickWin, 
                 final ? "final" : "climb", pickWin, total);
     m_playing = true;
     Widget* b = getBox(tag);
+    takeBoardItem(tag);
     if (b) {
-        b->setVisible(false);
-        b->setTouchEnabled(false);
         if (engine::Node* layer = b->getParent()) {
             const std::string o = kOpening;
             CSpineAnimation* opening = CSpineAnimation::create(o + ".json", o + ".atlas", 1.f);
@@ -173,7 +159,7 @@ void CWinMermaidGift::boxOpened(int tag) {
         m_continueValue += m_shownAmount;
         if (m_continueValue != m_replyTotal)
             engine::log("Mermaid gift: shown total %d, the server's %d", m_continueValue, m_replyTotal);
-        if (b && b->getParent()) floatCoins(b->getParent(), b->getPosition(), m_shownAmount);
+        if (b && b->getParent()) floatCoins(b->getParent(), m_shownAmount, b->getPosition());
         setScore(m_continueValue);
         CAudioManager::sharedPtr()->playMachineSecondShowMoney();
         scheduleOnce([this](float) { showBalance(m_replyTotal); }, kBalanceDelay, kBalanceKey);

@@ -4,7 +4,6 @@
 // Each box opened either climbs a level or is the final box, whose coins
 // are multiplied by the level reached (x3 at 3 and 4, x5 at 5 and 6, x10
 // at 7) before the bonus ends.
-#include "Classes/bonus/CFreeGame.h"
 #include "Classes/bonus/second/CSecondBonusWindow.h"
 #include "Classes/net/CommandIds.h"
 
@@ -34,11 +33,10 @@ public:
     void enter() override;
     void exit() override;
     void reset();
-    void onClick(engine::Ref* sender, engine::ui::Widget::TouchEventType type);
+    void onClick(engine::Ref* sender, engine::ui::Widget::TouchEventType type) override;
     void receiveMsg(char box, char level, bool final, int pickWin, int total);
-    void enterFinish();
 
-    engine::ui::Widget* getBox(int tag) const;
+    engine::ui::Widget* getBox(int tag) const { return getBoardItem(tag); }
     int getLevel() const { return m_level; }
     int getShownAmount() const { return m_shownAmount; }
     // The layer (1 or 2) whose boxes the player picks from now.
@@ -50,7 +48,6 @@ private:
     void showLevel();
     void setBoxesTouchEnable(bool on);
     void boxOpened(int tag);
-    void pickFailed() override;
 
     std::vector<uint8_t> m_selected;
     int m_level = 1;

@@ -1,6 +1,7 @@
 #include "Classes/bonus/second/CWinMermaidTreasure.h"
 
 #include "Classes/audio/CAudioManager.h"
+#include "Classes/ui/menu/CWinScorePanel.h"
 #include "Classes/bonus/second/CWinMermaidGift.h"
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/ui/menu/CWinMeter.h"
@@ -30,7 +31,7 @@ void CWinMermaidTreasure::destroyInstance() {
     instance->release();
 }
 
-CWinMermaidTreasure::CWinMermaidTreasure() : CSecondBonusWindow(kPickCmd, "Mermaid treasure") {}
+CWinMermaidTreasure::CWinMermaidTreasure() : CSecondBonusWindow("mermaid treasure", kPickCmd) {}
 
 void CWinMermaidTreasure::setData(int total, char selectNum) {
     m_total = total;
@@ -46,24 +47,18 @@ void CWinMermaidTreasure::reset() {
     m_playing = false;
 }
 
-Widget* CWinMermaidTreasure::getShell(int tag) const {
-    return tag >= 0 && tag < kShells ? seek("Button_" + std::to_string(tag)) : nullptr;
-}
-
 void CWinMermaidTreasure::enter() {
     CAudioManager::sharedPtr()->playMachineSecondMiniGameAppear();
     buildLayout(kLayout, "Panel_20");
     for (int tag = 0; tag < kShells; ++tag) {
-        Widget* shell = getShell(tag);
+        Widget* shell = seek("Button_" + std::to_string(tag));
         if (!shell) {
             engine::log("Mermaid treasure: no Button_%d", tag);
             continue;
         }
-        shell->setTag(tag);
-        shell->setTouchEnabled(true);
-        shell->addTouchEventListener([this](engine::Ref* s, Widget::TouchEventType t) { onClick(s, t); });
+        addBoardItem(shell, tag);
     }
-    addScorePanel("Panel_score", m_total);
+    addScorePanelTo("Panel_score", m_total);
     m_meter = CWinMeter::create();
     m_meter->setName("picks_left");
     m_meter->setMaxNumber(static_cast<char>(m_picksLeft));
@@ -82,24 +77,15 @@ void CWinMermaidTreasure::exit() {
     tearDown();
 }
 
-void CWinMermaidTreasure::setShellsTouchEnable(bool on) {
-    for (int tag = 0; tag < kShells; ++tag)
-        if (Widget* shell = getShell(tag)) shell->setTouchEnabled(on && shell->isVisible());
-}
-
 void CWinMermaidTreasure::onClick(engine::Ref* sender, Widget::TouchEventType type) {
-    if (type != Widget::TouchEventType::ENDED || m_waiting || m_playing || m_balance || m_picksLeft <= 0) return;
-    auto* shell = dynamic_cast<Widget*>(sender);
-    if (!shell || shell->getTag() < 0 || shell->getTag() >= kShells) return;
-    setShellsTouchEnable(false);
-    m_lastShell = shell->getTag();
-    sendPick(m_lastShell);
+    // The last outcome plays out first; no pick is left after the last.
+    if (m_playing || m_picksLeft <= 0) return;
+    CBonusBoard::onClick(sender, type);
+    if (isWaitingForReply()) m_lastShell = getPickedTag();
 }
-
-void CWinMermaidTreasure::pickFailed() { setShellsTouchEnable(true); }
 
 void CWinMermaidTreasure::receiveMsg(char shell, char kind, int pickWin, char picksLeft, int total) {
-    if (!takeReply("reply 22")) return;
+    if (!acceptReply("reply 22")) return;
     int tag = static_cast<unsigned char>(shell);
     if (tag >= kShells) tag = m_lastShell;
     m_lastKind = kind;
@@ -143,7 +129,7 @@ void CWinMermaidTreasure::shellOpened(int tag) {
         return;
     }
     Widget* s = getShell(tag);
-    if (s && s->getParent()) floatCoins(s->getParent(), s->getPosition(), m_lastPickWin);
+    if (s && s->getParent()) floatCoins(s->getParent(), m_lastPickWin, s->getPosition());
     setScore(m_total);
     CAudioManager::sharedPtr()->playMachineSecondShowMoney();
     // Once the coins are gone: the shell again, or the end.
@@ -152,22 +138,20 @@ void CWinMermaidTreasure::shellOpened(int tag) {
             m_playing = false;
             if (m_picksLeft > 0) {
                 if (Widget* again = getShell(tag)) again->setVisible(true);
-                setShellsTouchEnable(true);
+                setBoardTouchable(true);
             } else {
                 showBalance(m_total);
             }
         },
-        kFloatTime, kAgainKey);
+        kCoinRiseTime, kAgainKey);
 }
 
 void CWinMermaidTreasure::goMermaidGift() {
     engine::Node* parent = getParent();
     if (!parent) return;
-    engine::RefPtr<CWinMermaidTreasure> keep(this);
     CWinMermaidGift* gift = CWinMermaidGift::sharedWinMermaidGift();
     gift->setData(m_total, {});
-    if (gift->getParent()) gift->removeFromParent();
     m_handedOver = true;
-    parent->addChild(gift, getLocalZOrder());
-    removeFromParent();
+    // The treasure leaves once the gift is on screen.
+    handOverBonus(this, gift, m_total);
 }

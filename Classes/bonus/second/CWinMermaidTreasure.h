@@ -27,20 +27,18 @@ public:
     void enter() override;
     void exit() override;
     void reset();
-    void onClick(engine::Ref* sender, engine::ui::Widget::TouchEventType type);
+    void onClick(engine::Ref* sender, engine::ui::Widget::TouchEventType type) override;
     void receiveMsg(char shell, char kind, int pickWin, char picksLeft, int total);
 
-    engine::ui::Widget* getShell(int tag) const;
+    engine::ui::Widget* getShell(int tag) const { return getBoardItem(tag); }
     int getTotal() const { return m_total; }
     int getPicksLeft() const { return m_picksLeft; }
     CWinMeter* getMeter() const { return m_meter; }
 
 private:
     CWinMermaidTreasure();
-    void setShellsTouchEnable(bool on);
     void shellOpened(int tag);
     void goMermaidGift();
-    void pickFailed() override;
 
     int m_total = 0;
     int m_picksLeft = kStartPicks;

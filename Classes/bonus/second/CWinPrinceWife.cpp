@@ -1,6 +1,7 @@
 #include "Classes/bonus/second/CWinPrinceWife.h"
 
 #include "Classes/audio/CAudioManager.h"
+#include "Classes/ui/menu/CWinScorePanel.h"
 #include "Classes/bonus/second/CWinMermaidGift.h"
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/ui/menu/CWinMeter.h"
@@ -29,7 +30,7 @@ void CWinPrinceWife::destroyInstance() {
     instance->release();
 }
 
-CWinPrinceWife::CWinPrinceWife() : CSecondBonusWindow(kPickCmd, "Prince's wife") {}
+CWinPrinceWife::CWinPrinceWife() : CSecondBonusWindow("prince's wife", kPickCmd) {}
 
 void CWinPrinceWife::setData(int total, char selectNum) {
     m_total = total;
@@ -45,22 +46,16 @@ void CWinPrinceWife::reset() {
     m_playing = false;
 }
 
-Widget* CWinPrinceWife::getCloth(int tag) const {
-    return tag >= 0 && tag < kCloths ? seek("Panel_btn_" + std::to_string(tag)) : nullptr;
-}
-
 void CWinPrinceWife::enter() {
     CAudioManager::sharedPtr()->playMachineSecondMiniGameAppear();
     buildLayout(kLayout, "Panel_20");
     for (int tag = 0; tag < kCloths; ++tag) {
-        Widget* cloth = getCloth(tag);
+        Widget* cloth = seek("Panel_btn_" + std::to_string(tag));
         if (!cloth) {
             engine::log("Prince's wife: no Panel_btn_%d", tag);
             continue;
         }
-        cloth->setTag(tag);
-        cloth->setTouchEnabled(true);
-        cloth->addTouchEventListener([this](engine::Ref* s, Widget::TouchEventType t) { onClick(s, t); });
+        addBoardItem(cloth, tag);
     }
     const std::string p = kPrince;
     m_prince = CSpineAnimation::create(p + ".json", p + ".atlas", 1.f);
@@ -69,7 +64,7 @@ void CWinPrinceWife::enter() {
     Widget* princePanel = seek("Panel_prince");
     if (princePanel) m_prince->setPosition(princePanel->getContentSize().width / 2.f, 0.f);
     (princePanel ? static_cast<engine::Node*>(princePanel) : m_root)->addChild(m_prince);
-    addScorePanel("Panel_score", m_total);
+    addScorePanelTo("Panel_score", m_total);
     m_meter = CWinMeter::create();
     m_meter->setName("picks_left");
     m_meter->setMaxNumber(static_cast<char>(m_picksLeft));
@@ -88,24 +83,14 @@ void CWinPrinceWife::exit() {
     tearDown();
 }
 
-void CWinPrinceWife::setClothsTouchEnable(bool on) {
-    for (int tag = 0; tag < kCloths; ++tag)
-        if (Widget* cloth = getCloth(tag)) cloth->setTouchEnabled(on && cloth->isVisible());
-}
-
 void CWinPrinceWife::onClick(engine::Ref* sender, Widget::TouchEventType type) {
-    if (type != Widget::TouchEventType::ENDED || m_waiting || m_playing || m_balance || m_picksLeft <= 0) return;
-    auto* cloth = dynamic_cast<Widget*>(sender);
-    if (!cloth || !cloth->isVisible() || cloth->getTag() < 0 || cloth->getTag() >= kCloths) return;
-    setClothsTouchEnable(false);
-    m_lastCloth = cloth->getTag();
-    sendPick(m_lastCloth);
+    if (m_playing || m_picksLeft <= 0) return;
+    CBonusBoard::onClick(sender, type);
+    if (isWaitingForReply()) m_lastCloth = getPickedTag();
 }
-
-void CWinPrinceWife::pickFailed() { setClothsTouchEnable(true); }
 
 void CWinPrinceWife::receiveMessage(char cloth, char kind, int pickWin, char picksLeft, int total) {
-    if (!takeReply("reply 25")) return;
+    if (!acceptReply("reply 25")) return;
     int tag = static_cast<unsigned char>(cloth);
     if (tag >= kCloths) tag = m_lastCloth;
     m_lastKind = kind;
@@ -123,9 +108,8 @@ void CWinPrinceWife::receiveMessage(char cloth, char kind, int pickWin, char pic
         at = engine::Vec2(c->getPositionX() + c->getContentSize().width / 2.f,
                           c->getPositionY() + c->getContentSize().height / 2.f);
         if (c->getParent()) board = c->getParent();
-        c->setVisible(false);
-        c->setTouchEnabled(false);
     }
+    takeBoardItem(tag);
     m_playing = true;
     if (kind == KIND_WITCH || kind == KIND_GIFT) {
         engine::Sprite* picture = engine::Sprite::create(kind == KIND_WITCH ? kWitch : kGiftIcon);
@@ -155,7 +139,7 @@ void CWinPrinceWife::receiveMessage(char cloth, char kind, int pickWin, char pic
     chest->setAnimation("animation", false);
     chest->addCompleteCallFuncN([this](engine::Node*) { chestOpened(); });
     board->addChild(chest, 5);
-    floatCoins(board, at, pickWin);
+    floatCoins(board, pickWin, at);
     setScore(total);
     CAudioManager::sharedPtr()->playMachineSecondShowMoney();
 }
@@ -164,7 +148,7 @@ void CWinPrinceWife::chestOpened() {
     if (!m_playing) return;
     m_playing = false;
     if (m_picksLeft > 0)
-        setClothsTouchEnable(true);
+        setBoardTouchable(true);
     else
         showBalance(m_total);
 }
@@ -172,11 +156,9 @@ void CWinPrinceWife::chestOpened() {
 void CWinPrinceWife::goMermaidGift() {
     engine::Node* parent = getParent();
     if (!parent) return;
-    engine::RefPtr<CWinPrinceWife> keep(this);
     CWinMermaidGift* gift = CWinMermaidGift::sharedWinMermaidGift();
     gift->setData(m_total, {});
-    if (gift->getParent()) gift->removeFromParent();
     m_handedOver = true;
-    parent->addChild(gift, getLocalZOrder());
-    removeFromParent();
+    // The prince's wife leaves once the gift is on screen.
+    handOverBonus(this, gift, m_total);
 }

@@ -29,10 +29,10 @@ public:
     void enter() override;
     void exit() override;
     void reset();
-    void onClick(engine::Ref* sender, engine::ui::Widget::TouchEventType type);
+    void onClick(engine::Ref* sender, engine::ui::Widget::TouchEventType type) override;
     void receiveMessage(char cloth, char kind, int pickWin, char picksLeft, int total);
 
-    engine::ui::Widget* getCloth(int tag) const;
+    engine::ui::Widget* getCloth(int tag) const { return getBoardItem(tag); }
     int getTotal() const { return m_total; }
     int getPicksLeft() const { return m_picksLeft; }
     CWinMeter* getMeter() const { return m_meter; }
@@ -40,10 +40,8 @@ public:
 
 private:
     CWinPrinceWife();
-    void setClothsTouchEnable(bool on);
     void chestOpened();
     void goMermaidGift();
-    void pickFailed() override;
 
     int m_total = 0;
     int m_picksLeft = kStartPicks;

@@ -3,6 +3,7 @@
 #include "Classes/audio/CAudioManager.h"
 #include "Classes/bonus/second/CWinWitchMagic.h"
 #include "Classes/common/CGameCamera.h"
+#include "Classes/ui/menu/CWinScorePanel.h"
 #include "Classes/slots/CSpineAnimation.h"
 #include "engine/base/Log.h"
 #include "engine/base/Value.h"
@@ -32,7 +33,7 @@ void CWinSeaWitchRoom::destroyInstance() {
     instance->release();
 }
 
-CWinSeaWitchRoom::CWinSeaWitchRoom() : CSecondBonusWindow(kPickCmd, "Sea witch room") {}
+CWinSeaWitchRoom::CWinSeaWitchRoom() : CSecondBonusWindow("sea witch room", kPickCmd) {}
 
 void CWinSeaWitchRoom::setData(int total, const std::vector<uint8_t>& selected, const std::vector<uint8_t>& chips,
                                bool isWheel) {
@@ -51,10 +52,6 @@ void CWinSeaWitchRoom::reset() {
     m_chips.clear();
     m_openWheel = false;
     m_reacting = false;
-}
-
-Widget* CWinSeaWitchRoom::getCup(int tag) const {
-    return tag >= 0 && tag < static_cast<int>(m_cups.size()) ? m_cups[static_cast<size_t>(tag)] : nullptr;
 }
 
 bool CWinSeaWitchRoom::isCupLive(int tag) const {
@@ -94,7 +91,6 @@ void CWinSeaWitchRoom::initUI() {
     if (selected) selected->setPositionX(-m_offset);
     const int width = CGameCamera::sharedGameCamera()->getDesignWidth();
     const float step = static_cast<float>(width / 7);
-    m_cups.assign(kCupCount, nullptr);
     for (int row = 0; row < 3; ++row) {
         // A short row is centred between the long ones.
         const float first = kRowCount[row] == 7 ? step / 2.f : step;
@@ -102,48 +98,34 @@ void CWinSeaWitchRoom::initUI() {
             const int tag = kRowFirst[row] + k;
             auto* cup = engine::ui::Button::create(kCupTexture);
             cup->setName("cup_" + std::to_string(tag));
-            cup->setTag(tag);
             cup->setPosition(first + static_cast<float>(k) * step, kRowY[row]);
-            cup->setTouchEnabled(true);
-            cup->addTouchEventListener([this](engine::Ref* s, Widget::TouchEventType t) { onClick(s, t); });
             (cups ? static_cast<engine::Node*>(cups) : m_root)->addChild(cup);
-            m_cups[static_cast<size_t>(tag)] = cup;
+            addBoardItem(cup, tag);
         }
     }
     // Cups already taken stay taken; the staff cup shows the staff.
-    for (size_t i = 0; i < m_selected.size() && i < m_cups.size(); ++i) {
+    for (size_t i = 0; i < m_selected.size() && i < static_cast<size_t>(kCupCount); ++i) {
         if (m_selected[i] == 0) continue;
-        m_cups[i]->setVisible(false);
-        m_cups[i]->setTouchEnabled(false);
+        takeBoardItem(static_cast<int>(i));
         if (m_selected[i] == kStaffMark) markAt(static_cast<int>(i), kStaff);
     }
-    addScorePanel("Panel_score", m_total);
+    addScorePanelTo("Panel_score", m_total);
 }
 
 void CWinSeaWitchRoom::exit() {
     leaveAudio();
-    m_cups.clear();
     m_angryWitch = nullptr;
     m_laughWitch = nullptr;
     reset();
     tearDown();
 }
 
-void CWinSeaWitchRoom::setCupsTouchEnable(bool on) {
-    for (Widget* cup : m_cups)
-        if (cup && cup->isVisible()) cup->setTouchEnabled(on);
-}
-
 void CWinSeaWitchRoom::onClick(engine::Ref* sender, Widget::TouchEventType type) {
-    if (type != Widget::TouchEventType::ENDED || m_waiting || m_reacting || m_balance) return;
-    auto* cup = dynamic_cast<Widget*>(sender);
-    if (!cup || !cup->isVisible() || cup->getTag() < 0 || cup->getTag() >= kCupCount) return;
-    setCupsTouchEnable(false);
-    m_lastCup = cup->getTag();
-    sendPick(m_lastCup);
+    // The witch's reaction to the staff or the end plays out first.
+    if (m_reacting) return;
+    CBonusBoard::onClick(sender, type);
+    if (isWaitingForReply()) m_lastCup = getPickedTag();
 }
-
-void CWinSeaWitchRoom::pickFailed() { setCupsTouchEnable(true); }
 
 void CWinSeaWitchRoom::markAt(int cup, const char* picture) {
     Widget* c = getCup(cup);
@@ -156,7 +138,7 @@ void CWinSeaWitchRoom::markAt(int cup, const char* picture) {
 }
 
 void CWinSeaWitchRoom::receiveMessage(char cup, char kind, int pickWin, int total) {
-    if (!takeReply("reply 21")) return;
+    if (!acceptReply("reply 21")) return;
     int tag = static_cast<unsigned char>(cup);
     if (tag >= kCupCount) {
         engine::log("Sea witch room: reply names cup %d, the pick was cup %d", tag, m_lastCup);
@@ -167,9 +149,8 @@ void CWinSeaWitchRoom::receiveMessage(char cup, char kind, int pickWin, int tota
     m_total = total;
     engine::log("Sea witch room: cup %d kind %d win %d total %d", tag, kind, pickWin, total);
     Widget* c = getCup(tag);
+    takeBoardItem(tag);
     if (c) {
-        c->setVisible(false);
-        c->setTouchEnabled(false);
         if (Widget* panel = seek("Panel_cup")) {
             const std::string b = kBurst;
             CSpineAnimation* burst = CSpineAnimation::create(b + ".json", b + ".atlas", 1.f);
@@ -185,10 +166,10 @@ void CWinSeaWitchRoom::receiveMessage(char cup, char kind, int pickWin, int tota
         markAt(tag, kStaff);
         CAudioManager::sharedPtr()->playMachineSecondShowIcon();
     } else {
-        if (c) floatCoins(seek("Panel_selected"), engine::Vec2(c->getPositionX() - 12.f, c->getPositionY()), pickWin);
+        if (c) floatCoins(seek("Panel_selected"), pickWin, engine::Vec2(c->getPositionX() - 12.f, c->getPositionY()));
         CAudioManager::sharedPtr()->playMachineSecondShowMoney();
         setScore(total);
-        setCupsTouchEnable(true);
+        setBoardTouchable(true);
     }
     // The witch laughs at the end and is angry at every other pick.
     m_reacting = kind == KIND_END || kind == KIND_WHEEL;
@@ -215,22 +196,16 @@ void CWinSeaWitchRoom::witchAnimFinish(engine::Node*) {
         showBalance(m_total);
     } else if (m_lastKind == KIND_WHEEL) {
         openWheel();
-        setCupsTouchEnable(true);
+        setBoardTouchable(true);
     }
 }
 
 void CWinSeaWitchRoom::openWheel() {
-    engine::Node* parent = getParent();
-    if (!parent) return;
-    CWinWitchMagic* wheel = CWinWitchMagic::sharedWinWitchMagic();
-    wheel->setContinueData(m_total, this, &CWinSeaWitchRoom::witchMagicCallBack);
-    if (wheel->getParent()) wheel->removeFromParent();
-    parent->addChild(wheel, getLocalZOrder() + 1);
+    if (!openSideBonus(this, CWinWitchMagic::sharedWinWitchMagic(), m_total, &CWinSeaWitchRoom::witchMagicCallBack))
+        engine::log("Sea witch room: no screen to open the wheel on");
 }
 
 void CWinSeaWitchRoom::witchMagicCallBack(engine::Ref* value) {
-    auto* total = dynamic_cast<engine::Integer*>(value);
-    if (!isRunning() || !total) return;
-    m_total = total->getValue();
+    if (!continueValue(this, value, &m_total, "sea witch room")) return;
     setScore(m_total);
 }

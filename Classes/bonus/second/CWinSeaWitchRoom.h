@@ -34,23 +34,21 @@ public:
     void enter() override;
     void exit() override;
     void reset();
-    void onClick(engine::Ref* sender, engine::ui::Widget::TouchEventType type);
+    void onClick(engine::Ref* sender, engine::ui::Widget::TouchEventType type) override;
     void receiveMessage(char cup, char kind, int pickWin, int total);
     // The witch's wheel hands its total back.
     void witchMagicCallBack(engine::Ref* value);
     void witchAnimFinish(engine::Node* node);
 
-    engine::ui::Widget* getCup(int tag) const;
+    engine::ui::Widget* getCup(int tag) const { return getBoardItem(tag); }
     int getTotal() const { return m_total; }
     bool isCupLive(int tag) const;
 
 private:
     CWinSeaWitchRoom();
     void initUI();
-    void setCupsTouchEnable(bool on);
     void openWheel();
     void markAt(int cup, const char* picture);
-    void pickFailed() override;
 
     int m_total = 0;
     char m_lastKind = 0;
@@ -59,7 +57,6 @@ private:
     std::vector<uint8_t> m_selected;
     std::vector<uint8_t> m_chips;
     bool m_openWheel = false;
-    std::vector<engine::ui::Widget*> m_cups;
     CSpineAnimation* m_angryWitch = nullptr;
     CSpineAnimation* m_laughWitch = nullptr;
     bool m_reacting = false;

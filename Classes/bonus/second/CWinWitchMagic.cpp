@@ -1,6 +1,7 @@
 #include "Classes/bonus/second/CWinWitchMagic.h"
 
 #include "Classes/audio/CAudioManager.h"
+#include "Classes/ui/menu/CWinScorePanel.h"
 #include "Classes/ui/menu/CWinBet.h"
 #include "engine/action/Actions.h"
 #include "engine/base/Log.h"
@@ -35,7 +36,7 @@ void CWinWitchMagic::destroyInstance() {
     instance->release();
 }
 
-CWinWitchMagic::CWinWitchMagic() : CSecondBonusWindow(kPickCmd, "Witch's wheel") {}
+CWinWitchMagic::CWinWitchMagic() : CSecondBonusWindow("witch's wheel", kPickCmd) {}
 
 int CWinWitchMagic::wheelValue(int prize, int label) {
     if (prize < 1 || prize > 3 || label < 1 || label > kLabels) return 0;
@@ -43,7 +44,6 @@ int CWinWitchMagic::wheelValue(int prize, int label) {
 }
 
 void CWinWitchMagic::reset() {
-    m_choice = -1;
     m_prize = 0;
     m_wheelIndex = 0;
     m_total = 0;
@@ -52,14 +52,13 @@ void CWinWitchMagic::reset() {
     m_stepInterval = 1;
     m_sinceStep = 0;
     m_turning = false;
-    m_picked = false;
     m_callBack = false;
 }
 
 void CWinWitchMagic::enter() {
     reset();
     buildLayout(kLayout, "Panel_20");
-    addScorePanel("Panel_score", m_continueValue);
+    addScorePanelTo("Panel_score", m_continueValue);
     m_betDisplay = CWinBet::create();
     m_betDisplay->setName("bet_display");
     m_betDisplay->setVisible(false);
@@ -72,10 +71,8 @@ void CWinWitchMagic::enter() {
             engine::log("Witch's wheel: no %s", names[tag]);
             continue;
         }
-        b->setTag(tag);
-        b->setTouchEnabled(true);
         b->setBright(true);
-        b->addTouchEventListener([this](engine::Ref* s, Widget::TouchEventType t) { onClick(s, t); });
+        addBoardItem(b, tag);
     }
     for (int k = 1; k <= kLabels; ++k) {
         if (auto* label = dynamic_cast<engine::ui::TextAtlas*>(seek("AtlasLabel_" + std::to_string(k))))
@@ -106,24 +103,21 @@ void CWinWitchMagic::setButtonsEnabled(bool on) {
 }
 
 void CWinWitchMagic::onClick(engine::Ref* sender, Widget::TouchEventType type) {
-    if (type != Widget::TouchEventType::ENDED || m_picked || m_waiting) return;
-    auto* b = dynamic_cast<Widget*>(sender);
-    if (!b || (b->getTag() != kCrab && b->getTag() != kTortoise)) return;
-    m_picked = true;
-    m_choice = b->getTag();
-    setButtonsEnabled(false);
-    sendPick(m_choice);
+    // One creature only: once answered, neither can be picked.
+    if (m_callBack || m_turning) return;
+    CBonusBoard::onClick(sender, type);
+    if (isWaitingForReply()) setButtonsEnabled(false);
 }
 
 void CWinWitchMagic::pickFailed() {
-    m_picked = false;
-    m_choice = -1;
+    CBonusBoard::pickFailed();
     setButtonsEnabled(true);
 }
 
 void CWinWitchMagic::receiveMessage(char choice, bool hit, char prize, char wheelIndex, int total, short bet) {
-    if (!takeReply("reply 23")) return;
-    const int picked = choice == kCrab || choice == kTortoise ? choice : m_choice;
+    const int asked = getPickedTag();
+    if (!acceptReply("reply 23")) return;
+    const int picked = choice == kCrab || choice == kTortoise ? choice : asked;
     Widget* creature = seek(picked == kCrab ? "Button_crab" : "Button_tortoise");
     m_total = total;
     engine::log("Witch's wheel: %s %s, prize %d index %d total %d bet %d", picked == kCrab ? "crab" : "tortoise",

@@ -3,7 +3,6 @@
 // crab or the tortoise; a miss walks the creature off, a hit turns the
 // wheel of the prize the server named, slowing until it rests on the
 // server's value, and hands the total back to the room.
-#include "Classes/bonus/CFreeGame.h"
 #include "Classes/bonus/second/CSecondBonusWindow.h"
 #include "Classes/net/CommandIds.h"
 
@@ -36,7 +35,7 @@ public:
     void exit() override;
     void reset();
     void update(float dt) override;
-    void onClick(engine::Ref* sender, engine::ui::Widget::TouchEventType type);
+    void onClick(engine::Ref* sender, engine::ui::Widget::TouchEventType type) override;
     void receiveMessage(char choice, bool hit, char prize, char wheelIndex, int total, short bet);
     void quit(float dt);
 
@@ -55,7 +54,6 @@ private:
     void stopWheel();
     void pickFailed() override;
 
-    int m_choice = -1;
     int m_prize = 0;
     int m_wheelIndex = 0;
     int m_total = 0;
@@ -64,7 +62,6 @@ private:
     int m_stepInterval = 1;
     int m_sinceStep = 0;
     bool m_turning = false;
-    bool m_picked = false;
     bool m_callBack = false;
     CWinBet* m_betDisplay = nullptr;
 };

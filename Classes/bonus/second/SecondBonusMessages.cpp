@@ -1,6 +1,6 @@
 #include "Classes/bonus/second/SecondBonusMessages.h"
 
-#include "Classes/bonus/CBonusSelector.h"
+#include "Classes/bonus/BonusGames.h"
 #include "Classes/bonus/second/CWinMermaidGift.h"
 #include "Classes/bonus/second/CWinMermaidTreasure.h"
 #include "Classes/bonus/second/CWinPrinceWife.h"
@@ -15,15 +15,10 @@ namespace {
 bool unreadable(CMessage* m, short cmd) {
     if (!m->isOverrun()) return false;
     engine::log("Reply %d too short, the pick is not shown", cmd);
-    engine::EventBus::getInstance().post(CBonusSelector::kPickFailedEvent, engine::Integer::create(cmd));
+    engine::EventBus::getInstance().post(bonusgames::kPickFailedEvent, engine::Integer::create(cmd));
     return true;
 }
 }  // namespace
-
-bool isSecondBonusPick(int cmd) {
-    return cmd == cmd::out::SeaWitchRoom || cmd == cmd::out::MermaidTreasure || cmd == cmd::out::WitchMagic ||
-           cmd == cmd::out::MermaidGift || cmd == cmd::out::PrinceWife;
-}
 
 void parseSeaWitchRoomMsg(CMessage* m) {
     const char cup = m->getChar();

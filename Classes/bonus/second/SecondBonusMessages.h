@@ -9,5 +9,3 @@ void parseMermaidTreasureMsg(CMessage* m);
 void parseWitchMagicMsg(CMessage* m);
 void parseMermaidGiftMsg(CMessage* m);
 void parsePrinceWifeMsg(CMessage* m);
-// True for the pick requests of these windows.
-bool isSecondBonusPick(int cmd);
