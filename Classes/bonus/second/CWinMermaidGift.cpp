@@ -103,7 +103,11 @@ void CWinMermaidGift::showLevel() {
     if (Widget* one = seek("Panel_layer_1")) one->setVisible(layer == 1);
     if (Widget* two = seek("Panel_layer_2")) two->setVisible(layer == 2);
     for (int k = 1; k <= kTopLevel; ++k)
-        if (Widget* arrow = seek("Image_arror_" + std::to_string(k))) arrow->setBright(k <= m_level);
+        if (Widget* arrow = seek("Image_arror_" + std::to_string(k))) {
+            // Levels reached are lit, the ones above faded.
+            arrow->setBright(k <= m_level);
+            arrow->setOpacity(k <= m_level ? 255 : 110);
+        }
     setBoxesTouchEnable(true);
 }
 
