@@ -112,7 +112,7 @@ std::vector<Bytes> forceOutcomes(Store& store, const Bytes& payload, int64_t pla
   f.bigWin = r.getBool();
   if (!r.ok()) throw Refuse{cmd::Refusal, "bad request: forced outcome fields"};
   for (uint8_t c : f.cells)
-    if (c > slot::kBonusIcon) throw Refuse{cmd::Refusal, "bad request: forced icon " + std::to_string(c)};
+    if (c >= slot::kIconCount) throw Refuse{cmd::Refusal, "bad request: forced icon " + std::to_string(c)};
   slot::FeatureStore(store.connection()).saveForced(playerId, f);
   GS_LOG_INFO("dev: player %lld forces stops %s, free game %d, extras %d, big win %d", static_cast<long long>(playerId),
               f.hasCells ? toHex(Bytes(f.cells.begin(), f.cells.end())).c_str() : "none", f.freeGame, f.extras, f.bigWin);
