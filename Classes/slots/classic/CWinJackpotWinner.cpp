@@ -41,8 +41,9 @@ std::string CWinJackpotWinner::amountText(int amount) {
 
 std::string CWinJackpotWinner::pictureFileFor(const std::string& name) {
     // The name comes from the server: it must never become a path.
-    std::string file = ImageDownloader::safeFileName(name + ".jpg");
-    return file.empty() ? "jackpot_winner.jpg" : file;
+    std::string stem = ImageDownloader::safeFileName(name);
+    if (stem.empty()) stem = "jackpot_winner";
+    return ImageDownloader::safeFileName(stem + ".jpg");
 }
 
 void CWinJackpotWinner::parseMessage(CMessage* message) {
