@@ -326,12 +326,28 @@ Database::Lease::~Lease() {
   if (c_) db_->giveBack(c_);
 }
 
-Database::Lease Database::acquire() {
+struct Database::Group {
+  int members = 0;
+  bool done = false;  // guarded by the Database's mutex_
+  std::exception_ptr failure;
+};
+
+Connection* Database::take(bool grouped) {
   MutexLock lock(mutex_);
+  int& waiting = grouped ? groupWaiting_ : plainWaiting_;
+  ++waiting;
   while (free_.empty()) cv_.wait(mutex_);
+  --waiting;
   Connection* c = free_.back();
   free_.pop_back();
-  return Lease(this, c);
+  return c;
+}
+
+Database::Lease Database::acquire() {
+  Connection* c = take(false);
+  Lease lease(this, c);
+  if (open_) closeGroup(*c, nullptr);
+  return lease;
 }
 
 void Database::giveBack(Connection* c) {
@@ -340,6 +356,114 @@ void Database::giveBack(Connection* c) {
     free_.push_back(c);
   }
   cv_.notify_one();
+}
+
+int Database::waitingForGroup() {
+  MutexLock lock(mutex_);
+  return groupWaiting_;
+}
+
+std::pair<uint64_t, uint64_t> Database::groupFigures() {
+  MutexLock lock(mutex_);
+  return {groups_, grouped_};
+}
+
+void Database::closeGroup(Connection& c, std::exception_ptr failure) {
+  std::shared_ptr<Group> g = std::move(open_);
+  open_.reset();
+  if (!failure) {
+    try {
+      c.commit();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  if (failure) {
+    try {
+      c.rollback();
+    } catch (...) {
+    }
+    GS_LOG_ERROR("database: a group of %d requests was rolled back; each is answered with an error", g->members);
+  }
+  {
+    MutexLock lock(mutex_);
+    g->failure = failure;
+    g->done = true;
+    ++groups_;
+    grouped_ += static_cast<uint64_t>(g->members);
+  }
+  groupDone_.notify_all();
+}
+
+void Database::inGroup(const std::function<void(Connection&)>& fn) {
+  if (dialect_ != Dialect::Sqlite || groupLimit_ <= 1) {
+    Lease c = acquire();
+    inTransaction(*c, [&] { fn(*c); });
+    return;
+  }
+  Connection* c = take(true);
+  // Given back at the end, or early when the next request joins the group.
+  struct Hold {
+    Database* db;
+    Connection* c;
+    ~Hold() {
+      if (c) db->giveBack(c);
+    }
+  } hold{this, c};
+  std::shared_ptr<Group> g;
+  try {
+    if (!open_) {
+      c->begin();
+      open_ = std::make_shared<Group>();
+    }
+    g = open_;
+    c->exec("SAVEPOINT request");
+  } catch (...) {
+    if (open_) closeGroup(*c, std::current_exception());
+    throw;
+  }
+  std::exception_ptr own;
+  try {
+    fn(*c);
+    c->exec("RELEASE request");
+  } catch (...) {
+    own = std::current_exception();
+    // Only this request's writes go; the group goes on, unless SQLite
+    // already ended the whole transaction (a full disk, an I/O error).
+    bool groupLost = !c->transactionOpen();
+    if (!groupLost) {
+      try {
+        c->exec("ROLLBACK TO request");
+        c->exec("RELEASE request");
+      } catch (...) {
+        groupLost = true;
+      }
+    }
+    if (groupLost) {
+      closeGroup(*c, own);
+      std::rethrow_exception(own);
+    }
+  }
+  if (!own) ++g->members;
+  bool passOn = false;
+  {
+    MutexLock lock(mutex_);
+    passOn = groupWaiting_ > 0 && plainWaiting_ == 0 && g->members < groupLimit_;
+  }
+  if (!passOn) {
+    closeGroup(*c, nullptr);
+    if (own) std::rethrow_exception(own);
+    if (g->failure) std::rethrow_exception(g->failure);
+    return;
+  }
+  // The next request joins the open transaction; this answer waits for its
+  // commit (a failed one has nothing in it and is answered at once).
+  hold.c = nullptr;
+  giveBack(c);
+  if (own) std::rethrow_exception(own);
+  MutexLock lock(mutex_);
+  while (!g->done) groupDone_.wait(mutex_);
+  if (g->failure) std::rethrow_exception(g->failure);
 }
 
 void Database::migrate() {
