@@ -20,17 +20,20 @@ enum class Act { Insert, Throw, BreakCommit, EndTransaction };
 
 struct GroupCase {
   const char* name;
-  Act second;  // what the second and third requests do after inserting their row
+  Act first;   // what each request does after inserting its row
+  Act second;
   Act third;
   // On SQLite, where the three share one commit: which of them end as done.
   bool sqliteDone[3];
 };
 
 const GroupCase kGroupCases[] = {
-    {"AllInsert", Act::Insert, Act::Insert, {true, true, true}},
-    {"OneThrows", Act::Throw, Act::Insert, {true, false, true}},
+    {"AllInsert", Act::Insert, Act::Insert, Act::Insert, {true, true, true}},
+    {"SecondThrows", Act::Insert, Act::Throw, Act::Insert, {true, false, true}},
+    // The first runs without a savepoint of its own: its failure still leaves the others.
+    {"FirstThrows", Act::Throw, Act::Insert, Act::Insert, {false, true, true}},
     // A deferred foreign key fails at COMMIT: the whole group with it.
-    {"CommitFails", Act::Insert, Act::BreakCommit, {false, false, false}},
+    {"CommitFails", Act::Insert, Act::Insert, Act::BreakCommit, {false, false, false}},
 };
 
 // A throwaway database with a table of rows, one per request, and a
@@ -104,7 +107,7 @@ TEST_P(GroupCommitTest, EveryRequestDoneIsStoredAndNoFailedOneIs) {
   // The first request holds the connection until the other two wait for it,
   // so on SQLite all three share its transaction.
   std::thread first([&] {
-    done[0] = g_->request(1, Act::Insert, [&] {
+    done[0] = g_->request(1, gc.first, [&] {
       inside = true;
       g_->waitForJoiners(2);
     });
@@ -120,7 +123,7 @@ TEST_P(GroupCommitTest, EveryRequestDoneIsStoredAndNoFailedOneIs) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(done[i], gc.sqliteDone[i]) << "request " << i + 1;
     EXPECT_EQ(g_->db->groupFigures().first, 1u) << "one commit for the three";
   } else {
-    EXPECT_TRUE(done[0]);
+    EXPECT_EQ(done[0], gc.first == Act::Insert);
     EXPECT_EQ(done[1], gc.second == Act::Insert);
     EXPECT_EQ(done[2], gc.third == Act::Insert);
   }
