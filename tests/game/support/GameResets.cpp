@@ -9,7 +9,13 @@
 #include "Classes/app/GameSetting.h"
 #include "Classes/audio/CAudioManager.h"
 #include "Classes/bonus/BonusGames.h"
+#include "Classes/bonus/CWinBanShee.h"
+#include "Classes/bonus/CWinCaptainDrinkGame.h"
 #include "Classes/bonus/CWinFireBox.h"
+#include "Classes/bonus/CWinNavyAttackPirate.h"
+#include "Classes/bonus/CWinOctopusAttackGame.h"
+#include "Classes/bonus/CWinRotateBottle.h"
+#include "Classes/bonus/CWinWild.h"
 #include "Classes/bonus/CWinGameble.h"
 #include "Classes/bonus/second/CWinMermaidGift.h"
 #include "Classes/bonus/second/CWinMermaidTreasure.h"
@@ -48,6 +54,8 @@
 #include "Classes/ui/panels/CWinAdPanel.h"
 #include "Classes/ui/panels/CWinAnnouncementPanel.h"
 #include "Classes/ui/panels/CWinJackpotWin.h"
+#include "Classes/ui/panels/CWinHallowmasActivityPanel.h"
+#include "Classes/slots/classic/CWinJackpotWinner.h"
 #include "Classes/ui/topmenu/CWinMenuTop.h"
 #include "tests/support/SingletonReset.h"
 
@@ -77,8 +85,17 @@ TM_SINGLETON_RESET(Game, CWinLoadingPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinAnnouncementPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinAdPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinJackpotWin::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinJackpotWinner::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinHallowmasActivityPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, BigWinPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinFireBox::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinRotateBottle::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinCaptainDrinkGame::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinNavyAttackPirate::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinOctopusAttackGame::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinBanShee::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinWild::destroyInstance);
+TM_SINGLETON_RESET(Game, [] { CWinBanShee::lookPicker() = [] { return 0; }; });
 TM_SINGLETON_RESET(Game, CWinGameble::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMermaidBox::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinSeaWitchRoom::destroyInstance);
