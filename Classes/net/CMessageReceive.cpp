@@ -11,7 +11,6 @@
 #include "Classes/bonus/CWinRotateBottle.h"
 #include "Classes/bonus/CWinGameble.h"
 #include "Classes/bonus/GUIFacadeThird.h"
-#include "Classes/bonus/second/CSecondBonusWindow.h"
 #include "Classes/bonus/second/SecondBonusMessages.h"
 #include "Classes/data/CMailManager.h"
 #include "Classes/data/CPlayer.h"
@@ -162,7 +161,6 @@ CMessageReceive::CMessageReceive() {
     m_rows[cmd::in::Tip] = [](CMessage* m) {
         m->getString();
         showAlert(ALERT_TIPS, nullptr, false);
-        engine::EventBus::getInstance().post(CSecondBonusWindow::kPickRefusedEvent);
         // A refused guess or retry gets no result: the gamble must not wait for one.
         engine::EventBus::getInstance().post(CWinGameble::kFailedEvent, engine::Integer::create(0));
         // A refused bonus pick: the board that waits lets the player pick again.
@@ -171,7 +169,6 @@ CMessageReceive::CMessageReceive() {
     m_rows[cmd::in::Refusal] = [](CMessage* m) {
         std::string text = m->getString();
         showAlert(ALERT_VERSION, text.c_str(), true);
-        engine::EventBus::getInstance().post(CSecondBonusWindow::kPickRefusedEvent);
         engine::EventBus::getInstance().post(CWinGameble::kFailedEvent, engine::Integer::create(0));
         // A refused bonus pick: the board that waits lets the player pick again.
         engine::EventBus::getInstance().post(bonusgames::kPickFailedEvent, engine::Integer::create(0));

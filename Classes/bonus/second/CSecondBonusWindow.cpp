@@ -1,46 +1,14 @@
 #include "Classes/bonus/second/CSecondBonusWindow.h"
 
 #include "Classes/audio/CAudioManager.h"
-#include "Classes/common/CGameCamera.h"
 #include "Classes/ui/menu/CWinScorePanel.h"
-#include "engine/base/EventBus.h"
-#include "engine/base/Log.h"
-#include "engine/ui/LayoutLoader.h"
-
-#include <cmath>
-
-using engine::ui::Helper;
-using engine::ui::Widget;
-
-engine::ui::Widget* CSecondBonusWindow::seek(const std::string& name) const {
-    return m_root ? Helper::seekWidgetByName(m_root, name) : nullptr;
-}
 
 bool CSecondBonusWindow::buildLayout(const char* file, const char* rootName) {
     CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_NONE);
-    m_touchGroup = engine::ui::UILayer::create();
-    m_touchGroup->setTouchPriority(kTouchPriority);
-    addChild(m_touchGroup.get());
-    Widget* layout = engine::ui::LayoutLoader::getInstance().widgetFromFile(file);
-    const bool loaded = layout != nullptr;
-    if (!layout) {
-        engine::log("Bonus %s: layout %s could not be loaded", getGameName().c_str(), file);
-        layout = Widget::create();
-    }
-    m_touchGroup->addWidget(layout);
-    m_root = Helper::seekWidgetByName(layout, rootName);
-    if (!m_root) {
-        engine::log("Bonus %s: no %s in %s", getGameName().c_str(), rootName, file);
-        m_root = layout;
-    }
-    const float width = CGameCamera::sharedGameCamera()->getDesignWidth();
-    m_offset = std::trunc((width - m_root->getContentSize().width) / 2.f);
-    m_root->setPositionX(m_offset);
+    m_root = CBonusBoard::buildLayout(file, rootName);
+    m_offset = m_root ? m_root->getPositionX() : 0.f;
     startBoard();
-    engine::EventBus::getInstance().observe(this, kPickRefusedEvent, [this](engine::Ref*) {
-        if (isWaitingForReply()) pickFailed();
-    });
-    return loaded;
+    return m_root != nullptr;
 }
 
 void CSecondBonusWindow::addScorePanelTo(const char* panelName, int value) {
@@ -57,13 +25,9 @@ void CSecondBonusWindow::leaveAudio() {
 }
 
 void CSecondBonusWindow::tearDown() {
-    stopBoard();
-    unscheduleAllCallbacks();
-    unscheduleUpdate();
     stopAllActions();
-    removeAllChildren();
+    stopBoard();
     resetBoard();
-    m_touchGroup = nullptr;
     m_root = nullptr;
     m_scorePanel = nullptr;
     m_handedOver = false;

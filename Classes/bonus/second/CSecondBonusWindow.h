@@ -17,15 +17,11 @@ class CWinScorePanel;
 class CSecondBonusWindow : public CBonusBoard {
 public:
     static constexpr int kMachineIndex = 1;
-    // Posted by the dispatch when the server refused a request (307, 308):
-    // the pick in flight gets no answer.
-    static constexpr const char* kPickRefusedEvent = "bonus_pick_refused_event";
 
-    engine::ui::Widget* getRoot() const { return m_root; }
     CWinScorePanel* getScorePanel() const { return m_scorePanel; }
     float getRootOffset() const { return m_offset; }
-    // The layout's widget of that name (null when the window is not built).
-    engine::ui::Widget* seek(const std::string& name) const;
+    // The layout's widget of that name (null, logged, when it is missing).
+    engine::ui::Widget* seek(const std::string& name) const { return CBonusBoard::seek(name.c_str()); }
 
 protected:
     CSecondBonusWindow(const char* name, short pickCmd) : CBonusBoard(name, pickCmd) {}
@@ -40,8 +36,7 @@ protected:
     // Everything enter() built goes; the board is reset.
     void tearDown();
 
-    engine::RefPtr<engine::ui::UILayer> m_touchGroup;
-    engine::ui::Widget* m_root = nullptr;
+    engine::ui::Widget* m_root = nullptr;   // the layout's root, as built
     float m_offset = 0.f;
     CWinScorePanel* m_scorePanel = nullptr;
     bool m_handedOver = false;

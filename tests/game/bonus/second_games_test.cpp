@@ -139,7 +139,9 @@ TEST_P(SecondFromBox, TheBoxOpensItsGameWithTheCountItHandsOn) {
     ASSERT_NE(game, nullptr);
     EXPECT_EQ(game->getParent(), screen->getParent());
     EXPECT_FALSE(CWinMermaidBox::sharedWinMermaidBox()->isRunning());
-    if (GetParam().kind != 1) EXPECT_EQ(picksLeft, GetParam().count);
+    if (GetParam().kind != 1) {
+        EXPECT_EQ(picksLeft, GetParam().count);
+    }
     EXPECT_EQ(CAudioManager::sharedPtr()->getAudioScreenType(), AUDIO_SCREEN_NONE);
 }
 
