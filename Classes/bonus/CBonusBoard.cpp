@@ -191,6 +191,11 @@ void CBonusBoard::startBoard() {
         m_counted = true;
         if (s_boardsOnShow++ == 0) showBottomBar(false);
     }
+    // A board reopened as its machine is entered comes before the machine's
+    // bar does: the bar is hidden again once both are up.
+    scheduleOnce([](float) {
+        if (s_boardsOnShow > 0) showBottomBar(false);
+    }, 0.f, "board_hides_bottom_bar");
     engine::EventBus::getInstance().observe(this, bonusgames::kPickFailedEvent, [this](engine::Ref* o) {
         auto* cmd = dynamic_cast<engine::Integer*>(o);
         // 0: a refusal (307, 308) that names no request.

@@ -397,6 +397,9 @@ TEST_F(SecondGames, ReentryRebuildsTheRoomAndReopensTheWheel) {
     CWinSeaWitchRoom* room = CWinSeaWitchRoom::sharedWinSeaWitchRoom();
     ASSERT_TRUE(room->isRunning());
     EXPECT_EQ(count(12), 0u);
+    // The machine's bar, made after the room, steps aside for it too.
+    driver->stepFrames(2);
+    EXPECT_FALSE(screen->getMenuBottom()->isVisible());
     EXPECT_EQ(scoreOf(room), 4200);
     EXPECT_FALSE(room->getCup(3)->isVisible());
     EXPECT_FALSE(room->getCup(9)->isVisible());
