@@ -21,7 +21,8 @@ void CSecondBonusWindow::setScore(int value) {
 }
 
 void CSecondBonusWindow::leaveAudio() {
-    CAudioManager::sharedPtr()->setAudioScreenType(m_handedOver ? AUDIO_SCREEN_NONE : AUDIO_SCREEN_MACHINE_SECOND);
+    // Not when the bonus goes on in another board already on show.
+    restoreMachineAudio(AUDIO_SCREEN_MACHINE_SECOND);
 }
 
 void CSecondBonusWindow::tearDown() {
@@ -30,5 +31,4 @@ void CSecondBonusWindow::tearDown() {
     resetBoard();
     m_root = nullptr;
     m_scorePanel = nullptr;
-    m_handedOver = false;
 }

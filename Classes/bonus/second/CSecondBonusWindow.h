@@ -3,8 +3,8 @@
 // board: the layout centred on the screen, the score panel in a panel of
 // the layout, the balance window of the machine's type, a pick the server
 // refused lets the player pick again, and the machine's music when the
-// window goes back to the machine (a window that hands the bonus on keeps
-// the bonus silence).
+// window goes back to the machine (not when the bonus goes on in another
+// board).
 #include "Classes/bonus/CBonusBoard.h"
 #include "engine/base/Ref.h"
 #include "engine/ui/UILayer.h"
@@ -39,5 +39,4 @@ protected:
     engine::ui::Widget* m_root = nullptr;   // the layout's root, as built
     float m_offset = 0.f;
     CWinScorePanel* m_scorePanel = nullptr;
-    bool m_handedOver = false;
 };

@@ -151,7 +151,6 @@ void CWinMermaidTreasure::goMermaidGift() {
     if (!parent) return;
     CWinMermaidGift* gift = CWinMermaidGift::sharedWinMermaidGift();
     gift->setData(m_total, {});
-    m_handedOver = true;
     // The treasure leaves once the gift is on screen.
     handOverBonus(this, gift, m_total);
 }

@@ -158,7 +158,6 @@ void CWinPrinceWife::goMermaidGift() {
     if (!parent) return;
     CWinMermaidGift* gift = CWinMermaidGift::sharedWinMermaidGift();
     gift->setData(m_total, {});
-    m_handedOver = true;
     // The prince's wife leaves once the gift is on screen.
     handOverBonus(this, gift, m_total);
 }
