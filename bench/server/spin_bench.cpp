@@ -81,6 +81,15 @@ static void BM_SpinRequest(benchmark::State& state) {
     const int16_t spinCmd = classic ? cmd::ClassicSpin : cmd::VideoSpin;
     const Bytes spin = PayloadWriter().putInt(classic ? 2500 : 500).putChar(0).bytes();
     const Bytes pick = PayloadWriter().putChar(1).bytes();
+    // Selectors hold free spins here (a box of machine 0 may hold a mini-game):
+    // forced again after every pick.
+    const Bytes freeSpinBoard =
+        PayloadWriter().putBool(false).putBool(false).putBool(false).putBool(false).putChar(4).putChar(4).putChar(4).putChar(4).putChar(4).putChar(0).bytes();
+    auto pickFreeSpins = [&] {
+      send(cmd::FireBoxPick, pick);
+      send(cmd::TestPanel, freeSpinBoard);
+    };
+    send(cmd::TestPanel, freeSpinBoard);
     // Plays one spin; true when it won. A box selector that opens is picked.
     auto play = [&](bool& won, bool& played) {
       GameAnswer answer = send(spinCmd, spin);
@@ -99,7 +108,7 @@ static void BM_SpinRequest(benchmark::State& state) {
       bool selector = play(won, played);
       uint64_t used = statements() - before;
       ok = played;
-      if (selector) send(cmd::FireBoxPick, pick);
+      if (selector) pickFreeSpins();
       else if (won) wonS += used, ++wonN;
       else lost += used, ++lostN;
     }
@@ -110,7 +119,7 @@ static void BM_SpinRequest(benchmark::State& state) {
         bool won = false, played = false;
         if (play(won, played)) {
           state.PauseTiming();
-          send(cmd::FireBoxPick, pick);
+          pickFreeSpins();
           state.ResumeTiming();
         }
       }
