@@ -276,6 +276,29 @@ CREATE TABLE jackpot_ledger (
 );
 CREATE INDEX jackpot_ledger_pool ON jackpot_ledger(classic, level, id);
 )SQL"},
+    // The free rewards: the daily bonus run, the daily free wheel, the timed
+    // chest, the treasure vault and the bonus clock a --dev server may move;
+    // and the lucky chest's wins for its ranking.
+    {11, R"SQL(
+CREATE TABLE player_bonuses (
+  player_id {BIGINT} PRIMARY KEY REFERENCES players(id),
+  daily_last_day {BIGINT} NOT NULL,
+  daily_run INTEGER NOT NULL,
+  wheel_last_day {BIGINT} NOT NULL,
+  chest_count INTEGER NOT NULL,
+  chest_ready_at {BIGINT} NOT NULL,
+  vault {BIGINT} NOT NULL,
+  clock_offset {BIGINT} NOT NULL
+);
+CREATE TABLE lucky_chest_wins (
+  id {ID},
+  player_id {BIGINT} NOT NULL REFERENCES players(id),
+  kind INTEGER NOT NULL,
+  amount {BIGINT} NOT NULL,
+  created_at {BIGINT} NOT NULL
+);
+CREATE INDEX lucky_chest_wins_rank ON lucky_chest_wins(kind, amount);
+)SQL"},
 };
 
 std::string expand(const std::string& sql, Dialect d) {
