@@ -64,7 +64,8 @@ std::string windowName(engine::Node* n) {
 }  // namespace
 
 SpinBot::SpinBot(int machine, int spins, Print print, Tap tap)
-    : m_machine(machine), m_spins(spins), m_print(std::move(print)), m_tap(std::move(tap)) {}
+    : m_machine(machine), m_spins(spins), m_print(std::move(print)), m_tap(std::move(tap)),
+      m_bonuses([this](const std::string& t) { m_print(t); }, [this](Widget* w, const char* what) { m_tap(w, what); }) {}
 
 CWinBaseSlot* SpinBot::screen() const {
     switch (m_machine) {
@@ -339,6 +340,8 @@ void SpinBot::step() {
     case Phase::Lobby: {
         CWinGameMain* lobby = CWinGameMain::sharedWinGameMain();
         if (!lobby->isRunning() || !lobby->getRootPanel()) return;
+        if (m_bonuses.step()) return;
+        if (m_bonuses.failed()) return fail(m_bonuses.why());
         if (answerWindows(false)) return;   // a welcome panel over the lobby
         if (m_cooldown > 0) return;
         // Machines 5 to 8 are the cards of the classic row.

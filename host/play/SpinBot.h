@@ -4,6 +4,7 @@
 // tapping it, and checks that the balance the client shows is the one the
 // server sent. One transcript line per spin and per feature.
 #include "Classes/bonus/CFreeGameBalance.h"
+#include "host/play/BonusCollector.h"
 #include "engine/base/Ref.h"
 
 #include <functional>
@@ -125,4 +126,5 @@ private:
     bool m_done = false;
     bool m_failed = false;
     std::string m_why;
+    BonusCollector m_bonuses;   // what is due when the bot enters the lobby
 };
