@@ -4,6 +4,7 @@
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/bonus/CWinCollectBonusPanel.h"
 #include "Classes/ui/bonus/CWinDailyBonusPanel.h"
+#include "Classes/ui/bonus/CWinOpenChest.h"
 #include "Classes/ui/bonus/CWinTreasureLibrary.h"
 #include "Classes/ui/lobby/CWinGameMain.h"
 #include "Classes/ui/topmenu/CWinMenuTop.h"
@@ -37,12 +38,14 @@ bool BonusCollector::step() {
         return true;
     }
     if (dailyStep() || wheelStep()) return true;
+    // The login's last replies (the vault's among them) follow the lobby by a few frames.
+    if (++m_lobbyFrames < kSettleFrames) return true;
     // The lobby queues its panels as it enters; they show once the tips
     // layer is free.
     CWinDesktop* desk = CWinDesktop::sharedWinDesktop();
     if (desk->getDelayTipCount() > 0 && desk->getTipsLayer() && desk->getTipsLayer()->getChildrenCount() == 0)
         return true;
-    return vaultStep() || lobbyChestStep();
+    return vaultStep() || lobbyChestStep() || luckyChestStep();
 }
 
 bool BonusCollector::dailyStep() {
@@ -146,4 +149,48 @@ bool BonusCollector::lobbyChestStep() {
         return true;
     }
     return false;
+}
+
+bool BonusCollector::luckyChestStep() {
+    if (!m_luckyChest || m_luckyStep == 3) return false;
+    CWinOpenChest* chest = CWinOpenChest::sharedPtr();
+    CPlayer* player = CPlayer::sharedPlayer();
+    if (m_luckyStep == 0) {
+        if (player->getGem() < CWinOpenChest::kGemPrice) {
+            m_print("bonus lucky chest skipped: " + std::to_string(player->getGem()) + " gems");
+            m_luckyStep = 3;
+            return false;
+        }
+        CWinMenuTop* top = CWinMenuTop::sharedWinMenuTop();
+        Widget* icon = top->isRunning() && top->getRootPanel() ? top->getRootPanel()->seekByName("Image_chest") : nullptr;
+        if (!icon) return false;
+        m_luckyStep = 1;
+        tap(icon, "Image_chest (top menu)", 30);
+        return true;
+    }
+    if (!chest->isRunning() || !chest->getRootPanel()) {
+        m_luckyStep = 3;
+        return false;
+    }
+    Widget* root = chest->getRootPanel();
+    if (m_luckyStep == 1) {
+        host::captureScreen("lucky-chest");
+        m_luckyStep = 2;
+        m_wheelFrames = 0;
+        tap(root->seekByName("Image_btn_bg")->seekByName("Button_open"), "Button_open (lucky chest)", 10);
+        return true;
+    }
+    // Counting up, then the button comes back.
+    Widget* open = root->seekByName("Image_btn_bg")->seekByName("Button_open");
+    if (chest->isCounting() || chest->getAmount() == 0 || !tappable(open)) {
+        if (++m_wheelFrames > kWheelTimeoutFrames) m_why = "the lucky chest did not open";
+        if (chest->isCounting() && chest->getShown() * 2 >= chest->getAmount()) host::noteScreen("lucky-chest-counting");
+        return true;
+    }
+    m_print(std::string("bonus lucky chest gave ") + std::to_string(chest->getAmount()) +
+            (chest->getRewardType() == 1 ? " gems" : " coins"));
+    ++m_collected;
+    m_luckyStep = 3;
+    tap(root->seekByName("Button_close"), "Button_close (lucky chest)", 20);
+    return true;
 }

@@ -19,12 +19,14 @@ public:
     using Tap = std::function<void(engine::ui::Widget*, const char*)>;
 
     static constexpr int kWheelTimeoutFrames = 30 * 60;  // a wheel answered and stopped within 60 s
+    static constexpr int kSettleFrames = 15;
 
     BonusCollector(Print print, Tap tap) : m_print(std::move(print)), m_tap(std::move(tap)) {}
 
     // One lobby frame; true while a bonus panel is up or was just tapped
     // (the bot waits), false once nothing more is due.
     bool step();
+    void setLuckyChest(bool on) { m_luckyChest = on; }
     bool failed() const { return !m_why.empty(); }
     const std::string& why() const { return m_why; }
     int collected() const { return m_collected; }
@@ -34,6 +36,7 @@ private:
     bool wheelStep();
     bool vaultStep();
     bool lobbyChestStep();
+    bool luckyChestStep();
     void tap(engine::ui::Widget* w, const char* what, int cooldown);
 
     Print m_print;
@@ -41,8 +44,11 @@ private:
     std::string m_why;
     int m_cooldown = 0;
     int m_collected = 0;
+    int m_lobbyFrames = 0;
     int m_wheelFrames = 0;
     int m_lastState = -1;
     bool m_vaultTried = false;
     bool m_vaultSeen = false;
+    bool m_luckyChest = false;
+    int m_luckyStep = 0;   // 0 closed, 1 shown, 2 open tapped, 3 done
 };

@@ -48,6 +48,8 @@ public:
     // Leaves the game (goal reached, no further spins) once the feature has
     // reached "selector" or "free-spins": a player who quits mid-feature.
     void setLeaveAt(std::string stage) { m_leaveAt = std::move(stage); }
+    // In the lobby, also opens the lucky chest once (it costs gems).
+    void setLuckyChest(bool on) { m_bonuses.setLuckyChest(on); }
     // Plays the spins as one auto-spin run of `times` (5, 10, 25, 50, 100 or
     // 200) picked in the bottom menu, and leaves the panels of the run alone,
     // as a player watching it would; with a force function the run's first
