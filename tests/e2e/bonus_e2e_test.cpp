@@ -15,6 +15,9 @@
 #include "server/Store.h"
 #include "tests/e2e/ClientE2E.h"
 
+#include <filesystem>
+#include <regex>
+
 namespace {
 
 class BonusE2E : public e2e::ClientE2E {
@@ -212,6 +215,54 @@ TEST_F(BonusE2E, ALuckyChestForGemsAndTheVaultFilledByASpin) {
     ASSERT_TRUE(tap(library->getRootPanel()->seekByName("Image_collect")->seekByName("Button_collect")));
     ASSERT_TRUE(waitFor([&] { return !library->isRunning(); }));
     expectServersBalance("the vault");
+}
+
+// The play bot collects what is due as it enters the lobby, by taps, and
+// pictures each panel; its last balance is the server's and the ledger's.
+TEST_F(BonusE2E, ThePlayBotCollectsTheDailyBonusAndTheWheelsAndOpensAFullVault) {
+    startServer({"--dev", "--daily-bonus", "on", "--start-gems", "30"});
+    auto play = [&](const std::string& shots, std::string& out) {
+        return e2e::runProgram(TM_BINARY_DIR "/bin/tidemarrow-play",
+                               {"--directory", server.address(), "--writable", dir + "/bot", "--fast", "--seconds",
+                                "120", "--bot", "play", "--spins", "1", "--lucky-chest", "--screenshot", shots},
+                               out);
+    };
+    std::string out;
+    ASSERT_EQ(play(dir + "/shots1", out), 0) << out;
+    for (const char* line : {"bonus daily day 1 collected", "bonus wheel daily stopped on sector",
+                             "bonus gem wheel closed", "bonus lucky chest gave"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    const std::regex stopped(R"(bonus wheel daily stopped on sector (\d+) at (\d+) degrees)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, stopped)) << out;
+    EXPECT_EQ(std::stoi(m[2]), 36 * std::stoi(m[1]) - 36);
+    for (const char* picture : {"daily-bonus", "wheel-daily", "wheel-daily-stopped", "wheel-gem", "lucky-chest"}) {
+        bool found = false;
+        for (const auto& f : std::filesystem::directory_iterator(dir + "/shots1"))
+            found = found || f.path().filename().string().find(std::string("-") + picture + ".png") != std::string::npos;
+        EXPECT_TRUE(found) << "no picture of " << picture;
+    }
+    EXPECT_EQ(out.find("bot gives up"), std::string::npos) << out;
+
+    // Many spins later the vault is full: the next visit opens it.
+    const std::regex summary(R"(summary: goal reached, .*player (\d+), coins (\d+),)");
+    ASSERT_TRUE(std::regex_search(out, m, summary)) << out;
+    const long long playerId = std::stoll(m[1]);
+    {
+        auto db = gameserver::Database::open("sqlite:" + dir + "/x.db", 1);
+        auto c = db->acquire();
+        c->exec("UPDATE player_bonuses SET vault = vault + 20000 WHERE player_id = ?", {static_cast<int64_t>(playerId)});
+    }
+    out.clear();
+    ASSERT_EQ(play(dir + "/shots2", out), 0) << out;
+    EXPECT_NE(out.find("bonus vault opened"), std::string::npos) << out;
+    EXPECT_EQ(out.find("bonus daily day"), std::string::npos) << "the day's bonus is collected once\n" << out;
+    ASSERT_TRUE(std::regex_search(out, m, summary)) << out;
+    auto db = gameserver::Database::open("sqlite:" + dir + "/x.db", 1);
+    auto c = db->acquire();
+    gameserver::Store store(*c);
+    EXPECT_EQ(store.loadPlayer(playerId)->coins, std::stoll(m[2])) << out;
+    EXPECT_EQ(store.ledgerSum(playerId, gameserver::Currency::Coins), std::stoll(m[2])) << out;
 }
 
 }  // namespace
