@@ -158,9 +158,19 @@ std::optional<Bytes> treasureInit(Store& store, int64_t playerId, int64_t now) {
 std::optional<Bytes> fillVault(Store& store, int64_t playerId, int64_t stake, int64_t now) {
   const int64_t add = stake * kVaultSharePercent / 100;
   if (add <= 0) return std::nullopt;
-  State s = load(store, playerId, now);
-  s.vault = std::min<int64_t>(s.vault + add, kVaultMax);
-  save(store, playerId, s);
+  // One statement per spin; the row is made at login.
+  Rows r = store.connection().query(
+      "UPDATE player_bonuses SET vault = CASE WHEN vault + ? > ? THEN ? ELSE vault + ? END "
+      "WHERE player_id = ? RETURNING vault",
+      {add, kVaultMax, kVaultMax, add, playerId});
+  State s;
+  if (r.empty()) {
+    s = load(store, playerId, now);
+    s.vault = std::min<int64_t>(s.vault + add, kVaultMax);
+    save(store, playerId, s);
+  } else {
+    s.vault = r[0].getInt(0);
+  }
   return buildTreasure(cmd::TreasureLibrary, s);
 }
 

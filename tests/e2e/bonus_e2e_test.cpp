@@ -172,8 +172,8 @@ TEST_F(BonusE2E, ALuckyChestForGemsAndTheVaultFilledByASpin) {
     ASSERT_TRUE(waitFor([&] { return count(replies, 314) == 1; }));
     ASSERT_TRUE(waitFor([&] { return !chest->isCounting() && chest->getShown() == chest->getAmount(); }, 30));
     EXPECT_GT(chest->getAmount(), 0);
-    if (chest->getRewardType() == 1) EXPECT_EQ(player->getGem(), gems - 3 + chest->getAmount());
-    else EXPECT_EQ(player->getGem(), gems - 3);
+    const int won = chest->getRewardType() == 1 ? chest->getAmount() : 0;
+    EXPECT_EQ(player->getGem(), gems - 3 + won);
     expectServersBalance("the lucky chest");
     ASSERT_TRUE(tap(chest->getRootPanel()->seekByName("Button_close")));
     ASSERT_TRUE(waitFor([&] { return !chest->isRunning(); }));
@@ -205,7 +205,9 @@ TEST_F(BonusE2E, ALuckyChestForGemsAndTheVaultFilledByASpin) {
         SCOPED_TRACE(step);
         ASSERT_TRUE(tap(door));
         ASSERT_EQ(library->getOpenStep(), step);
-        if (step < 3) ASSERT_TRUE(waitFor([&] { return library->isOpenIdle(); }));
+        if (step < 3) {
+            ASSERT_TRUE(waitFor([&] { return library->isOpenIdle(); }));
+        }
     }
     const int gold = player->getGold();
     ASSERT_TRUE(waitFor([&] { return count(replies, 317) >= 2 && player->getGold() == gold + vault; }))

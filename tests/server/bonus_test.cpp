@@ -105,7 +105,9 @@ TEST_P(BonusTest, TheDailyRunFollowsConsecutiveDaysAndRestartsAfterAMissedOne) {
   for (const auto& s : steps) {
     SCOPED_TRACE(testing::Message() << "move " << s.move << " day " << s.day);
     if (s.move) moveClock(p, s.move);
-    if (s.day) EXPECT_EQ(relogin(p, "daily").day, s.day);
+    if (s.day) {
+      EXPECT_EQ(relogin(p, "daily").day, s.day);
+    }
     const int64_t before = coins(p), rows = ledgerRows(p);
     auto rs = call(p, cmd::DailyBonus);
     if (s.day == 0) {
