@@ -36,8 +36,8 @@ struct Config {
   int passwordQueueMs = 1500;   // a job that waited longer is answered "busy"
   int sessionsPerPlayer = 5;    // live sessions kept per player
   std::string logLevel = "info";
-  bool fullLedgerCheck = false;
-  bool dailyBonus = true;  // the daily bonus and free wheel offered once a day (off: never)  // start: every ledger row instead of those since the checkpoint
+  bool fullLedgerCheck = false;  // start: every ledger row instead of those since the checkpoint
+  bool dailyBonus = true;        // the daily bonus and free wheel offered once a day (off: never)
 
   // Base address handed to clients, without a trailing slash.
   std::string effectivePublicUrl(int boundPort) const;
