@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ctime>
 #include <thread>
 
 #include "server/features/Features.h"
@@ -59,6 +60,12 @@ class BonusTest : public gstest::ServiceTest {
     w.putInt(seconds);
     return call(p, cmd::DevBonusClock, w.bytes());
   }
+  // Moves the bonus clock to an hour past the next midnight, so that no day
+  // ends while the test runs.
+  void startOfADay(const gstest::Session& p) {
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    moveClock(p, static_cast<int32_t>(kDay - now % kDay + 3600));
+  }
   void grant(const gstest::Session& p, int32_t coins, int32_t gems) {
     PayloadWriter w;
     w.putInt(coins).putInt(gems).putInt(0);
@@ -95,6 +102,7 @@ TEST_P(BonusTest, TheDailyRunFollowsConsecutiveDaysAndRestartsAfterAMissedOne) {
   EXPECT_EQ(first.day, 1);
   EXPECT_EQ(first.state, 1) << "a new player's first bonus is due at once";
   EXPECT_TRUE(first.freeWheel);
+  startOfADay(p);
 
   // Seconds the clock moves before the collection, the day paid (0: refused).
   const struct {
@@ -127,6 +135,7 @@ TEST_P(BonusTest, TheDailyRunFollowsConsecutiveDaysAndRestartsAfterAMissedOne) {
 
 TEST_P(BonusTest, TheDailyFreeWheelTurnsOncePerDayOnASectorItPays) {
   gstest::Session p = guest("free-wheel");
+  startOfADay(p);
   for (int day = 0; day < 3; ++day) {
     SCOPED_TRACE(day);
     const int64_t before = coins(p);
@@ -168,9 +177,10 @@ TEST_P(BonusTest, TheTimedChestWaitsItsTimeEightTimesThenTheWheelRestartsTheCycl
   const int32_t waits[9] = {600, 1200, 1800, 1800, 3600, 3600, 5400, 5400, 7200};
   for (int n = 0; n < 8; ++n) {
     SCOPED_TRACE(n);
-    moveClock(p, waits[n] - 1);
-    EXPECT_EQ(commands(call(p, cmd::CollectChest)), (std::vector<int>{307})) << "one second early";
-    auto moved = moveClock(p, 1);
+    // A minute early (the server's own clock also runs meanwhile).
+    moveClock(p, waits[n] - 60);
+    EXPECT_EQ(commands(call(p, cmd::CollectChest)), (std::vector<int>{307})) << "a minute early";
+    auto moved = moveClock(p, 60);
     ASSERT_EQ(commands(moved), (std::vector<int>{304}));
     Reader ready = payloadOf(moved[0]);
     EXPECT_EQ(ready.getChar(), n);
@@ -180,7 +190,7 @@ TEST_P(BonusTest, TheTimedChestWaitsItsTimeEightTimesThenTheWheelRestartsTheCycl
     ASSERT_EQ(commands(rs), (std::vector<int>{304, 201}));
     Reader r = payloadOf(rs[0]);
     EXPECT_EQ(r.getChar(), n + 1);
-    EXPECT_EQ(r.getInt(), waits[n + 1]);
+    EXPECT_EQ(r.getInt(), waits[n + 1]);  // the whole wait from now
     EXPECT_EQ(payloadOf(rs[1]).getInt(), before + bonus::kChestPrizes[n]);
   }
   moveClock(p, waits[8]);
