@@ -401,6 +401,14 @@ void SpinBot::step() {
             return fail(std::string(classic ? "classic" : "video") + " machine " + std::to_string(m_machine) +
                         " is locked for a level " + std::to_string(CPlayer::sharedPlayer()->getLevel()) + " player");
         if (!start) return fail("the lobby has no card for machine " + std::to_string(m_machine));
+        // The classic row comes in by the row switch, as a player brings it.
+        if (classic && !lobby->isClassicShown()) {
+            if (Widget* row = Helper::seekWidgetByName(lobby->getRootPanel(), "Image_machine")) {
+                m_tap(row, "Image_machine");
+                m_cooldown = 30;
+                return;
+            }
+        }
         if (!reachCard(start)) return;
         m_tap(start, (cardName + "/" + button).c_str());
         m_phase = Phase::Entering;
