@@ -84,6 +84,9 @@ class PgConnection : public Connection {
     std::string text = known == prepared_.end() ? numberPlaceholders(sql) : std::string();
     std::vector<std::string> storage(params.size());
     std::vector<const char*> values(params.size());
+    // Bytes go in binary form; everything else as text.
+    std::vector<int> lengths(params.size(), 0), formats(params.size(), 0);
+    bool binary = false;
     for (size_t i = 0; i < params.size(); ++i) {
       const Param& p = params[i];
       if (p.kind == Param::Null) {
@@ -92,9 +95,15 @@ class PgConnection : public Connection {
       }
       storage[i] = p.kind == Param::Int ? std::to_string(p.i) : p.s;
       values[i] = storage[i].c_str();
+      if (p.kind == Param::Blob) {
+        lengths[i] = static_cast<int>(storage[i].size());
+        formats[i] = 1;
+        binary = true;
+      }
     }
     PGresult* res = PQexecPrepared(conn_, statement(sql, text, static_cast<int>(params.size())).c_str(),
-                                   static_cast<int>(params.size()), values.data(), nullptr, nullptr, 0);
+                                   static_cast<int>(params.size()), values.data(), binary ? lengths.data() : nullptr,
+                                   binary ? formats.data() : nullptr, 0);
     check(res);
     if (rows) {
       int n = PQntuples(res), m = PQnfields(res);

@@ -59,4 +59,10 @@ class SpinStore {
   Connection& c_;
 };
 
+// The stored reply as two columns, `reply` and whether it is the hex text
+// rows before migration 14 held: replySelect() starts a SELECT with them,
+// readReply() reads them from row columns col and col + 1.
+std::string replySelect(Dialect d);
+bool readReply(const Row& row, size_t col, Bytes& out);
+
 }  // namespace gameserver::slot
