@@ -71,6 +71,14 @@ int64_t SpinStore::addRound(const Round& r) {
       .getInt(0);
 }
 
+void SpinStore::recordRound(const Round& r) {
+  c_.exec(
+      "INSERT INTO spin_rounds (player_id, machine, bet, staked, boost, gems_spent, free_spin, win, reply, created_at) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      {r.playerId, r.machine, r.bet, r.staked, r.boost, r.gemsSpent, r.freeSpin ? 1 : 0, r.win,
+       Param::blob(r.reply.data(), r.reply.size()), r.now});
+}
+
 int64_t SpinStore::roundCount(int64_t playerId) {
   return c_.query("SELECT COUNT(*) FROM spin_rounds WHERE player_id = ?", {playerId}).at(0).getInt(0);
 }

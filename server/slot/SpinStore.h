@@ -50,6 +50,8 @@ class SpinStore {
   void saveSeries(int64_t playerId, int machine, const FreeSeries& s);
 
   int64_t addRound(const Round& r);
+  // The same without reading the id back: on PostgreSQL it goes with the next statement.
+  void recordRound(const Round& r);
   int64_t roundCount(int64_t playerId);
   // The reply of the player's latest round, if any.
   std::optional<Bytes> lastReply(int64_t playerId);
