@@ -195,7 +195,7 @@ std::vector<Bytes> spin(Turn& t) {
   round.win = o.win;
   round.reply = reply;
   round.now = now;
-  spins.addRound(round);
+  spins.recordRound(round);
   first.push_back(std::move(reply));
 
   std::vector<Bytes> out;
