@@ -197,6 +197,8 @@ void CBonusBoard::startBoard() {
         m_counted = true;
         if (s_boardsOnShow++ == 0) showBottomBar(false);
     }
+    // A screen entered with its bonus pending makes its bar after the board.
+    schedule([](float) { showBottomBar(false); }, 0.f, "bonus_bottom_bar");
     engine::EventBus::getInstance().observe(this, bonusgames::kPickFailedEvent, [this](engine::Ref* o) {
         auto* cmd = dynamic_cast<engine::Integer*>(o);
         // 0: a refusal (307, 308) that names no request.

@@ -171,6 +171,12 @@ TEST_F(FirstMachineGames, ReEnteringTheCaptainsDrinkOpensTheWheelOverTheRebuiltB
             bottle = bottle || (s->getFileName() == CWinCaptainDrinkGame::kBottlePicture &&
                                 s->getPosition().x == board->getCannon(5)->getPosition().x);
     EXPECT_TRUE(bottle);
+    // The wheel takes the tap, not the board below it; the machine's bar is
+    // out of the way.
+    ASSERT_TRUE(driver->tapNode(wheel->getPickableItems().at(0).widget));
+    EXPECT_EQ(count(15), 1u);
+    driver->stepFrames(2);
+    EXPECT_FALSE(screen->getMenuBottom()->isVisible());
 }
 
 TEST_F(FirstMachineGames, AWheelReplyOutsideItsBottlesOrLabelsStillEndsTheWheel) {
