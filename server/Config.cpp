@@ -68,6 +68,7 @@ const Setting kSettings[] = {
     {"group-commit", "N", "SQLite: requests of different players committed in one transaction, at most N (default 32; 1: each alone)"},
     {"log-level", "LEVEL", "debug, info, warn or error (default info)"},
     {"ledger-check", "MODE", "balance check at start: checkpoint (the ledger rows since the last clean stop) or full"},
+    {"daily-bonus", "on|off", "offer the daily bonus and the daily free wheel (default on)"},
 };
 
 bool parseInt(const std::string& s, int64_t lo, int64_t hi, int64_t& out) {
@@ -148,6 +149,8 @@ std::string apply(Config& c, const std::string& key, const std::string& value, b
   } else if (key == "ledger-check") {
     if (value != "checkpoint" && value != "full") return "--ledger-check: expected checkpoint or full";
     c.fullLedgerCheck = value == "full";
+  } else if (key == "daily-bonus") {
+    if (!parseBool(value, c.dailyBonus)) return "--daily-bonus: expected on or off, got '" + value + "'";
   } else if (key == "log-level") {
     if (value != "debug" && value != "info" && value != "warn" && value != "error")
       return "--log-level: expected debug, info, warn or error";

@@ -37,6 +37,7 @@ struct Config {
   int sessionsPerPlayer = 5;    // live sessions kept per player
   std::string logLevel = "info";
   bool fullLedgerCheck = false;  // start: every ledger row instead of those since the checkpoint
+  bool dailyBonus = true;        // the daily bonus and free wheel offered once a day (off: never)
 
   // Base address handed to clients, without a trailing slash.
   std::string effectivePublicUrl(int boundPort) const;

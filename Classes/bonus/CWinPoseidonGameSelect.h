@@ -2,6 +2,7 @@
 // The third video machine's selector. Here the server decides: the pick is
 // sent as 32 and the board stays blocked until reply 32 names the kind;
 // then the chest opens, and 1.5 s later the window hands over.
+#include "Classes/bonus/BonusPickable.h"
 #include "Classes/bonus/CFreeGameBalance.h"
 #include "Classes/net/CommandIds.h"
 #include "Classes/ui/CWinNode.h"
@@ -27,7 +28,7 @@ public:
     virtual void parseMsg(char box, char kind, char extra) = 0;
 };
 
-class CWinPoseidonGameSelect : public CWinNode, public CWinPoseidonGameSelectInterface {
+class CWinPoseidonGameSelect : public CWinNode, public CWinPoseidonGameSelectInterface, public CBonusPickable {
 public:
     static constexpr short kPickCmd = cmd::out::PoseidonSelectPick;
     static constexpr int kTouchPriority = 0;
@@ -53,6 +54,8 @@ public:
     void chestBoxAnimFinish(engine::Node* node);
     void turnToAnotherGame();
     void reset();
+    // The boxes a tap would pick (none once one is picked).
+    std::vector<Item> getPickableItems() const override;
 
     uint8_t getPickedBox() const { return m_pickedBox; }
     uint8_t getBonusKind() const { return m_bonusKind; }

@@ -25,6 +25,8 @@
 #include "Classes/ui/CWinAlertPanel.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/CWinLoadingPanel.h"
+#include "Classes/ui/bonus/BonusPanels.h"
+#include "Classes/ui/bonus/CWinOpenChest.h"
 #include "Classes/ui/panels/CWinHallowmasActivityPanel.h"
 #include "engine/base/EventBus.h"
 #include "engine/base/Log.h"
@@ -163,6 +165,7 @@ CMessageReceive::CMessageReceive() {
         showAlert(ALERT_TIPS, nullptr, false);
         // A refused guess or retry gets no result: the gamble must not wait for one.
         engine::EventBus::getInstance().post(CWinGameble::kFailedEvent, engine::Integer::create(0));
+        bonuspanels::requestRefused(0);
         // A refused bonus pick: the board that waits lets the player pick again.
         engine::EventBus::getInstance().post(bonusgames::kPickFailedEvent, engine::Integer::create(0));
     };
@@ -170,6 +173,7 @@ CMessageReceive::CMessageReceive() {
         std::string text = m->getString();
         showAlert(ALERT_VERSION, text.c_str(), true);
         engine::EventBus::getInstance().post(CWinGameble::kFailedEvent, engine::Integer::create(0));
+        bonuspanels::requestRefused(0);
         // A refused bonus pick: the board that waits lets the player pick again.
         engine::EventBus::getInstance().post(bonusgames::kPickFailedEvent, engine::Integer::create(0));
     };
@@ -189,6 +193,7 @@ CMessageReceive::CMessageReceive() {
             engine::EventBus::getInstance().post(CBonusSelector::kPickFailedEvent, engine::Integer::create(failed));
         if (failed == cmd::out::GambleGuess || failed == cmd::out::GambleRetry)
             engine::EventBus::getInstance().post(CWinGameble::kFailedEvent, engine::Integer::create(failed));
+        bonuspanels::requestRefused(failed);
     };
     // The gamble's result: the stake and the card go into the machine record
     // before the window shows them.
@@ -305,6 +310,15 @@ CMessageReceive::CMessageReceive() {
     m_rows[cmd::in::MailCollected] = [](CMessage* m) { CMailManager::sharedPtr()->parseReceive(m); };
     m_rows[cmd::in::MailRead] = [](CMessage* m) { CMailManager::sharedPtr()->parseRead(m); };
     m_rows[cmd::in::NewMail] = [](CMessage* m) { CMailManager::sharedPtr()->parseMail(m); };
+    // The free rewards (Classes/ui/bonus).
+    m_rows[cmd::in::CollectChest] = [](CMessage* m) { bonuspanels::receiveChest(m); };
+    m_rows[cmd::in::GemWheel] = [](CMessage* m) { bonuspanels::receiveGemWheel(m); };
+    m_rows[cmd::in::FreeWheel] = [](CMessage* m) { bonuspanels::receiveFreeWheel(m); };
+    m_rows[cmd::in::DailyBonus] = [](CMessage* m) { CPlayer::sharedPlayer()->parseDailyBonus(m); };
+    m_rows[cmd::in::LuckyChestOpen] = [](CMessage* m) { CWinOpenChest::sharedPtr()->parseMessage(m); };
+    m_rows[cmd::in::LuckyChestRank] = [](CMessage* m) { CWinOpenChest::sharedPtr()->parseRankMessage(m); };
+    m_rows[cmd::in::TreasureInit] = [](CMessage* m) { CPlayer::sharedPlayer()->parseTreasureLibraryInit(m); };
+    m_rows[cmd::in::TreasureUpdate] = [](CMessage* m) { bonuspanels::receiveTreasure(m); };
 }
 
 void CMessageReceive::handleRev(CMessage* message) {

@@ -195,7 +195,7 @@ std::vector<Bytes> spin(Turn& t) {
   round.win = o.win;
   round.reply = reply;
   round.now = now;
-  spins.addRound(round);
+  spins.recordRound(round);
   first.push_back(std::move(reply));
 
   std::vector<Bytes> out;
@@ -214,6 +214,7 @@ std::vector<Bytes> spin(Turn& t) {
       out.push_back(buildCoins(static_cast<int32_t>(coins)));
     }
     if (ch.ladderGrew) out.push_back(buildBetLadder(videoLadder(ch.after.ladder)));
+    if (auto vault = bonus::fillVault(store, playerId, stake, now)) out.push_back(std::move(*vault));
   }
   return out;
 }

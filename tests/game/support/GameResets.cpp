@@ -47,6 +47,11 @@
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/CWinLoadingPanel.h"
 #include "Classes/ui/CWinTouchLayer.h"
+#include "Classes/ui/bonus/BonusPanels.h"
+#include "Classes/ui/bonus/CWinCollectBonusPanel.h"
+#include "Classes/ui/bonus/CWinDailyBonusPanel.h"
+#include "Classes/ui/bonus/CWinOpenChest.h"
+#include "Classes/ui/bonus/CWinTreasureLibrary.h"
 #include "Classes/ui/levelup/LevelUpPanels.h"
 #include "Classes/ui/lobby/CWinGameMain.h"
 #include "Classes/ui/mail/CWinMailPanel.h"
@@ -70,6 +75,7 @@ TM_SINGLETON_RESET(Game, [] { CWinGameMain::hooks() = LobbyHooks(); });
 TM_SINGLETON_RESET(Game, [] { CWinMenuTop::hooks() = MenuTopHooks(); });
 TM_SINGLETON_RESET(Game, [] { CWinMenuBottom::hooks() = MenuBottomHooks(); });
 TM_SINGLETON_RESET(Game, [] { levelUpHooks() = LevelUpHooks(); });
+TM_SINGLETON_RESET(Game, [] { bonuspanels::hooks() = bonuspanels::Hooks(); });
 TM_SINGLETON_RESET(Game, [] { CWinBaseSlot::hooks() = SlotScreenHooks(); });
 TM_SINGLETON_RESET(Game, [] { videofeature::setOpener(nullptr); });
 TM_SINGLETON_RESET(Game, bonusgames::clearGames);
@@ -114,6 +120,10 @@ TM_SINGLETON_RESET(Game, CWinClassicThird::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinSlotNinja::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinSlotEgypt::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMailPanel::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinDailyBonusPanel::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinCollectBonusPanel::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinOpenChest::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinTreasureLibrary::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineFirst::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineSecond::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineThird::destroyInstance);
