@@ -161,8 +161,11 @@ void CWinMermaidGift::boxOpened(int tag) {
     if (m_final) {
         m_shownAmount = finalAmount(m_replyLevel, m_pickWin);
         m_continueValue += m_shownAmount;
-        if (m_continueValue != m_replyTotal)
-            engine::log("Mermaid gift: shown total %d, the server's %d", m_continueValue, m_replyTotal);
+        // Re-entered, the gift starts without its total: the server's counts.
+        if (m_continueValue != m_replyTotal) {
+            engine::log("Mermaid gift: total %d here, the server's %d", m_continueValue, m_replyTotal);
+            m_continueValue = m_replyTotal;
+        }
         if (b && b->getParent()) floatCoins(b->getParent(), m_shownAmount, b->getPosition());
         setScore(m_continueValue);
         CAudioManager::sharedPtr()->playMachineSecondShowMoney();

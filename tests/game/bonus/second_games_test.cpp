@@ -427,6 +427,13 @@ TEST_F(SecondGames, ReentryOfTheGiftShowsItsOpenedBoxesAndLevel) {
     std::vector<int> tags;
     for (const auto& item : gift->getPickableItems()) tags.push_back(item.tag);
     EXPECT_EQ(tags, (std::vector<int>{0, 2, 3, 4}));
+    // The stored gift has no total: the final box shows its own coins and
+    // the score the server's total.
+    ASSERT_TRUE(driver->tapNode(gift->getBox(3)));
+    tmtest::dispatch(gift24(3, 3, true, 300, 4100));
+    ASSERT_TRUE(driver->stepUntil([&] { return gift->getShownAmount() != 0; }, 60));
+    EXPECT_EQ(gift->getShownAmount(), 900);
+    EXPECT_EQ(scoreOf(gift), 4100);
 }
 
 TEST_F(SecondGames, ReentryOfTreasureAndPrinceKeepsTotalAndPicks) {
