@@ -5,6 +5,7 @@
 #include "Classes/bonus/CBonusSelector.h"
 #include "Classes/bonus/CWinGameble.h"
 #include "Classes/bonus/GUIFacadeThird.h"
+#include "Classes/bonus/four/FourMachineMessages.h"
 #include "Classes/data/CMailManager.h"
 #include "Classes/data/CPlayer.h"
 #include "Classes/machine/CMachine.h"
@@ -29,6 +30,21 @@ constexpr int kAlertZ = 1000;
 
 void placeAlert(engine::Node* parent) {
     parent->addChild(CWinAlertPanel::getSharedPtr(), kAlertZ);
+}
+
+// The picks of the third and fourth machines' mini-games.
+bool isThirdOrFourthGamePick(int cmd) {
+    switch (cmd) {
+    case cmd::out::PoseidonArtifact:
+    case cmd::out::GoldChariot:
+    case cmd::out::GoddessOlive:
+    case cmd::out::GiantCrown:
+    case cmd::out::GoddessOrdeal:
+    case cmd::out::SweetWine:
+    case cmd::out::GiantSheep:
+    case cmd::out::ScoullarBattle: return true;
+    default: return false;
+    }
 }
 
 }  // namespace
@@ -171,7 +187,8 @@ CMessageReceive::CMessageReceive() {
         }
         // A bonus pick that failed: its selector lets the player pick again.
         if (failed == cmd::out::FireBoxPick || failed == cmd::out::MermaidBoxPick ||
-            failed == cmd::out::PoseidonSelectPick || failed == cmd::out::OdysseusBoxPick)
+            failed == cmd::out::PoseidonSelectPick || failed == cmd::out::OdysseusBoxPick ||
+            isThirdOrFourthGamePick(failed))
             engine::EventBus::getInstance().post(CBonusSelector::kPickFailedEvent, engine::Integer::create(failed));
         if (failed == cmd::out::GambleGuess || failed == cmd::out::GambleRetry)
             engine::EventBus::getInstance().post(CWinGameble::kFailedEvent, engine::Integer::create(failed));
@@ -217,6 +234,16 @@ CMessageReceive::CMessageReceive() {
         };
     }
     m_rows[cmd::in::PoseidonSelectPick] = [](CMessage* m) { parsePoseidonGameSelectMsg(m); };
+    // The third and fourth machines' mini-games.
+    m_rows[cmd::in::PoseidonArtifact] = [](CMessage* m) { parsePoseidonArtifactMsg(m); };
+    m_rows[cmd::in::GoldChariot] = [](CMessage* m) { parsegoldChariotMsg(m); };
+    m_rows[cmd::in::GoddessOlive] = [](CMessage* m) { GUIFacadeThirdHanlder::parseGoddessOliverMsg(m); };
+    m_rows[cmd::in::GiantCrown] = [](CMessage* m) { GUIFacadeThirdHanlder::parseGiantCrownMsg(m); };
+    m_rows[cmd::in::GoddessOrdeal] = [](CMessage* m) { GUIFacadeThirdHanlder::parseGoddessOrdealMsg(m); };
+    m_rows[cmd::in::GoddessOrdealBet] = [](CMessage* m) { GUIFacadeThirdHanlder::parseBetValueMsg(m); };
+    m_rows[cmd::in::SweetWine] = [](CMessage* m) { parseSweetWineMsg(m); };
+    m_rows[cmd::in::GiantSheep] = [](CMessage* m) { parseGiantSheepMsg(m); };
+    m_rows[cmd::in::ScoullarBattle] = [](CMessage* m) { parseScoullarBattleMsg(m); };
     m_rows[cmd::in::BigWinShare] = [](CMessage* m) { BigWinPanel::sharedBigWinPanel()->parseShareMsg(m); };
     m_rows[cmd::in::SignUp] = [](CMessage* m) { CStateLogin::sharedStateLogin()->parseZarqoSignUp(m); };
     m_rows[cmd::in::AccountLogin] = [](CMessage* m) { CStateLogin::sharedStateLogin()->parseZarqoLogin(m); };
