@@ -2,6 +2,7 @@
 
 #include "Classes/app/CState.h"
 #include "Classes/app/CStateLogin.h"
+#include "Classes/bonus/BonusGames.h"
 #include "Classes/bonus/CBonusSelector.h"
 #include "Classes/bonus/CWinGameble.h"
 #include "Classes/bonus/GUIFacadeThird.h"
@@ -32,20 +33,6 @@ void placeAlert(engine::Node* parent) {
     parent->addChild(CWinAlertPanel::getSharedPtr(), kAlertZ);
 }
 
-// The picks of the third and fourth machines' mini-games.
-bool isThirdOrFourthGamePick(int cmd) {
-    switch (cmd) {
-    case cmd::out::PoseidonArtifact:
-    case cmd::out::GoldChariot:
-    case cmd::out::GoddessOlive:
-    case cmd::out::GiantCrown:
-    case cmd::out::GoddessOrdeal:
-    case cmd::out::SweetWine:
-    case cmd::out::GiantSheep:
-    case cmd::out::ScoullarBattle: return true;
-    default: return false;
-    }
-}
 
 }  // namespace
 
@@ -188,7 +175,7 @@ CMessageReceive::CMessageReceive() {
         // A bonus pick that failed: its selector lets the player pick again.
         if (failed == cmd::out::FireBoxPick || failed == cmd::out::MermaidBoxPick ||
             failed == cmd::out::PoseidonSelectPick || failed == cmd::out::OdysseusBoxPick ||
-            isThirdOrFourthGamePick(failed))
+            bonusgames::isPickCommand(static_cast<short>(failed)))
             engine::EventBus::getInstance().post(CBonusSelector::kPickFailedEvent, engine::Integer::create(failed));
         if (failed == cmd::out::GambleGuess || failed == cmd::out::GambleRetry)
             engine::EventBus::getInstance().post(CWinGameble::kFailedEvent, engine::Integer::create(failed));

@@ -8,6 +8,7 @@
 #include "Classes/app/CStateStart.h"
 #include "Classes/app/GameSetting.h"
 #include "Classes/audio/CAudioManager.h"
+#include "Classes/bonus/BonusGames.h"
 #include "Classes/bonus/CWinFireBox.h"
 #include "Classes/bonus/CWinGameble.h"
 #include "Classes/bonus/CWinOpeningBox.h"
@@ -65,6 +66,7 @@ TM_SINGLETON_RESET(Game, [] { CWinMenuBottom::hooks() = MenuBottomHooks(); });
 TM_SINGLETON_RESET(Game, [] { levelUpHooks() = LevelUpHooks(); });
 TM_SINGLETON_RESET(Game, [] { CWinBaseSlot::hooks() = SlotScreenHooks(); });
 TM_SINGLETON_RESET(Game, [] { videofeature::setOpener(nullptr); });
+TM_SINGLETON_RESET(Game, bonusgames::clearGames);
 TM_SINGLETON_RESET(Game, [] { CWinTouchLayer::setTestPanelProvider(nullptr); });
 TM_SINGLETON_RESET(Game, [] { CMachineShow::wildPanelOpener() = nullptr; });
 TM_SINGLETON_RESET(Game, [] { CWinVideoSlot::random() = CWinVideoSlot::defaultRandom(); });

@@ -1,0 +1,164 @@
+#include "Classes/bonus/CBonusBoard.h"
+
+#include "Classes/bonus/BonusGames.h"
+#include "Classes/common/CGameCommon.h"
+#include "Classes/net/CMessage.h"
+#include "Classes/net/CMessageSend.h"
+#include "Classes/ui/menu/CWinScorePanel.h"
+#include "engine/action/Actions.h"
+#include "engine/base/EventBus.h"
+#include "engine/base/Log.h"
+#include "engine/base/Value.h"
+
+#include <algorithm>
+
+using engine::ui::Widget;
+
+namespace {
+bool visibleThrough(const engine::Node* n) {
+    for (; n; n = n->getParent())
+        if (!n->isVisible()) return false;
+    return true;
+}
+}  // namespace
+
+CBonusBoard::CBonusBoard(const char* name, short pickCmd) : m_name(name), m_pickCmd(pickCmd) {
+    if (pickCmd) bonusgames::registerPickCommand(pickCmd);
+}
+
+void CBonusBoard::addBoardItem(Widget* item, int tag) {
+    if (!item) return;
+    item->setTag(tag);
+    item->setTouchEnabled(true);
+    item->addTouchEventListener([this](engine::Ref* s, Widget::TouchEventType t) { onClick(s, t); });
+    m_items.push_back(item);
+}
+
+Widget* CBonusBoard::getBoardItem(int tag) const {
+    for (Widget* w : m_items)
+        if (w->getTag() == tag) return w;
+    return nullptr;
+}
+
+void CBonusBoard::setBoardTouchable(bool on) {
+    for (Widget* w : m_items) w->setTouchEnabled(on && w->isVisible());
+}
+
+void CBonusBoard::takeBoardItem(int tag) {
+    if (Widget* w = getBoardItem(tag)) {
+        w->setVisible(false);
+        w->setTouchEnabled(false);
+    }
+}
+
+void CBonusBoard::onClick(engine::Ref* sender, Widget::TouchEventType type) {
+    if (type != Widget::TouchEventType::ENDED || m_waiting || m_balance) return;
+    auto* item = dynamic_cast<Widget*>(sender);
+    if (!item || !item->isVisible() || std::find(m_items.begin(), m_items.end(), item) == m_items.end()) return;
+    setBoardTouchable(false);
+    m_waiting = true;
+    m_pickedTag = item->getTag();
+    engine::log("Bonus %s: pick %d", m_name.c_str(), m_pickedTag);
+    sendPick(m_pickedTag);
+}
+
+void CBonusBoard::sendPick(int tag) {
+    if (!m_pickCmd) return;
+    CMessage request;
+    request.setCmdId(m_pickCmd);
+    request.setChar(static_cast<char>(tag));
+    CMessageSend::sharedMessageSend()->sendMsg(request);
+}
+
+void CBonusBoard::pickFailed() {
+    engine::log("Bonus %s: pick %d not answered, pick again", m_name.c_str(), m_pickedTag);
+    m_waiting = false;
+    m_pickedTag = -1;
+    setBoardTouchable(true);
+}
+
+bool CBonusBoard::acceptReply(const char* what) {
+    if (!isRunning()) {
+        engine::log("Bonus %s: %s while the window is not on show, ignored", m_name.c_str(), what);
+        return false;
+    }
+    if (!m_waiting) {
+        engine::log("Bonus %s: %s not asked for, ignored", m_name.c_str(), what);
+        return false;
+    }
+    m_waiting = false;
+    return true;
+}
+
+std::vector<CBonusPickable::Item> CBonusBoard::getPickableItems() const {
+    std::vector<Item> items;
+    if (!isRunning() || m_waiting || m_balance || !visibleThrough(this)) return items;
+    for (Widget* w : m_items)
+        if (w->isTouchEnabled() && w->isEnabled() && visibleThrough(w))
+            items.push_back({w, w->getTag(), engine::ui::Helper::worldCenter(w)});
+    return items;
+}
+
+Widget* CBonusBoard::floatCoins(engine::Node* parent, int amount, const engine::Vec2& at) {
+    Widget* coins = CGameCommon::sharedGameCommon()->getGoldNumMoney(amount);
+    if (!coins || !parent) return coins;
+    coins->setName("pick_coins");
+    coins->setPosition(at);
+    parent->addChild(coins, 10);
+    coins->runAction(engine::Sequence::create(
+        engine::EaseSineIn::create(engine::MoveBy::create(kCoinRiseTime, engine::Vec2(0.f, kCoinRise))),
+        engine::RemoveSelf::create()));
+    return coins;
+}
+
+CWinScorePanel* CBonusBoard::addScorePanel(engine::Node* parent, const engine::Vec2& at, int value, int z) {
+    CWinScorePanel* panel = CWinScorePanel::create();
+    panel->setName("score_panel");
+    panel->setType(SCORE_PANEL_BG_T2);
+    panel->setPosition(at);
+    if (parent) parent->addChild(panel, z);
+    panel->setNumber(value);
+    return panel;
+}
+
+CFreeGameBalance* CBonusBoard::showBalance(BALANCE_TYPE type, int total) {
+    if (m_balance) return m_balance.get();
+    engine::log("Bonus %s: ends with %d", m_name.c_str(), total);
+    setBoardTouchable(false);
+    m_balance = CFreeGameBalance::create(type, total);
+    addChild(m_balance.get(), kBalanceZ);
+    return m_balance.get();
+}
+
+void CBonusBoard::enterFinish() {
+    if (getParent()) removeFromParent();
+}
+
+bool CBonusBoard::continueValue(const engine::Node* target, engine::Ref* value, int* out, const char* who) {
+    auto* number = dynamic_cast<engine::Integer*>(value);
+    if (!target || !target->isRunning() || !number) {
+        engine::log("Bonus %s: total handed back while the window is not on show, ignored", who);
+        return false;
+    }
+    *out = number->getValue();
+    return true;
+}
+
+void CBonusBoard::startBoard() {
+    engine::EventBus::getInstance().observe(this, bonusgames::kPickFailedEvent, [this](engine::Ref* o) {
+        auto* cmd = dynamic_cast<engine::Integer*>(o);
+        if (m_waiting && cmd && cmd->getValue() == m_pickCmd) pickFailed();
+    });
+}
+
+void CBonusBoard::stopBoard() {
+    engine::EventBus::getInstance().unobserveAll(this);
+    m_items.clear();
+}
+
+void CBonusBoard::resetBoard() {
+    m_items.clear();
+    m_waiting = false;
+    m_pickedTag = -1;
+    m_balance = nullptr;
+}
