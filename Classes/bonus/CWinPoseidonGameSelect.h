@@ -2,6 +2,7 @@
 // The third video machine's selector. Here the server decides: the pick is
 // sent as 32 and the board stays blocked until reply 32 names the kind;
 // then the chest opens, and 1.5 s later the window hands over.
+#include "Classes/bonus/BonusPickable.h"
 #include "Classes/bonus/CFreeGameBalance.h"
 #include "Classes/net/CommandIds.h"
 #include "Classes/ui/CWinNode.h"
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace engine {
 namespace ui {
@@ -27,7 +29,7 @@ public:
     virtual void parseMsg(char box, char kind, char extra) = 0;
 };
 
-class CWinPoseidonGameSelect : public CWinNode, public CWinPoseidonGameSelectInterface {
+class CWinPoseidonGameSelect : public CWinNode, public CWinPoseidonGameSelectInterface, public CBonusPickable {
 public:
     static constexpr short kPickCmd = cmd::out::PoseidonSelectPick;
     static constexpr int kTouchPriority = 0;
@@ -62,6 +64,8 @@ public:
     engine::ui::Widget* getRoot() const { return m_root; }
     engine::ui::Button* getBox(int tag) const;
     CFreeGameBalance* getBalance() const { return m_balance.get(); }
+    // The four boxes until one is picked.
+    std::vector<Item> getPickableItems() const override;
 
 private:
     CWinPoseidonGameSelect() = default;

@@ -47,7 +47,7 @@ bool readPick(CMessage* m, PickReply& r, int cmd) {
     r.pickWin = m->getInt();
     r.total = m->getInt();
     if (m->isOverrun()) {
-        minigame::replyUnreadable(cmd);
+        minigame::replyUnreadable(cmd, static_cast<short>(cmd));
         return false;
     }
     return true;
@@ -81,7 +81,7 @@ void GUIFacadeThirdHanlder::parseGoddessOrdealMsg(CMessage* message) {
     const char level = static_cast<char>(message->getChar());
     const int total = message->getInt();
     if (message->isOverrun()) {
-        minigame::replyUnreadable(35);
+        minigame::replyUnreadable(35, 35);
         return;
     }
     if (CWinGoddessOrdeal* ordeal = CWinGoddessOrdeal::getInstanceIfMade()) {
@@ -110,7 +110,7 @@ void parsePoseidonArtifactMsg(CMessage* message) {
     const int pickWin = message->getInt();
     const int total = message->getInt();
     if (message->isOverrun()) {
-        minigame::replyUnreadable(30);
+        minigame::replyUnreadable(30, 30);
         return;
     }
     if (CWinPoseidonArtifactInterface* artifact = GUIFacadeThirdHanlder::getUIPoseidonArtifact()) {
@@ -127,7 +127,7 @@ void parsegoldChariotMsg(CMessage* message) {
     const char kind = static_cast<char>(message->getChar());
     const int total = message->getInt();
     if (message->isOverrun()) {
-        minigame::replyUnreadable(31);
+        minigame::replyUnreadable(31, 31);
         return;
     }
     if (CWinGoldChariotInterface* chariot = GUIFacadeThirdHanlder::getUIGoldChariot()) {

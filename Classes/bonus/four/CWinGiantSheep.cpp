@@ -1,7 +1,6 @@
 #include "Classes/bonus/four/CWinGiantSheep.h"
 
 #include "Classes/audio/CAudioManager.h"
-#include "Classes/bonus/CBonusSelector.h"
 #include "Classes/bonus/family/MiniGameKit.h"
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/ui/menu/CWinMeter.h"
@@ -17,6 +16,8 @@ namespace {
 CWinGiantSheep* s_instance = nullptr;
 const char* const kOutcomeKey = "sheep_outcome";
 }  // namespace
+
+CWinGiantSheep::CWinGiantSheep() : CBonusBoard("giant sheep", kPickCmd) {}
 
 CWinGiantSheep* CWinGiantSheep::getSharedPtr() {
     if (!s_instance) s_instance = new CWinGiantSheep();
@@ -42,6 +43,7 @@ Widget* CWinGiantSheep::getSheep(int tag) const {
 
 void CWinGiantSheep::enter() {
     CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_NONE);
+    startBoard();
     m_root = minigame::buildLayout(this, kLayout, "Panel_20", m_touchGroup);
     m_board = Helper::seekWidgetByName(m_root, "Panel_sheep");
     if (!m_board) m_board = m_root;
@@ -52,9 +54,7 @@ void CWinGiantSheep::enter() {
             engine::log("Giant sheep: no Button_%d", tag);
             continue;
         }
-        sheep->setTag(tag);
-        sheep->setTouchEnabled(true);
-        sheep->addTouchEventListener([this](engine::Ref* s, Widget::TouchEventType t) { onClick(s, t); });
+        addBoardItem(sheep, tag);
     }
     if (Widget* anim = Helper::seekWidgetByName(m_root, "Panel_anim")) {
         const std::string giant = "machine_four/res/anim/juren0610001/skeleton";
@@ -64,22 +64,16 @@ void CWinGiantSheep::enter() {
         figure->setAnimation("animation", true);
         anim->addChild(figure);
     }
-    m_scorePanel = CWinScorePanel::create();
-    m_scorePanel->setType(SCORE_PANEL_BG_T2);
     Widget* scoreAt = Helper::seekWidgetByName(m_root, "Panel_score");
-    (scoreAt ? scoreAt : m_root)->addChild(m_scorePanel);
-    m_scorePanel->setNumber(m_total);
+    m_scorePanel = addScorePanel(scoreAt ? scoreAt : m_root, engine::Vec2(), m_total);
     m_meter = CWinMeter::create();
     m_meter->setMaxNumber(static_cast<char>(m_picksLeft));
     Widget* countAt = Helper::seekWidgetByName(m_root, "Panel_count");
     (countAt ? countAt : m_root)->addChild(m_meter);
-    engine::EventBus::getInstance().observe(this, CBonusSelector::kPickFailedEvent, [this](engine::Ref* o) {
-        if (minigame::failedCommand(o) == kPickCmd) pickFailed();
-    });
 }
 
 void CWinGiantSheep::exit() {
-    engine::EventBus::getInstance().unobserveAll(this);
+    stopBoard();
     unscheduleAllCallbacks();
     reset();
     removeAllChildren();
@@ -93,39 +87,18 @@ void CWinGiantSheep::exit() {
 }
 
 void CWinGiantSheep::reset() {
+    resetBoard();
     m_picksLeft = kStartPicks;
     m_total = 0;
-    m_pickedTag = -1;
-    m_awaitingReply = false;
     m_over = false;
-    m_balance = nullptr;
-}
-
-void CWinGiantSheep::setSheepTouchable(bool on) {
-    for (Widget* sheep : m_sheep)
-        if (sheep) sheep->setTouchEnabled(on);
-}
-
-void CWinGiantSheep::onClick(engine::Ref* sender, Widget::TouchEventType type) {
-    if (type != Widget::TouchEventType::ENDED || m_awaitingReply || m_over) return;
-    auto* sheep = dynamic_cast<Widget*>(sender);
-    if (!sheep || getSheep(sheep->getTag()) != sheep) return;
-    m_pickedTag = sheep->getTag();
-    m_awaitingReply = true;
-    setSheepTouchable(false);
-    minigame::sendPick(kPickCmd, m_pickedTag);
 }
 
 void CWinGiantSheep::receiveMsg(char sheep, char picksLeft, bool end, int pickWin, int total) {
-    if (!isRunning() || !m_awaitingReply) {
-        engine::log("Giant sheep: reply 42 with no pick waiting, ignored");
-        return;
-    }
-    m_awaitingReply = false;
+    if (!acceptReply("reply 42")) return;
     int tag = static_cast<unsigned char>(sheep);
-    if (!getSheep(tag)) {
-        engine::log("Giant sheep: reply names sheep %d, %d was picked", tag, m_pickedTag);
-        tag = m_pickedTag;
+    if (tag != getPickedTag()) {
+        engine::log("Giant sheep: reply names sheep %d, %d was picked", tag, getPickedTag());
+        tag = getPickedTag();
     }
     m_picksLeft = static_cast<unsigned char>(picksLeft);
     m_total = total;
@@ -137,7 +110,7 @@ void CWinGiantSheep::receiveMsg(char sheep, char picksLeft, bool end, int pickWi
         strikeGiant(at);
         return;
     }
-    minigame::floatCoins(m_board, at, pickWin);
+    floatCoins(m_board, pickWin, at);
     if (m_scorePanel) m_scorePanel->setNumber(total);
     CAudioManager::sharedPtr()->playMachineFourFGSheepMie();
     if (picked) picked->setVisible(false);
@@ -156,7 +129,7 @@ void CWinGiantSheep::receiveMsg(char sheep, char picksLeft, bool end, int pickWi
     scheduleOnce(
         [this, picked](float) {
             if (picked) picked->setVisible(true);
-            setSheepTouchable(true);
+            setBoardTouchable(true);
         },
         kEatTime, kOutcomeKey);
 }
@@ -179,16 +152,7 @@ void CWinGiantSheep::strikeGiant(const engine::Vec2& at) {
             }
             CAudioManager::sharedPtr()->playMachineFourFGHit();
             scheduleOnce(
-                [this](float) { minigame::showBalanceOnce(this, m_balance, BALANCE_MACHINE_FOUR, m_total); }, 1.f,
-                kOutcomeKey);
+                [this](float) { showBalance(BALANCE_MACHINE_FOUR, m_total); }, 1.f, kOutcomeKey);
         },
         1.f, "sheep_strike");
-}
-
-void CWinGiantSheep::pickFailed() {
-    if (!m_awaitingReply) return;
-    engine::log("Giant sheep: sheep %d not answered, pick again", m_pickedTag);
-    m_awaitingReply = false;
-    m_pickedTag = -1;
-    setSheepTouchable(true);
 }

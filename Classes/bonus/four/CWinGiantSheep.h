@@ -1,7 +1,7 @@
 #pragma once
 // The fourth machine's giant's sheep: six sheep, the giant eats the picked
 // one and its coins are won, until the server's end strikes the giant.
-#include "Classes/bonus/CFreeGameBalance.h"
+#include "Classes/bonus/CBonusBoard.h"
 #include "Classes/net/CommandIds.h"
 #include "Classes/ui/CWinNode.h"
 #include "engine/base/Ref.h"
@@ -14,7 +14,7 @@
 class CWinMeter;
 class CWinScorePanel;
 
-class CWinGiantSheep : public CWinNode {
+class CWinGiantSheep : public CBonusBoard {
 public:
     static constexpr short kPickCmd = cmd::out::GiantSheep;
     static constexpr int kSheep = 6;
@@ -32,22 +32,17 @@ public:
 
     // The total so far and the picks left.
     void setData(int total, int selectNum);
-    void onClick(engine::Ref* sender, engine::ui::Widget::TouchEventType type);
     void receiveMsg(char sheep, char picksLeft, bool end, int pickWin, int total);
 
     int getPicksLeft() const { return m_picksLeft; }
     int getTotal() const { return m_total; }
-    bool isAwaitingReply() const { return m_awaitingReply; }
     engine::ui::Widget* getRoot() const { return m_root; }
     engine::ui::Widget* getSheep(int tag) const;
     CWinScorePanel* getScorePanel() const { return m_scorePanel; }
     CWinMeter* getMeter() const { return m_meter; }
-    CFreeGameBalance* getBalance() const { return m_balance.get(); }
 
 private:
-    CWinGiantSheep() = default;
-    void setSheepTouchable(bool on);
-    void pickFailed();
+    CWinGiantSheep();
     void strikeGiant(const engine::Vec2& at);
 
     engine::RefPtr<engine::ui::UILayer> m_touchGroup;
@@ -58,8 +53,5 @@ private:
     CWinMeter* m_meter = nullptr;
     int m_picksLeft = kStartPicks;
     int32_t m_total = 0;
-    int m_pickedTag = -1;
-    bool m_awaitingReply = false;
     bool m_over = false;
-    engine::RefPtr<CFreeGameBalance> m_balance;
 };

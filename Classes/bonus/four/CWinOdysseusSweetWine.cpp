@@ -1,7 +1,6 @@
 #include "Classes/bonus/four/CWinOdysseusSweetWine.h"
 
 #include "Classes/audio/CAudioManager.h"
-#include "Classes/bonus/CBonusSelector.h"
 #include "Classes/bonus/family/MiniGameKit.h"
 #include "Classes/machine/CMachine.h"
 #include "Classes/slots/CSpineAnimation.h"
@@ -17,6 +16,8 @@ CWinOdysseusSweetWine* s_instance = nullptr;
 const char* const kHero = "machine_four/res/anim/FullSpart0609010/FullSpart0609010";
 const char* const kBurst = "anim/freeGameFirst/xiangzibao150610/xiangzibao150610";
 }  // namespace
+
+CWinOdysseusSweetWine::CWinOdysseusSweetWine() : CBonusBoard("sweet wine", kPickCmd) {}
 
 CWinOdysseusSweetWine* CWinOdysseusSweetWine::getSharedPtr() {
     if (!s_instance) s_instance = new CWinOdysseusSweetWine();
@@ -39,6 +40,7 @@ Widget* CWinOdysseusSweetWine::getCup(int tag) const {
 
 void CWinOdysseusSweetWine::enter() {
     CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_NONE);
+    startBoard();
     // The stored game keeps its total with the resume data (the spin's
     // total is not sent again after a login).
     m_total = m_machine ? m_machine->getFreeGameTotalScore() : 0;
@@ -53,11 +55,8 @@ void CWinOdysseusSweetWine::enter() {
             engine::log("Sweet wine: no Button_cup_%d", tag);
             continue;
         }
-        cup->setTag(tag);
-        const bool gone = static_cast<size_t>(tag) < taken.size() && taken[static_cast<size_t>(tag)] != 0;
-        cup->setVisible(!gone);
-        cup->setTouchEnabled(!gone);
-        cup->addTouchEventListener([this](engine::Ref* s, Widget::TouchEventType t) { onClick(s, t); });
+        addBoardItem(cup, tag);
+        if (static_cast<size_t>(tag) < taken.size() && taken[static_cast<size_t>(tag)] != 0) takeBoardItem(tag);
     }
     if (Widget* anim = Helper::seekWidgetByName(m_root, "Panel_anim")) {
         const std::string hero = kHero;
@@ -68,18 +67,12 @@ void CWinOdysseusSweetWine::enter() {
         anim->addChild(figure);
         m_hero = figure;
     }
-    m_scorePanel = CWinScorePanel::create();
-    m_scorePanel->setType(SCORE_PANEL_BG_T2);
     Widget* scoreAt = Helper::seekWidgetByName(m_root, "Panel_score");
-    (scoreAt ? scoreAt : m_root)->addChild(m_scorePanel);
-    m_scorePanel->setNumber(m_total);
-    engine::EventBus::getInstance().observe(this, CBonusSelector::kPickFailedEvent, [this](engine::Ref* o) {
-        if (minigame::failedCommand(o) == kPickCmd) pickFailed();
-    });
+    m_scorePanel = addScorePanel(scoreAt ? scoreAt : m_root, engine::Vec2(), m_total);
 }
 
 void CWinOdysseusSweetWine::exit() {
-    engine::EventBus::getInstance().unobserveAll(this);
+    stopBoard();
     unscheduleAllCallbacks();
     reset();
     removeAllChildren();
@@ -92,48 +85,24 @@ void CWinOdysseusSweetWine::exit() {
 }
 
 void CWinOdysseusSweetWine::reset() {
+    resetBoard();
     m_machine = nullptr;
-    m_pickedTag = -1;
     m_total = 0;
-    m_awaitingReply = false;
     m_over = false;
-    m_balance = nullptr;
-}
-
-void CWinOdysseusSweetWine::setCupsTouchable(bool on) {
-    for (Widget* cup : m_cups)
-        if (cup) cup->setTouchEnabled(on && cup->isVisible());
-}
-
-void CWinOdysseusSweetWine::onClick(engine::Ref* sender, Widget::TouchEventType type) {
-    if (type != Widget::TouchEventType::ENDED || m_awaitingReply || m_over) return;
-    auto* cup = dynamic_cast<Widget*>(sender);
-    if (!cup || getCup(cup->getTag()) != cup) return;
-    m_pickedTag = cup->getTag();
-    m_awaitingReply = true;
-    setCupsTouchable(false);
-    minigame::sendPick(kPickCmd, m_pickedTag);
 }
 
 void CWinOdysseusSweetWine::receiveMsg(char cup, char over, int pickWin, int total) {
-    if (!isRunning() || !m_awaitingReply) {
-        engine::log("Sweet wine: reply 41 with no pick waiting, ignored");
-        return;
-    }
-    m_awaitingReply = false;
+    if (!acceptReply("reply 41")) return;
     int tag = static_cast<unsigned char>(cup);
-    if (!getCup(tag)) {
-        engine::log("Sweet wine: reply names cup %d, %d was picked", tag, m_pickedTag);
-        tag = m_pickedTag;
+    if (tag != getPickedTag()) {
+        engine::log("Sweet wine: reply names cup %d, %d was picked", tag, getPickedTag());
+        tag = getPickedTag();
     }
     m_total = total;
     Widget* picked = getCup(tag);
     const engine::Vec2 at = picked ? picked->getPosition() : engine::Vec2(700.f, 300.f);
     engine::Node* board = picked && picked->getParent() ? picked->getParent() : m_root;
-    if (picked) {
-        picked->setVisible(false);
-        picked->setTouchEnabled(false);
-    }
+    takeBoardItem(tag);
     const std::string burst = kBurst;
     CSpineAnimation* anim = CSpineAnimation::create(burst + ".json", burst + ".atlas", 1.f);
     anim->setPosition(at);
@@ -142,22 +111,13 @@ void CWinOdysseusSweetWine::receiveMsg(char cup, char over, int pickWin, int tot
     board->addChild(anim, 5);
     if (auto* hero = dynamic_cast<CSpineAnimation*>(m_hero)) hero->setAnimation("shock", false);
     if (over == 0) {
-        minigame::floatCoins(board, engine::Vec2(at.x - 12.f, at.y), pickWin);
+        floatCoins(board, pickWin, engine::Vec2(at.x - 12.f, at.y));
         if (m_scorePanel) m_scorePanel->setNumber(total);
         CAudioManager::sharedPtr()->playMachineFourFGScore();
-        setCupsTouchable(true);
+        setBoardTouchable(true);
         return;
     }
     m_over = true;
     minigame::putPicture(board, "machine_four/res/ui/odysseus_sweet_wine/over.png", at, 6);
-    scheduleOnce([this](float) { minigame::showBalanceOnce(this, m_balance, BALANCE_MACHINE_FOUR, m_total); }, kEndDelay,
-                 "sweet_wine_balance");
-}
-
-void CWinOdysseusSweetWine::pickFailed() {
-    if (!m_awaitingReply) return;
-    engine::log("Sweet wine: pick of cup %d not answered, pick again", m_pickedTag);
-    m_awaitingReply = false;
-    m_pickedTag = -1;
-    setCupsTouchable(true);
+    scheduleOnce([this](float) { showBalance(BALANCE_MACHINE_FOUR, m_total); }, kEndDelay, "sweet_wine_balance");
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The fourth machine's sweet wine: cups picked one at a time; the server
 // answers with coins (pick again) or the end.
-#include "Classes/bonus/CFreeGameBalance.h"
+#include "Classes/bonus/CBonusBoard.h"
 #include "Classes/net/CommandIds.h"
 #include "Classes/ui/CWinNode.h"
 #include "engine/base/Ref.h"
@@ -14,7 +14,7 @@
 class CMachine;
 class CWinScorePanel;
 
-class CWinOdysseusSweetWine : public CWinNode {
+class CWinOdysseusSweetWine : public CBonusBoard {
 public:
     static constexpr short kPickCmd = cmd::out::SweetWine;
     static constexpr int kCups = 12;
@@ -31,20 +31,15 @@ public:
 
     // Re-entry: total and taken cups from the machine's stored game.
     void setData(CMachine* machine);
-    void onClick(engine::Ref* sender, engine::ui::Widget::TouchEventType type);
     void receiveMsg(char cup, char over, int pickWin, int total);
 
     int getTotal() const { return m_total; }
-    bool isAwaitingReply() const { return m_awaitingReply; }
     engine::ui::Widget* getRoot() const { return m_root; }
     engine::ui::Widget* getCup(int tag) const;
     CWinScorePanel* getScorePanel() const { return m_scorePanel; }
-    CFreeGameBalance* getBalance() const { return m_balance.get(); }
 
 private:
-    CWinOdysseusSweetWine() = default;
-    void setCupsTouchable(bool on);
-    void pickFailed();
+    CWinOdysseusSweetWine();
 
     CMachine* m_machine = nullptr;
     engine::RefPtr<engine::ui::UILayer> m_touchGroup;
@@ -52,9 +47,6 @@ private:
     std::vector<engine::ui::Widget*> m_cups;
     engine::Node* m_hero = nullptr;
     CWinScorePanel* m_scorePanel = nullptr;
-    int m_pickedTag = -1;
     int32_t m_total = 0;
-    bool m_awaitingReply = false;
     bool m_over = false;
-    engine::RefPtr<CFreeGameBalance> m_balance;
 };

@@ -1,7 +1,6 @@
 #include "Classes/bonus/four/CWinScoullarBattle.h"
 
 #include "Classes/audio/CAudioManager.h"
-#include "Classes/bonus/CBonusSelector.h"
 #include "Classes/bonus/family/MiniGameKit.h"
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/ui/menu/CWinScorePanel.h"
@@ -22,6 +21,8 @@ const char* const kExchangeKey = "battle_exchange";
 const char* const kHeroFigure = "machine_four/res/anim/FullSpart0609010/FullSpart0609010";
 const char* const kEnemyFigure = "machine_four/res/anim/scoullar0610001/skeleton";
 }  // namespace
+
+CWinScoullarBattle::CWinScoullarBattle() : CBonusBoard("Scoullar battle", kPickCmd) {}
 
 CWinScoullarBattle* CWinScoullarBattle::getSharedPtr() {
     if (!s_instance) s_instance = new CWinScoullarBattle();
@@ -50,6 +51,7 @@ void CWinScoullarBattle::setData(int total, int hpCode) {
 
 void CWinScoullarBattle::enter() {
     CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_NONE);
+    startBoard();
     m_root = minigame::buildLayout(this, kLayout, "Panel_20", m_touchGroup);
     for (int tag = 0; tag < kSkills; ++tag) {
         Widget* skill = Helper::seekWidgetByName(m_root, "Button_" + std::to_string(8 + tag));
@@ -61,9 +63,7 @@ void CWinScoullarBattle::enter() {
             engine::log("Scoullar battle: no Button_%d", 8 + tag);
             continue;
         }
-        skill->setTag(tag);
-        skill->setTouchEnabled(true);
-        skill->addTouchEventListener([this](engine::Ref* s, Widget::TouchEventType t) { onClick(s, t); });
+        addBoardItem(skill, tag);
     }
     if (Widget* anim = Helper::seekWidgetByName(m_root, "Panel_anim")) {
         const std::string hero = kHeroFigure, enemy = kEnemyFigure;
@@ -80,20 +80,14 @@ void CWinScoullarBattle::enter() {
         m_hero = h;
         m_enemy = e;
     }
-    m_scorePanel = CWinScorePanel::create();
-    m_scorePanel->setType(SCORE_PANEL_BG_T2);
     Widget* scoreAt = Helper::seekWidgetByName(m_root, "Panel_score");
-    (scoreAt ? scoreAt : m_root)->addChild(m_scorePanel);
-    m_scorePanel->setNumber(m_total);
+    m_scorePanel = addScorePanel(scoreAt ? scoreAt : m_root, engine::Vec2(), m_total);
     showHp();
     startMarkerCycle();
-    engine::EventBus::getInstance().observe(this, CBonusSelector::kPickFailedEvent, [this](engine::Ref* o) {
-        if (minigame::failedCommand(o) == kPickCmd) pickFailed();
-    });
 }
 
 void CWinScoullarBattle::exit() {
-    engine::EventBus::getInstance().unobserveAll(this);
+    stopBoard();
     unscheduleAllCallbacks();
     reset();
     removeAllChildren();
@@ -108,13 +102,11 @@ void CWinScoullarBattle::exit() {
 }
 
 void CWinScoullarBattle::reset() {
+    resetBoard();
     m_hpCode = kStartHpCode;
     m_total = 0;
     m_marker = 0;
-    m_pickedTag = -1;
-    m_awaitingReply = false;
     m_over = false;
-    m_balance = nullptr;
 }
 
 void CWinScoullarBattle::showHp() {
@@ -137,19 +129,10 @@ void CWinScoullarBattle::startMarkerCycle() {
     schedule([this](float) { showMarker((m_marker + 1) % kSkills); }, kMarkerStep, kMarkerKey);
 }
 
-void CWinScoullarBattle::setSkillsTouchable(bool on) {
-    for (Widget* skill : m_skills)
-        if (skill) skill->setTouchEnabled(on);
-}
-
-void CWinScoullarBattle::onClick(engine::Ref* sender, Widget::TouchEventType type) {
-    if (type != Widget::TouchEventType::ENDED || m_awaitingReply || m_over) return;
-    auto* skill = dynamic_cast<Widget*>(sender);
-    if (!skill || skill->getTag() < 0 || skill->getTag() >= kSkills) return;
-    m_pickedTag = skill->getTag();
-    m_awaitingReply = true;
-    setSkillsTouchable(false);
-    minigame::sendPick(kPickCmd, m_pickedTag);
+void CWinScoullarBattle::sendPick(int tag) {
+    // The enemy's marker stops where it is while the answer comes.
+    unschedule(kMarkerKey);
+    CBonusBoard::sendPick(tag);
 }
 
 void CWinScoullarBattle::playFigure(engine::Node* figure, const char* animation) {
@@ -157,16 +140,11 @@ void CWinScoullarBattle::playFigure(engine::Node* figure, const char* animation)
 }
 
 void CWinScoullarBattle::receiveMsg(char skill, char result, char hpCode, bool end, int pickWin, int total) {
-    if (!isRunning() || !m_awaitingReply) {
-        engine::log("Scoullar battle: reply 43 with no pick waiting, ignored");
-        return;
-    }
-    m_awaitingReply = false;
-    unschedule(kMarkerKey);
+    if (!acceptReply("reply 43")) return;
     int tag = static_cast<unsigned char>(skill);
-    if (tag >= kSkills) {
-        engine::log("Scoullar battle: reply names skill %d, %d was picked", tag, m_pickedTag);
-        tag = m_pickedTag;
+    if (tag != getPickedTag()) {
+        engine::log("Scoullar battle: reply names skill %d, %d was picked", tag, getPickedTag());
+        tag = getPickedTag();
     }
     m_hpCode = static_cast<unsigned char>(hpCode);
     m_total = total;
@@ -177,7 +155,7 @@ void CWinScoullarBattle::receiveMsg(char skill, char result, char hpCode, bool e
         showMarker((tag + 1) % kSkills);
         playFigure(m_hero, "attack");
         playFigure(m_enemy, enemyHp(m_hpCode) == 0 ? "death" : "hit");
-        minigame::floatCoins(m_root, engine::Vec2(1050.f, 420.f), pickWin);
+        floatCoins(m_root, pickWin, engine::Vec2(1050.f, 420.f));
         if (m_scorePanel) m_scorePanel->setNumber(total);
         CAudioManager::sharedPtr()->playMachineFourFGAttack();
     } else {
@@ -188,22 +166,13 @@ void CWinScoullarBattle::receiveMsg(char skill, char result, char hpCode, bool e
     }
     if (end) {
         m_over = true;
-        scheduleOnce([this](float) { minigame::showBalanceOnce(this, m_balance, BALANCE_MACHINE_FOUR, m_total); },
-                     kEndDelay, kExchangeKey);
+        scheduleOnce([this](float) { showBalance(BALANCE_MACHINE_FOUR, m_total); }, kEndDelay, kExchangeKey);
         return;
     }
     scheduleOnce(
         [this](float) {
-            setSkillsTouchable(true);
+            setBoardTouchable(true);
             startMarkerCycle();
         },
         kExchangeTime, kExchangeKey);
-}
-
-void CWinScoullarBattle::pickFailed() {
-    if (!m_awaitingReply) return;
-    engine::log("Scoullar battle: skill %d not answered, pick again", m_pickedTag);
-    m_awaitingReply = false;
-    m_pickedTag = -1;
-    setSkillsTouchable(true);
 }

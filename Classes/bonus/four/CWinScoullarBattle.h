@@ -2,7 +2,7 @@
 // The fourth machine's battle with Scoullar: the player picks one of three
 // skills; the server answers with who hits and both sides' hit points in
 // one code, until its end flag.
-#include "Classes/bonus/CFreeGameBalance.h"
+#include "Classes/bonus/CBonusBoard.h"
 #include "Classes/net/CommandIds.h"
 #include "Classes/ui/CWinNode.h"
 #include "engine/base/Ref.h"
@@ -14,7 +14,7 @@
 
 class CWinScorePanel;
 
-class CWinScoullarBattle : public CWinNode {
+class CWinScoullarBattle : public CBonusBoard {
 public:
     static constexpr short kPickCmd = cmd::out::ScoullarBattle;
     static constexpr int kSkills = 3;
@@ -41,24 +41,20 @@ public:
 
     // The total so far and the hit-point code to start from (66 from the selector).
     void setData(int total, int hpCode);
-    void onClick(engine::Ref* sender, engine::ui::Widget::TouchEventType type);
     void receiveMsg(char skill, char result, char hpCode, bool end, int pickWin, int total);
 
     int getHpCode() const { return m_hpCode; }
     int getTotal() const { return m_total; }
     int getMarker() const { return m_marker; }
-    bool isAwaitingReply() const { return m_awaitingReply; }
     engine::ui::Widget* getRoot() const { return m_root; }
     CWinScorePanel* getScorePanel() const { return m_scorePanel; }
-    CFreeGameBalance* getBalance() const { return m_balance.get(); }
 
 private:
-    CWinScoullarBattle() = default;
+    CWinScoullarBattle();
     void showHp();
     void showMarker(int index);
-    void setSkillsTouchable(bool on);
+    void sendPick(int tag) override;
     void startMarkerCycle();
-    void pickFailed();
     void playFigure(engine::Node* figure, const char* animation);
 
     engine::RefPtr<engine::ui::UILayer> m_touchGroup;
@@ -71,8 +67,5 @@ private:
     int m_hpCode = kStartHpCode;
     int32_t m_total = 0;
     int m_marker = 0;
-    int m_pickedTag = -1;
-    bool m_awaitingReply = false;
     bool m_over = false;
-    engine::RefPtr<CFreeGameBalance> m_balance;
 };

@@ -13,7 +13,7 @@ void parseSweetWineMsg(CMessage* m) {
     const int pickWin = m->getInt();
     const int total = m->getInt();
     if (m->isOverrun()) {
-        minigame::replyUnreadable(41);
+        minigame::replyUnreadable(41, 41);
         return;
     }
     if (CWinOdysseusSweetWine* w = CWinOdysseusSweetWine::getInstanceIfMade()) {
@@ -30,7 +30,7 @@ void parseGiantSheepMsg(CMessage* m) {
     const int pickWin = m->getInt();
     const int total = m->getInt();
     if (m->isOverrun()) {
-        minigame::replyUnreadable(42);
+        minigame::replyUnreadable(42, 42);
         return;
     }
     if (CWinGiantSheep* w = CWinGiantSheep::getInstanceIfMade()) {
@@ -48,7 +48,7 @@ void parseScoullarBattleMsg(CMessage* m) {
     const int pickWin = m->getInt();
     const int total = m->getInt();
     if (m->isOverrun()) {
-        minigame::replyUnreadable(43);
+        minigame::replyUnreadable(43, 43);
         return;
     }
     if (CWinScoullarBattle* w = CWinScoullarBattle::getInstanceIfMade()) {

@@ -1,7 +1,6 @@
 #include "Classes/bonus/third/CWinGoddessOrdeal.h"
 
 #include "Classes/audio/CAudioManager.h"
-#include "Classes/bonus/CBonusSelector.h"
 #include "Classes/bonus/family/MiniGameKit.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
@@ -37,6 +36,8 @@ void CWinGoddessOrdeal::destroyInstance() {
     instance->release();
 }
 
+CWinGoddessOrdeal::CWinGoddessOrdeal() : CBonusBoard("goddess ordeal", kPickCmd) {}
+
 int CWinGoddessOrdeal::ladderPicture(int slot) { return slot < 5 ? 105 + slot : 100 + (slot - 5); }
 
 void CWinGoddessOrdeal::setData(int total, const std::vector<uint8_t>& selected) {
@@ -46,6 +47,7 @@ void CWinGoddessOrdeal::setData(int total, const std::vector<uint8_t>& selected)
 
 void CWinGoddessOrdeal::enter() {
     CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_NONE);
+    startBoard();
     m_total = m_continueValue;
     m_root = minigame::buildLayout(this, minigame::thirdPath(kLayoutSuffix), "Panel_0", m_touchGroup);
 
@@ -58,9 +60,7 @@ void CWinGoddessOrdeal::enter() {
             engine::log("Goddess ordeal: no Button_%d", tag);
             continue;
         }
-        button->setTag(tag);
-        button->setTouchEnabled(true);
-        button->addTouchEventListener([this](engine::Ref* s, Widget::TouchEventType t) { onClick(s, t); });
+        addBoardItem(button, tag);
     }
     // Taken on an earlier visit: a spent face and no touch.
     for (size_t i = 0; i < m_selected.size() && i < kButtons; ++i)
@@ -79,20 +79,11 @@ void CWinGoddessOrdeal::enter() {
     }
     showSlot(0, false);
 
-    m_scorePanel = CWinScorePanel::create();
-    m_scorePanel->setType(SCORE_PANEL_BG_T2);
-    if (Widget* at = Helper::seekWidgetByName(m_root, "Panel_score")) {
-        at->addChild(m_scorePanel);
-    } else {
-        m_scorePanel->setPosition(700.f, 670.f);
-        m_root->addChild(m_scorePanel);
-    }
-    m_scorePanel->setNumber(m_total);
+    Widget* scoreAt = Helper::seekWidgetByName(m_root, "Panel_score");
+    m_scorePanel = addScorePanel(scoreAt ? scoreAt : m_root, scoreAt ? engine::Vec2() : engine::Vec2(700.f, 670.f),
+                                 m_total);
 
     m_blocker = CWinUnTouchLayer::create();
-    engine::EventBus::getInstance().observe(this, CBonusSelector::kPickFailedEvent, [this](engine::Ref* o) {
-        if (minigame::failedCommand(o) == kPickCmd) pickFailed();
-    });
     // The bet the ordeal's prizes are counted in.
     CMessage request;
     request.setCmdId(kBetCmd);
@@ -101,7 +92,7 @@ void CWinGoddessOrdeal::enter() {
 }
 
 void CWinGoddessOrdeal::exit() {
-    engine::EventBus::getInstance().unobserveAll(this);
+    stopBoard();
     unscheduleAllCallbacks();
     reset();
     removeAllChildren();
@@ -117,15 +108,17 @@ void CWinGoddessOrdeal::exit() {
 
 void CWinGoddessOrdeal::reset() {
     CFreeGame::reset();
+    resetBoard();
     m_selected.clear();
-    m_spent.fill(false);
+    m_spent.fill(nullptr);
     m_shownSlot = 0;
     m_bet = 0;
     m_total = 0;
-    m_pickedTag = -1;
-    m_awaitingReply = false;
     m_over = false;
-    m_balance = nullptr;
+}
+
+engine::Node* CWinGoddessOrdeal::getSpentPicture(int tag) const {
+    return tag >= 0 && tag < kButtons ? m_spent[static_cast<size_t>(tag)] : nullptr;
 }
 
 engine::ui::Button* CWinGoddessOrdeal::getButton(int tag) const {
@@ -152,43 +145,33 @@ void CWinGoddessOrdeal::showSlot(int slot, bool pop) {
     }
 }
 
-void CWinGoddessOrdeal::setButtonsTouchable(bool on) {
-    for (int tag = 0; tag < kButtons; ++tag)
-        if (engine::ui::Button* b = m_buttons[static_cast<size_t>(tag)])
-            b->setTouchEnabled(on && !m_spent[static_cast<size_t>(tag)]);
+void CWinGoddessOrdeal::unblock() {
+    if (m_blocker && m_blocker->getParent()) m_blocker->removeFromParent();
 }
 
+// A spent button leaves the board; its spent face stands in its place.
 void CWinGoddessOrdeal::markSpent(int tag, const char* picture) {
-    m_spent[static_cast<size_t>(tag)] = true;
-    if (engine::ui::Button* b = getButton(tag)) {
-        b->loadTextureNormal(minigame::thirdPath(picture));
-        b->setTouchEnabled(false);
-    }
+    engine::ui::Button* b = getButton(tag);
+    if (!b || m_spent[static_cast<size_t>(tag)]) return;
+    takeBoardItem(tag);
+    engine::Node* face = minigame::putPicture(b->getParent(), minigame::thirdPath(picture), b->getPosition(),
+                                              b->getLocalZOrder());
+    face->setName("spent_" + std::to_string(tag));
+    m_spent[static_cast<size_t>(tag)] = face;
 }
 
-void CWinGoddessOrdeal::onClick(engine::Ref* sender, Widget::TouchEventType type) {
-    if (type != Widget::TouchEventType::ENDED || m_awaitingReply || m_over) return;
-    auto* button = dynamic_cast<Widget*>(sender);
-    if (!button || button->getTag() < 0 || button->getTag() >= kButtons || m_spent[static_cast<size_t>(button->getTag())])
-        return;
-    m_pickedTag = button->getTag();
-    m_awaitingReply = true;
-    setButtonsTouchable(false);
+void CWinGoddessOrdeal::sendPick(int tag) {
+    CBonusBoard::sendPick(tag);
     if (m_blocker && !m_blocker->getParent()) addChild(m_blocker.get(), 90);
-    minigame::sendPick(kPickCmd, m_pickedTag);
     CAudioManager::sharedPtr()->playMachineThirdButton();
 }
 
 void CWinGoddessOrdeal::parseMsg(char kind, char button, char level, int total) {
-    if (!isRunning() || !m_awaitingReply) {
-        engine::log("Goddess ordeal: reply 35 with no pick waiting, ignored");
-        return;
-    }
-    m_awaitingReply = false;
+    if (!acceptReply("reply 35")) return;
     int tag = static_cast<unsigned char>(button);
-    if (tag >= kButtons) {
-        engine::log("Goddess ordeal: reply names button %d, %d was picked", tag, m_pickedTag);
-        tag = m_pickedTag;
+    if (tag != getPickedTag()) {
+        engine::log("Goddess ordeal: reply names button %d, %d was picked", tag, getPickedTag());
+        tag = getPickedTag();
     }
     m_total = total;
     m_continueValue = total;
@@ -199,11 +182,10 @@ void CWinGoddessOrdeal::parseMsg(char kind, char button, char level, int total) 
     engine::Node* board = picked && picked->getParent() ? picked->getParent() : m_root;
     if (kind == kWinKind) {
         m_over = true;
-        if (picked) picked->setTouchEnabled(false);
-        minigame::putPicture(board, minigame::thirdPath("/res/ui/goddessOrdeal/4.png"), at, 6);
+        takeBoardItem(tag);
+        minigame::putPicture(board, minigame::thirdPath("/res/ui/goddessOrdeal/4.png"), at, 6)->setName("ordeal_win");
         CAudioManager::sharedPtr()->playMachineThirdOrdealWin();
-        scheduleOnce([this](float) { minigame::showBalanceOnce(this, m_balance, BALANCE_MACHINE_THIRD, m_total); }, 1.f,
-                     kBalanceKey);
+        scheduleOnce([this](float) { showBalance(BALANCE_MACHINE_THIRD, m_total); }, 1.f, kBalanceKey);
         return;
     }
     markSpent(tag, kind == 0 ? "/res/ui/goddessOrdeal/2.png" : "/res/ui/goddessOrdeal/3.png");
@@ -214,8 +196,8 @@ void CWinGoddessOrdeal::parseMsg(char kind, char button, char level, int total) 
     effect->setAnimation("animation", false);
     effect->setAnimationCompleteRemove();
     board->addChild(effect, 7);
-    if (m_blocker && m_blocker->getParent()) m_blocker->removeFromParent();
-    setButtonsTouchable(true);
+    unblock();
+    setBoardTouchable(true);
 }
 
 void CWinGoddessOrdeal::parseBetMsg(int bet) {
@@ -229,10 +211,6 @@ void CWinGoddessOrdeal::parseBetMsg(int bet) {
 }
 
 void CWinGoddessOrdeal::pickFailed() {
-    if (!m_awaitingReply) return;
-    engine::log("Goddess ordeal: pick of button %d not answered, pick again", m_pickedTag);
-    m_awaitingReply = false;
-    m_pickedTag = -1;
-    if (m_blocker && m_blocker->getParent()) m_blocker->removeFromParent();
-    setButtonsTouchable(true);
+    unblock();
+    CBonusBoard::pickFailed();
 }

@@ -3,8 +3,8 @@
 // for on entry (36), then twelve buttons are picked one at a time (35) while
 // a ladder of ten level pictures shows the level the server names, until the
 // winning pick ends the bonus on its balance.
+#include "Classes/bonus/CBonusBoard.h"
 #include "Classes/bonus/CFreeGame.h"
-#include "Classes/bonus/CFreeGameBalance.h"
 #include "Classes/net/CommandIds.h"
 #include "Classes/ui/CWinNode.h"
 #include "Classes/ui/CWinUnTouchLayer.h"
@@ -23,7 +23,7 @@ class Button;
 }
 }
 
-class CWinGoddessOrdeal : public CWinNode, public CFreeGame {
+class CWinGoddessOrdeal : public CBonusBoard, public CFreeGame {
 public:
     static constexpr short kPickCmd = cmd::out::GoddessOrdeal;
     static constexpr short kBetCmd = cmd::out::GoddessOrdealBet;
@@ -44,11 +44,9 @@ public:
 
     // Re-entry: the taken buttons by button number (0 = not taken).
     void setData(int total, const std::vector<uint8_t>& selected);
-    void onClick(engine::Ref* sender, engine::ui::Widget::TouchEventType type);
     void parseMsg(char kind, char button, char level, int total);
     void parseBetMsg(int bet);
 
-    bool isAwaitingReply() const { return m_awaitingReply; }
     bool isBlocked() const { return m_blocker && m_blocker->getParent(); }
     int getShownSlot() const { return m_shownSlot; }
     int getBet() const { return m_bet; }
@@ -57,13 +55,15 @@ public:
     engine::ui::Button* getButton(int tag) const;
     engine::Node* getLadderPicture(int slot) const;
     CWinScorePanel* getScorePanel() const { return m_scorePanel; }
-    CFreeGameBalance* getBalance() const { return m_balance.get(); }
+    // The picture a spent button shows (null while it is live).
+    engine::Node* getSpentPicture(int tag) const;
 
 private:
-    CWinGoddessOrdeal() = default;
+    CWinGoddessOrdeal();
+    void sendPick(int tag) override;
+    void pickFailed() override;
     void showSlot(int slot, bool pop);
-    void setButtonsTouchable(bool on);
-    void pickFailed();
+    void unblock();
     void markSpent(int tag, const char* picture);
 
     engine::RefPtr<engine::ui::UILayer> m_touchGroup;
@@ -72,14 +72,11 @@ private:
     engine::RefPtr<CWinUnTouchLayer> m_blocker;
     std::array<engine::ui::Button*, kButtons> m_buttons{};
     std::array<engine::Node*, kLevels> m_ladder{};
-    std::array<bool, kButtons> m_spent{};
+    std::array<engine::Node*, kButtons> m_spent{};
     CWinScorePanel* m_scorePanel = nullptr;
     std::vector<uint8_t> m_selected;
     int m_shownSlot = 0;
     int m_bet = 0;
     int32_t m_total = 0;
-    int m_pickedTag = -1;
-    bool m_awaitingReply = false;
     bool m_over = false;
-    engine::RefPtr<CFreeGameBalance> m_balance;
 };

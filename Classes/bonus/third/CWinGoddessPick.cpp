@@ -1,7 +1,6 @@
 #include "Classes/bonus/third/CWinGoddessPick.h"
 
 #include "Classes/audio/CAudioManager.h"
-#include "Classes/bonus/CBonusSelector.h"
 #include "Classes/bonus/family/MiniGameKit.h"
 #include "Classes/bonus/third/CWinGoddessOrdeal.h"
 #include "Classes/net/CommandIds.h"
@@ -18,6 +17,8 @@ namespace {
 const char* const kOutcomeKey = "goddess_pick_outcome";
 }
 
+CWinGoddessPick::CWinGoddessPick(Look look) : CBonusBoard(look.name, look.cmd), m_look(std::move(look)) {}
+
 void CWinGoddessPick::setData(int total, int selectNum) {
     m_continueValue = total;
     m_picksLeft = selectNum;
@@ -29,6 +30,7 @@ Widget* CWinGoddessPick::getItem(int tag) const {
 
 void CWinGoddessPick::enter() {
     CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_NONE);
+    startBoard();
     m_root = minigame::buildLayout(this, minigame::thirdPath(m_look.layoutSuffix), "Panel_0", m_touchGroup);
     auto hook = [this](const std::string& name, int tag) -> Widget* {
         Widget* w = Helper::seekWidgetByName(m_root, name);
@@ -36,33 +38,25 @@ void CWinGoddessPick::enter() {
             engine::log("%s: no %s", m_look.name, name.c_str());
             return nullptr;
         }
-        w->setTag(tag);
-        w->setTouchEnabled(true);
-        w->addTouchEventListener([this](engine::Ref* s, Widget::TouchEventType t) { onClick(s, t); });
+        addBoardItem(w, tag);
         return w;
     };
     for (size_t i = 0; i < m_look.items.size(); ++i) m_items.push_back(hook(m_look.items[i], static_cast<int>(i)));
     for (size_t i = 0; i < m_look.extras.size(); ++i) m_extras.push_back(hook(m_look.extras[i], static_cast<int>(i)));
 
-    m_scorePanel = CWinScorePanel::create();
-    m_scorePanel->setType(SCORE_PANEL_BG_T2);
     Widget* scoreAt = Helper::seekWidgetByName(m_root, "Panel_score");
-    (scoreAt ? scoreAt : m_root)->addChild(m_scorePanel);
-    m_scorePanel->setNumber(m_continueValue);
+    m_scorePanel = addScorePanel(scoreAt ? scoreAt : m_root, engine::Vec2(), m_continueValue);
     m_meter = CWinMeter::create();
     m_meter->setMaxNumber(static_cast<char>(m_picksLeft));
     Widget* countAt = Helper::seekWidgetByName(m_root, "Panel_count");
     (countAt ? countAt : m_root)->addChild(m_meter);
 
     m_blocker = CWinUnTouchLayer::create();
-    engine::EventBus::getInstance().observe(this, CBonusSelector::kPickFailedEvent, [this](engine::Ref* o) {
-        if (minigame::failedCommand(o) == m_look.cmd) pickFailed();
-    });
     executeEnterFinishCallFunc();
 }
 
 void CWinGoddessPick::exit() {
-    engine::EventBus::getInstance().unobserveAll(this);
+    stopBoard();
     unscheduleAllCallbacks();
     const bool handedOver = m_handedOver;
     reset();
@@ -80,53 +74,34 @@ void CWinGoddessPick::exit() {
 
 void CWinGoddessPick::reset() {
     CFreeGame::reset();
+    resetBoard();
     m_picksLeft = kStartPicks;
-    m_pickedTag = -1;
-    m_awaitingReply = false;
     m_over = false;
     m_handedOver = false;
-    m_balance = nullptr;
-}
-
-void CWinGoddessPick::setItemsTouchable(bool on) {
-    for (Widget* w : m_items)
-        if (w) w->setTouchEnabled(on);
-    for (Widget* w : m_extras)
-        if (w) w->setTouchEnabled(on);
 }
 
 void CWinGoddessPick::unblock() {
     if (m_blocker && m_blocker->getParent()) m_blocker->removeFromParent();
 }
 
-void CWinGoddessPick::onClick(engine::Ref* sender, Widget::TouchEventType type) {
-    if (type != Widget::TouchEventType::ENDED || m_awaitingReply || m_over) return;
-    auto* item = dynamic_cast<Widget*>(sender);
-    if (!item || item->getTag() < 0 || item->getTag() >= static_cast<int>(m_items.size())) return;
-    m_pickedTag = item->getTag();
-    m_awaitingReply = true;
-    setItemsTouchable(false);
+void CWinGoddessPick::sendPick(int tag) {
+    CBonusBoard::sendPick(tag);
     if (m_blocker && !m_blocker->getParent()) addChild(m_blocker.get(), 90);
-    minigame::sendPick(m_look.cmd, m_pickedTag);
     CAudioManager::sharedPtr()->playMachineThirdButton();
 }
 
 void CWinGoddessPick::coinsAt(Widget* item, int pickWin) {
     if (!item || !item->getParent()) return;
-    minigame::floatCoins(item->getParent(), item->getPosition(), pickWin);
+    floatCoins(item->getParent(), pickWin, item->getPosition());
     CAudioManager::sharedPtr()->playMachineThirdShowMoney();
 }
 
 void CWinGoddessPick::parseMsg(char kind, char item, int pickWin, int total) {
-    if (!isRunning() || !m_awaitingReply) {
-        engine::log("%s: reply %d with no pick waiting, ignored", m_look.name, m_look.cmd);
-        return;
-    }
-    m_awaitingReply = false;
+    if (!acceptReply("its reply")) return;
     int tag = static_cast<unsigned char>(item);
-    if (!getItem(tag)) {
-        engine::log("%s: reply names item %d, %d was picked", m_look.name, tag, m_pickedTag);
-        tag = m_pickedTag;
+    if (tag != getPickedTag()) {
+        engine::log("%s: reply names item %d, %d was picked", m_look.name, tag, getPickedTag());
+        tag = getPickedTag();
     }
     Widget* picked = getItem(tag);
     m_continueValue = total;
@@ -141,7 +116,7 @@ void CWinGoddessPick::parseMsg(char kind, char item, int pickWin, int total) {
         scheduleOnce(
             [this](float) {
                 unblock();
-                setItemsTouchable(true);
+                setBoardTouchable(true);
             },
             kPickAgainDelay, kOutcomeKey);
         break;
@@ -155,7 +130,7 @@ void CWinGoddessPick::parseMsg(char kind, char item, int pickWin, int total) {
         playCoins(picked, pickWin);
         if (m_scorePanel) m_scorePanel->setNumber(total);
         scheduleOnce(
-            [this](float) { minigame::showBalanceOnce(this, m_balance, BALANCE_MACHINE_THIRD, m_continueValue); },
+            [this](float) { showBalance(BALANCE_MACHINE_THIRD, m_continueValue); },
             kEndDelay, kOutcomeKey);
         break;
     default:
@@ -163,34 +138,24 @@ void CWinGoddessPick::parseMsg(char kind, char item, int pickWin, int total) {
         m_over = true;
         minigame::putPicture(board, minigame::thirdPath("/res/ui/machineThirdGameSelect/freeGame_over.png"), at, 6);
         scheduleOnce(
-            [this](float) { minigame::showBalanceOnce(this, m_balance, BALANCE_MACHINE_THIRD, m_continueValue); },
+            [this](float) { showBalance(BALANCE_MACHINE_THIRD, m_continueValue); },
             kEndDelay, kOutcomeKey);
         break;
     }
 }
 
 void CWinGoddessPick::goOrdeal() {
-    engine::Node* parent = getParent();
-    if (!parent) return;
-    m_handedOver = true;
     CWinGoddessOrdeal* ordeal = CWinGoddessOrdeal::getSharedPtr();
     if (ordeal->getParent()) ordeal->removeFromParent();
     ordeal->setData(m_continueValue, {});
-    ordeal->setEnterFinish(this, &CWinGoddessPick::enterFinish);
-    parent->addChild(ordeal);
-}
-
-void CWinGoddessPick::enterFinish() {
-    if (getParent()) removeFromParent();
+    // Read by exit(), which runs inside the hand-over once the ordeal is up.
+    m_handedOver = true;
+    if (!handOverBonus(this, ordeal, m_continueValue)) m_handedOver = false;
 }
 
 void CWinGoddessPick::pickFailed() {
-    if (!m_awaitingReply) return;
-    engine::log("%s: pick of item %d not answered, pick again", m_look.name, m_pickedTag);
-    m_awaitingReply = false;
-    m_pickedTag = -1;
     unblock();
-    setItemsTouchable(true);
+    CBonusBoard::pickFailed();
 }
 
 // --- the crown --------------------------------------------------------------

@@ -2,8 +2,8 @@
 // The giant's crown and the goddess's olive: five picks on six items, each
 // answered by the server with coins (the item stays), the end, coins and the
 // end, or the way into the goddess's ordeal with the total so far.
+#include "Classes/bonus/CBonusBoard.h"
 #include "Classes/bonus/CFreeGame.h"
-#include "Classes/bonus/CFreeGameBalance.h"
 #include "Classes/ui/CWinNode.h"
 #include "Classes/ui/CWinUnTouchLayer.h"
 #include "engine/base/Ref.h"
@@ -17,7 +17,7 @@
 class CWinMeter;
 class CWinScorePanel;
 
-class CWinGoddessPick : public CWinNode, public CFreeGame {
+class CWinGoddessPick : public CBonusBoard, public CFreeGame {
 public:
     static constexpr int kItems = 6;
     static constexpr int kStartPicks = 5;
@@ -34,20 +34,15 @@ public:
     void setData(int total, int selectNum);
     // The count of picks the game starts with (the selector's).
     void setPicksLeft(int picks) { m_picksLeft = picks; }
-    void onClick(engine::Ref* sender, engine::ui::Widget::TouchEventType type);
     void parseMsg(char kind, char item, int pickWin, int total);
-    // Leaves once the ordeal is on screen.
-    void enterFinish();
 
     int getPicksLeft() const { return m_picksLeft; }
     int getTotal() const { return m_continueValue; }
-    bool isAwaitingReply() const { return m_awaitingReply; }
     bool isBlocked() const { return m_blocker && m_blocker->getParent(); }
     engine::ui::Widget* getRoot() const { return m_root; }
     engine::ui::Widget* getItem(int tag) const;
     CWinScorePanel* getScorePanel() const { return m_scorePanel; }
     CWinMeter* getMeter() const { return m_meter; }
-    CFreeGameBalance* getBalance() const { return m_balance.get(); }
 
 protected:
     struct Look {
@@ -57,15 +52,15 @@ protected:
         std::vector<std::string> items;     // in tag order
         std::vector<std::string> extras;    // touched as the item of the same tag (may be empty)
     };
-    explicit CWinGoddessPick(Look look) : m_look(std::move(look)) {}
+    explicit CWinGoddessPick(Look look);
     // Coins of a pick: how they show at the item; calls floatAt when due.
     virtual void playCoins(engine::ui::Widget* item, int pickWin) = 0;
     void coinsAt(engine::ui::Widget* item, int pickWin);
 
 private:
-    void setItemsTouchable(bool on);
+    void sendPick(int tag) override;
+    void pickFailed() override;
     void unblock();
-    void pickFailed();
     void goOrdeal();
 
     Look m_look;
@@ -77,11 +72,8 @@ private:
     CWinScorePanel* m_scorePanel = nullptr;
     CWinMeter* m_meter = nullptr;
     int m_picksLeft = kStartPicks;
-    int m_pickedTag = -1;
-    bool m_awaitingReply = false;
     bool m_over = false;
     bool m_handedOver = false;
-    engine::RefPtr<CFreeGameBalance> m_balance;
 };
 
 class CWinGiantCrown : public CWinGoddessPick {

@@ -2,6 +2,7 @@
 // The gold chariot, the artifact's side game: eight cells until the server
 // sends the unicorns, then one unicorn's multiplier ends it and its total
 // goes back to the artifact.
+#include "Classes/bonus/CBonusBoard.h"
 #include "Classes/bonus/CFreeGame.h"
 #include "Classes/net/CommandIds.h"
 #include "Classes/ui/CWinNode.h"
@@ -22,7 +23,7 @@ public:
     virtual void parseMsg(char cell, char multiplier, int pickWin, char kind, int total) = 0;
 };
 
-class CWinGoldChariot : public CWinNode, public CFreeGame, public CWinGoldChariotInterface {
+class CWinGoldChariot : public CBonusBoard, public CFreeGame, public CWinGoldChariotInterface {
 public:
     static constexpr short kPickCmd = cmd::out::GoldChariot;
     static constexpr int kCells = 8;
@@ -41,11 +42,9 @@ public:
     void exit() override;
     void reset();
 
-    void onClick(engine::Ref* sender, engine::ui::Widget::TouchEventType type);
     void parseMsg(char cell, char multiplier, int pickWin, char kind, int total) override;
 
     bool isUnicornPhase() const { return m_unicornPhase; }
-    bool isAwaitingReply() const { return m_awaitingReply; }
     bool isBlocked() const { return m_blocker && m_blocker->getParent(); }
     bool isDone() const { return m_done; }
     engine::ui::Widget* getRoot() const { return m_root; }
@@ -54,11 +53,11 @@ public:
     CWinScorePanel* getScorePanel() const { return m_scorePanel; }
 
 private:
-    CWinGoldChariot() = default;
-    void setPicksTouchable(bool on);
+    CWinGoldChariot();
+    void sendPick(int tag) override;
+    void pickFailed() override;
     void unblock();
     void startUnicorns();
-    void pickFailed();
 
     engine::RefPtr<engine::ui::UILayer> m_touchGroup;
     engine::ui::Widget* m_root = nullptr;
@@ -68,8 +67,6 @@ private:
     std::array<engine::ui::Widget*, kCells> m_cells{};
     std::array<engine::ui::Widget*, kUnicorns> m_unicorns{};
     CWinScorePanel* m_scorePanel = nullptr;
-    int m_pickedTag = -1;
     bool m_unicornPhase = false;
-    bool m_awaitingReply = false;
     bool m_done = false;
 };

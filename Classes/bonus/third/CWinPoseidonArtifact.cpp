@@ -1,7 +1,6 @@
 #include "Classes/bonus/third/CWinPoseidonArtifact.h"
 
 #include "Classes/audio/CAudioManager.h"
-#include "Classes/bonus/CBonusSelector.h"
 #include "Classes/bonus/family/MiniGameKit.h"
 #include "Classes/bonus/third/CWinGoldChariot.h"
 #include "Classes/common/CGameCamera.h"
@@ -37,6 +36,8 @@ void CWinPoseidonArtifact::destroyInstance() {
     instance->release();
 }
 
+CWinPoseidonArtifact::CWinPoseidonArtifact() : CBonusBoard("Poseidon artifact", kPickCmd) {}
+
 void CWinPoseidonArtifact::setData(CMachine* machine) { m_machine = machine; }
 
 engine::ui::Button* CWinPoseidonArtifact::getChest(int tag) const {
@@ -45,15 +46,13 @@ engine::ui::Button* CWinPoseidonArtifact::getChest(int tag) const {
 
 void CWinPoseidonArtifact::enter() {
     CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_NONE);
+    startBoard();
     m_total = m_machine ? m_machine->getFreeGameTotalScore() : m_continueValue;
     initUI();
     m_blocker = CWinUnTouchLayer::create();
-    engine::EventBus::getInstance().observe(this, CBonusSelector::kPickFailedEvent, [this](engine::Ref* o) {
-        if (minigame::failedCommand(o) == kPickCmd) pickFailed();
-    });
     // Left in the chariot: it opens again over the board once the board is up.
     if (m_machine && m_machine->getIsRotateBottle()) {
-        setChestsTouchable(false);
+        setBoardTouchable(false);
         scheduleOnce([this](float) { goGoldChariot(); }, 0.f, kChariotKey);
     }
     executeEnterFinishCallFunc();
@@ -95,11 +94,10 @@ void CWinPoseidonArtifact::initUI() {
         }
         auto* chest = engine::ui::Button::create(closed);
         chest->setName("chest_" + std::to_string(tag));
-        chest->setTag(tag);
         chest->setScale(1.3f);
         chest->setPosition(engine::Vec2(x, y));
-        chest->addTouchEventListener([this](engine::Ref* s, Widget::TouchEventType t) { onClick(s, t); });
         m_chestPanel->addChild(chest);
+        addBoardItem(chest, tag);
         m_chests[static_cast<size_t>(tag)] = chest;
     }
     if (m_machine) {
@@ -107,8 +105,7 @@ void CWinPoseidonArtifact::initUI() {
         for (size_t i = 0; i < taken.size() && i < kChests; ++i) {
             if (taken[i] == 0) continue;
             engine::ui::Button* chest = m_chests[i];
-            chest->setVisible(false);
-            chest->setTouchEnabled(false);
+            takeBoardItem(static_cast<int>(i));
             if (taken[i] == kChariotMark)
                 minigame::putPicture(m_selectedPanel,
                                      minigame::thirdPath("/res/ui/machineThirdGameSelect/freeGame_5.png"),
@@ -117,15 +114,12 @@ void CWinPoseidonArtifact::initUI() {
     }
     if (m_chestPanel != m_root) m_chestPanel->setPositionX(-offset);
     if (m_selectedPanel != m_root && m_selectedPanel != m_chestPanel) m_selectedPanel->setPositionX(-offset);
-    m_scorePanel = CWinScorePanel::create();
-    m_scorePanel->setType(SCORE_PANEL_BG_T2);
     Widget* scoreAt = Helper::seekWidgetByName(m_root, "Panel_score");
-    (scoreAt ? scoreAt : m_root)->addChild(m_scorePanel);
-    m_scorePanel->setNumber(m_total);
+    m_scorePanel = addScorePanel(scoreAt ? scoreAt : m_root, engine::Vec2(), m_total);
 }
 
 void CWinPoseidonArtifact::exit() {
-    engine::EventBus::getInstance().unobserveAll(this);
+    stopBoard();
     unscheduleAllCallbacks();
     reset();
     removeAllChildren();
@@ -141,54 +135,36 @@ void CWinPoseidonArtifact::exit() {
 
 void CWinPoseidonArtifact::reset() {
     CFreeGame::reset();
+    resetBoard();
     m_machine = nullptr;
-    m_pickedTag = -1;
     m_lastKind = 0;
     m_total = 0;
-    m_awaitingReply = false;
-    m_over = false;
-    m_balance = nullptr;
-}
-
-void CWinPoseidonArtifact::setChestsTouchable(bool on) {
-    for (engine::ui::Button* chest : m_chests)
-        if (chest) chest->setTouchEnabled(on && chest->isVisible());
 }
 
 void CWinPoseidonArtifact::unblock() {
     if (m_blocker && m_blocker->getParent()) m_blocker->removeFromParent();
 }
 
-void CWinPoseidonArtifact::onClick(engine::Ref* sender, Widget::TouchEventType type) {
-    if (type != Widget::TouchEventType::ENDED || m_awaitingReply || m_over) return;
-    auto* chest = dynamic_cast<Widget*>(sender);
-    if (!chest || !getChest(chest->getTag())) return;
-    m_pickedTag = chest->getTag();
-    m_awaitingReply = true;
-    setChestsTouchable(false);
+void CWinPoseidonArtifact::sendPick(int tag) {
+    CBonusBoard::sendPick(tag);
     if (m_blocker && !m_blocker->getParent()) addChild(m_blocker.get(), 90);
-    minigame::sendPick(kPickCmd, m_pickedTag);
     CAudioManager::sharedPtr()->playMachineThirdButton();
 }
 
 void CWinPoseidonArtifact::parseMsg(char chest, char kind, int pickWin, int total) {
-    if (!isRunning() || !m_awaitingReply) {
-        engine::log("Poseidon artifact: reply 30 with no pick waiting, ignored");
-        return;
-    }
-    m_awaitingReply = false;
+    if (!acceptReply("reply 30")) return;
     int tag = static_cast<unsigned char>(chest);
-    if (!getChest(tag)) {
-        engine::log("Poseidon artifact: reply names chest %d, %d was picked", tag, m_pickedTag);
-        tag = m_pickedTag;
+    if (tag != getPickedTag()) {
+        engine::log("Poseidon artifact: reply names chest %d, %d was picked", tag, getPickedTag());
+        tag = getPickedTag();
     }
-    m_pickedTag = tag;
     m_lastKind = kind;
     m_total = total;
+    m_continueValue = total;
     engine::ui::Button* picked = getChest(tag);
+    if (!picked) return;
     const engine::Vec2 at = picked->getPosition();
-    picked->setVisible(false);
-    picked->setTouchEnabled(false);
+    takeBoardItem(tag);
     const std::string open = minigame::thirdPath("/res/anim/poseidonArtifact/baoxiangkai150609/baoxiang0609");
     CSpineAnimation* anim = CSpineAnimation::create(open + ".json", open + ".atlas", 0.47f);
     anim->setName("chest_opening");
@@ -199,7 +175,6 @@ void CWinPoseidonArtifact::parseMsg(char chest, char kind, int pickWin, int tota
     m_chestPanel->addChild(anim, 3);
 
     if (kind == KIND_END) {
-        m_over = true;
         if (Widget* god = Helper::seekWidgetByName(m_root, "Panel_god")) {
             const std::string shock = minigame::thirdPath("/res/anim/bosaidongjingya0609003/skeleton");
             CSpineAnimation* shocked = CSpineAnimation::create(shock + ".json", shock + ".atlas", 1.f);
@@ -215,7 +190,6 @@ void CWinPoseidonArtifact::parseMsg(char chest, char kind, int pickWin, int tota
             },
             1.f, "artifact_over_picture");
     } else if (kind == KIND_CHARIOT) {
-        m_over = true;   // until the chariot comes back
         CAudioManager::sharedPtr()->playMachineThirdShowIcon();
         scheduleOnce(
             [this, at](float) {
@@ -227,7 +201,7 @@ void CWinPoseidonArtifact::parseMsg(char chest, char kind, int pickWin, int tota
     } else {
         scheduleOnce(
             [this, at, pickWin](float) {
-                minigame::floatCoins(m_chestPanel, at, pickWin);
+                floatCoins(m_chestPanel, pickWin, at);
                 CAudioManager::sharedPtr()->playMachineThirdShowMoney();
             },
             1.f, "artifact_coins");
@@ -236,47 +210,32 @@ void CWinPoseidonArtifact::parseMsg(char chest, char kind, int pickWin, int tota
 
 void CWinPoseidonArtifact::chestOpened() {
     if (m_lastKind == KIND_END) {
-        minigame::showBalanceOnce(this, m_balance, BALANCE_MACHINE_THIRD, m_total);
+        showBalance(BALANCE_MACHINE_THIRD, m_total);
         return;
     }
     if (m_lastKind == KIND_CHARIOT) return;
     if (m_scorePanel) m_scorePanel->setNumber(m_total);
     unblock();
-    setChestsTouchable(true);
+    setBoardTouchable(true);
 }
 
 void CWinPoseidonArtifact::goGoldChariot() {
-    engine::Node* parent = getParent();
-    if (!parent) return;
-    CWinGoldChariot* chariot = CWinGoldChariot::getSharedPtr();
-    if (chariot->getParent()) chariot->removeFromParent();
-    chariot->setContinueData(0, this, &CWinPoseidonArtifact::addGameScore);
-    parent->addChild(chariot);
+    // The chariot counts from 0 and hands the whole bonus total back.
+    openSideBonus(this, CWinGoldChariot::getSharedPtr(), 0, &CWinPoseidonArtifact::addGameScore);
 }
 
 void CWinPoseidonArtifact::addGameScore(engine::Ref* value) {
-    if (!isRunning()) {
-        engine::log("Poseidon artifact: the chariot's total came back after the board left, ignored");
-        return;
-    }
-    auto* total = dynamic_cast<engine::Integer*>(value);
-    if (total) {
-        m_total = total->getValue();
-        m_continueValue = m_total;
-    }
+    int total = 0;
+    if (!continueValue(this, value, &total, "Poseidon artifact")) return;
+    m_total = total;
+    m_continueValue = total;
     if (m_scorePanel) m_scorePanel->setNumber(m_total);
-    m_over = false;
     m_lastKind = KIND_COINS;
     unblock();
-    setChestsTouchable(true);
-    CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_NONE);
+    setBoardTouchable(true);
 }
 
 void CWinPoseidonArtifact::pickFailed() {
-    if (!m_awaitingReply) return;
-    engine::log("Poseidon artifact: pick of chest %d not answered, pick again", m_pickedTag);
-    m_awaitingReply = false;
-    m_pickedTag = -1;
     unblock();
-    setChestsTouchable(true);
+    CBonusBoard::pickFailed();
 }

@@ -2,8 +2,8 @@
 // Poseidon's artifact: twenty chests shot open one at a time. The server
 // answers each with coins, the end, or the gold chariot, a side game whose
 // total comes back to this board.
+#include "Classes/bonus/CBonusBoard.h"
 #include "Classes/bonus/CFreeGame.h"
-#include "Classes/bonus/CFreeGameBalance.h"
 #include "Classes/net/CommandIds.h"
 #include "Classes/ui/CWinNode.h"
 #include "Classes/ui/CWinUnTouchLayer.h"
@@ -29,7 +29,7 @@ public:
     virtual void parseMsg(char chest, char kind, int pickWin, int total) = 0;
 };
 
-class CWinPoseidonArtifact : public CWinNode, public CFreeGame, public CWinPoseidonArtifactInterface {
+class CWinPoseidonArtifact : public CBonusBoard, public CFreeGame, public CWinPoseidonArtifactInterface {
 public:
     static constexpr short kPickCmd = cmd::out::PoseidonArtifact;
     static constexpr int kChests = 20;
@@ -48,27 +48,24 @@ public:
     // Re-entry from the machine's stored game: total, taken chests, and the
     // chariot when it was open.
     void setData(CMachine* machine);
-    void onClick(engine::Ref* sender, engine::ui::Widget::TouchEventType type);
     void parseMsg(char chest, char kind, int pickWin, int total) override;
     // The chariot's continue handler: its final total.
     void addGameScore(engine::Ref* value);
     void goGoldChariot();
 
     int getTotal() const { return m_total; }
-    bool isAwaitingReply() const { return m_awaitingReply; }
     bool isBlocked() const { return m_blocker && m_blocker->getParent(); }
     engine::ui::Widget* getRoot() const { return m_root; }
     engine::ui::Button* getChest(int tag) const;
     CWinScorePanel* getScorePanel() const { return m_scorePanel; }
-    CFreeGameBalance* getBalance() const { return m_balance.get(); }
 
 private:
-    CWinPoseidonArtifact() = default;
+    CWinPoseidonArtifact();
+    void sendPick(int tag) override;
+    void pickFailed() override;
     void initUI();
-    void setChestsTouchable(bool on);
     void unblock();
     void chestOpened();
-    void pickFailed();
 
     CMachine* m_machine = nullptr;
     engine::RefPtr<engine::ui::UILayer> m_touchGroup;
@@ -78,10 +75,6 @@ private:
     engine::RefPtr<CWinUnTouchLayer> m_blocker;
     std::array<engine::ui::Button*, kChests> m_chests{};
     CWinScorePanel* m_scorePanel = nullptr;
-    int m_pickedTag = -1;
     char m_lastKind = 0;
     int32_t m_total = 0;
-    bool m_awaitingReply = false;
-    bool m_over = false;
-    engine::RefPtr<CFreeGameBalance> m_balance;
 };
