@@ -185,6 +185,7 @@ void CWinPoseidonGameSelect::turnToAnotherGame() {
     if (game && game->fromSelector && parent) {
         if (engine::Node* window = game->fromSelector(m_nextGameCount)) {
             m_handedOver = true;
+            m_toGame = true;
             engine::RefPtr<CWinPoseidonGameSelect> keep(this);
             if (window->getParent()) window->removeFromParent();
             parent->addChild(window);
@@ -233,7 +234,9 @@ void CWinPoseidonGameSelect::exit() {
     m_boxPanel = nullptr;
     m_blocker = nullptr;
     for (auto& b : m_boxes) b = nullptr;
-    CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_MACHINE_THIRD);
+    const bool toGame = m_toGame;
+    m_toGame = false;
+    if (!toGame) CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_MACHINE_THIRD);
 }
 
 void CWinPoseidonGameSelect::reset() {

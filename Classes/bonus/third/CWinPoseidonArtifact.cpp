@@ -220,6 +220,8 @@ void CWinPoseidonArtifact::chestOpened() {
 }
 
 void CWinPoseidonArtifact::goGoldChariot() {
+    // The outcome has played: the chariot takes the touches, the board stays off.
+    unblock();
     // The chariot counts from 0 and hands the whole bonus total back.
     openSideBonus(this, CWinGoldChariot::getSharedPtr(), 0, &CWinPoseidonArtifact::addGameScore);
 }
