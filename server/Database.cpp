@@ -276,6 +276,13 @@ CREATE TABLE jackpot_ledger (
 );
 CREATE INDEX jackpot_ledger_pool ON jackpot_ledger(classic, level, id);
 )SQL"},
+    // The bonus mini-games: the state of the one behind a picked box (stored
+    // bytes, hex), and the selector boards and pick outcomes a test server forces.
+    {10, R"SQL(
+ALTER TABLE video_features ADD COLUMN mini TEXT NOT NULL DEFAULT '';
+ALTER TABLE forced_spins ADD COLUMN board TEXT NOT NULL DEFAULT '';
+ALTER TABLE forced_spins ADD COLUMN picks TEXT NOT NULL DEFAULT '';
+)SQL"},
 };
 
 std::string expand(const std::string& sql, Dialect d) {

@@ -33,7 +33,8 @@ void clearGames();
 
 // The pick requests of the bonus boards: when one gets no answer (reply
 // 400) the dispatch posts kPickFailedEvent with the command id, and the
-// board that sent it lets the player pick again.
+// board that sent it lets the player pick again; a refusal (307, 308)
+// posts it with 0, for whichever board waits.
 constexpr const char* kPickFailedEvent = "bonus_pick_failed_event";
 void registerPickCommand(short requestCmd);
 bool isPickCommand(short requestCmd);

@@ -1,6 +1,7 @@
 #include "Classes/bonus/CBonusBoard.h"
 
 #include "Classes/bonus/BonusGames.h"
+#include "Classes/common/CGameCamera.h"
 #include "Classes/common/CGameCommon.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
@@ -9,6 +10,10 @@
 #include "engine/base/EventBus.h"
 #include "engine/base/Log.h"
 #include "engine/base/Value.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/LayoutLoader.h"
+
+#include <cmath>
 
 #include <algorithm>
 
@@ -144,16 +149,48 @@ bool CBonusBoard::continueValue(const engine::Node* target, engine::Ref* value, 
     return true;
 }
 
+Widget* CBonusBoard::buildLayout(const char* file, const char* rootName) {
+    m_touchGroup = engine::ui::UILayer::create();
+    m_touchGroup->setTouchPriority(kTouchPriority);
+    addChild(m_touchGroup.get());
+    Widget* layout = engine::ui::LayoutLoader::getInstance().widgetFromFile(file);
+    if (!layout) {
+        engine::log("Bonus %s: layout %s could not be loaded", m_name.c_str(), file);
+        layout = engine::ui::Layout::create();
+    }
+    m_touchGroup->addWidget(layout);
+    m_root = engine::ui::Helper::seekWidgetByName(layout, rootName);
+    if (!m_root) {
+        engine::log("Bonus %s: no %s in %s", m_name.c_str(), rootName, file);
+        m_root = layout;
+    }
+    const float width = CGameCamera::sharedGameCamera()->getDesignWidth();
+    m_root->setPositionX(std::trunc((width - m_root->getContentSize().width) / 2.f));
+    return m_root;
+}
+
+Widget* CBonusBoard::seek(const char* name) const {
+    Widget* w = m_root ? engine::ui::Helper::seekWidgetByName(m_root, name) : nullptr;
+    if (!w) engine::log("Bonus %s: no widget %s", m_name.c_str(), name);
+    return w;
+}
+
 void CBonusBoard::startBoard() {
     engine::EventBus::getInstance().observe(this, bonusgames::kPickFailedEvent, [this](engine::Ref* o) {
         auto* cmd = dynamic_cast<engine::Integer*>(o);
-        if (m_waiting && cmd && cmd->getValue() == m_pickCmd) pickFailed();
+        // 0: a refusal (307, 308) that names no request.
+        if (m_waiting && cmd && (cmd->getValue() == m_pickCmd || cmd->getValue() == 0)) pickFailed();
     });
 }
 
 void CBonusBoard::stopBoard() {
     engine::EventBus::getInstance().unobserveAll(this);
+    unscheduleAllCallbacks();
+    unscheduleUpdate();
     m_items.clear();
+    removeAllChildren();
+    m_touchGroup = nullptr;
+    m_root = nullptr;
 }
 
 void CBonusBoard::resetBoard() {

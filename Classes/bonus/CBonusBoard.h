@@ -11,6 +11,7 @@
 #include "Classes/bonus/CFreeGameBalance.h"
 #include "Classes/ui/CWinNode.h"
 #include "engine/base/Ref.h"
+#include "engine/ui/UILayer.h"
 #include "engine/ui/Widget.h"
 
 #include <string>
@@ -61,6 +62,15 @@ public:
     // running scene; false (logged) otherwise.
     static bool continueValue(const engine::Node* target, engine::Ref* value, int* out, const char* who);
 
+    // The layout in a touch group added to this window, its root centred
+    // horizontally at (design width - root width) / 2; an empty panel
+    // (logged) when the file or the root is missing.
+    engine::ui::Widget* buildLayout(const char* file, const char* rootName);
+    engine::ui::UILayer* getTouchGroup() const { return m_touchGroup.get(); }
+    engine::ui::Widget* getRoot() const { return m_root; }
+    // A widget of the layout by name (logged when missing).
+    engine::ui::Widget* seek(const char* name) const;
+
     const std::string& getGameName() const { return m_name; }
     short getPickCmd() const { return m_pickCmd; }
 
@@ -91,19 +101,30 @@ private:
     std::string m_name;
     short m_pickCmd;
     std::vector<engine::ui::Widget*> m_items;
+    engine::RefPtr<engine::ui::UILayer> m_touchGroup;
+    engine::ui::Widget* m_root = nullptr;
     bool m_waiting = false;
     int m_pickedTag = -1;
     engine::RefPtr<CFreeGameBalance> m_balance;
 };
+
+// A singleton window taken off any parent it still has (leaving resets its
+// state), ready for its start data.
+template <class W>
+W* detachedBonus(W* window) {
+    if (window->getParent()) window->removeFromParent();
+    return window;
+}
 
 // Hand-over between chained windows: `to` starts from `value`, is added to
 // `from`'s parent, and `from` leaves once `to` has built its screen (its
 // enter() ends with executeEnterFinishCallFunc()).
 template <class To>
 bool handOverBonus(CBonusBoard* from, To* to, int value) {
+    // Taken off first: leaving resets its state.
+    if (to->getParent()) to->removeFromParent();
     to->setEnterFinish(from, &CBonusBoard::enterFinish);
     to->setContinueData(value);
-    if (to->getParent()) to->removeFromParent();
     engine::Node* parent = from->getParent();
     if (!parent) return false;
     parent->addChild(to);
@@ -115,8 +136,8 @@ bool handOverBonus(CBonusBoard* from, To* to, int value) {
 // leaves.
 template <class From, class Side>
 bool openSideBonus(From* from, Side* side, int value, void (From::*handler)(engine::Ref*)) {
-    side->setContinueData(value, from, handler);
     if (side->getParent()) side->removeFromParent();
+    side->setContinueData(value, from, handler);
     engine::Node* parent = from->getParent();
     if (!parent) return false;
     parent->addChild(side);

@@ -76,6 +76,7 @@ protected:
         BonusFixture::SetUp();
         board = new TestBoard();
         next = new TestBoard();
+        bonusgames::clearGames();
         bonusgames::registerGame(0, 1, {[this](int count) {
                                             fromSelectorCount = count;
                                             return static_cast<engine::Node*>(board.get());

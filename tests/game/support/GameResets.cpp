@@ -9,7 +9,13 @@
 #include "Classes/app/GameSetting.h"
 #include "Classes/audio/CAudioManager.h"
 #include "Classes/bonus/BonusGames.h"
+#include "Classes/bonus/CWinBanShee.h"
+#include "Classes/bonus/CWinCaptainDrinkGame.h"
 #include "Classes/bonus/CWinFireBox.h"
+#include "Classes/bonus/CWinNavyAttackPirate.h"
+#include "Classes/bonus/CWinOctopusAttackGame.h"
+#include "Classes/bonus/CWinRotateBottle.h"
+#include "Classes/bonus/CWinWild.h"
 #include "Classes/bonus/CWinGameble.h"
 #include "Classes/bonus/CWinOpeningBox.h"
 #include "Classes/bonus/CWinPoseidonGameSelect.h"
@@ -81,6 +87,13 @@ TM_SINGLETON_RESET(Game, CWinAdPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinJackpotWin::destroyInstance);
 TM_SINGLETON_RESET(Game, BigWinPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinFireBox::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinRotateBottle::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinCaptainDrinkGame::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinNavyAttackPirate::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinOctopusAttackGame::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinBanShee::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinWild::destroyInstance);
+TM_SINGLETON_RESET(Game, [] { CWinBanShee::lookPicker() = [] { return 0; }; });
 TM_SINGLETON_RESET(Game, CWinGameble::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMermaidBox::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinOdysseusBox::destroyInstance);
