@@ -60,7 +60,8 @@ void CWinGiantSheep::enter() {
         const std::string giant = "machine_four/res/anim/juren0610001/skeleton";
         CSpineAnimation* figure = CSpineAnimation::create(giant + ".json", giant + ".atlas", 1.f);
         figure->setName("sheep_giant");
-        figure->setPosition(1050.f, 250.f);
+        // The eaten sheep fly to (700, 450): the giant's mouth.
+        figure->setPosition(700.f, 420.f);
         figure->setAnimation("animation", true);
         anim->addChild(figure);
     }

@@ -62,7 +62,7 @@ void CWinOdysseusSweetWine::enter() {
         const std::string hero = kHero;
         CSpineAnimation* figure = CSpineAnimation::create(hero + ".json", hero + ".atlas", 1.f);
         figure->setName("sweet_wine_hero");
-        figure->setPosition(1150.f, 430.f);
+        figure->setPosition(1100.f, 330.f);
         figure->setAnimation("animation", true);
         anim->addChild(figure);
         m_hero = figure;

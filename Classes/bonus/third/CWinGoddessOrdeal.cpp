@@ -154,9 +154,13 @@ void CWinGoddessOrdeal::markSpent(int tag, const char* picture) {
     engine::ui::Button* b = getButton(tag);
     if (!b || m_spent[static_cast<size_t>(tag)]) return;
     takeBoardItem(tag);
-    engine::Node* face = minigame::putPicture(b->getParent(), minigame::thirdPath(picture), b->getPosition(),
-                                              b->getLocalZOrder());
+    // The spent face takes the button's room (its own size when the picture is there).
+    auto* face = engine::ui::ImageView::create();
+    face->setContentSize(b->getContentSize());
+    face->loadTexture(minigame::thirdPath(picture));
+    face->setPosition(b->getPosition());
     face->setName("spent_" + std::to_string(tag));
+    b->getParent()->addChild(face, b->getLocalZOrder());
     m_spent[static_cast<size_t>(tag)] = face;
 }
 

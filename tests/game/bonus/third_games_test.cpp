@@ -98,9 +98,11 @@ bool hasChildNamed(engine::Node* n, const std::string& name) {
 // A picture whose file ends with suffix somewhere below n.
 bool showsPicture(engine::Node* n, const std::string& suffix) {
     if (!n) return false;
-    if (auto* s = dynamic_cast<engine::Sprite*>(n)) {
-        const std::string f = s->getFileName();
-        if (s->isVisible() && f.size() >= suffix.size() && f.compare(f.size() - suffix.size(), suffix.size(), suffix) == 0)
+    std::string f;
+    if (auto* s = dynamic_cast<engine::Sprite*>(n)) f = s->getFileName();
+    if (auto* v = dynamic_cast<engine::ui::ImageView*>(n)) f = v->getTextureFile();
+    if (!f.empty()) {
+        if (n->isVisible() && f.size() >= suffix.size() && f.compare(f.size() - suffix.size(), suffix.size(), suffix) == 0)
             return true;
     }
     for (engine::Node* c : n->getChildren())
