@@ -17,7 +17,7 @@ class CWinScorePanel;
 class CWinOdysseusSweetWine : public CBonusBoard {
 public:
     static constexpr short kPickCmd = cmd::out::SweetWine;
-    static constexpr int kCups = 12;
+    static constexpr int kCups = 20;
     static constexpr float kEndDelay = 2.0f;
     static constexpr const char* kLayout = "machine_four/res/ui/odysseus_sweet_wine.csb";
 
