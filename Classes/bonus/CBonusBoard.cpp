@@ -5,6 +5,8 @@
 #include "Classes/common/CGameCommon.h"
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/ui/CWinDesktop.h"
+#include "Classes/ui/menu/CWinMenuBottom.h"
 #include "Classes/ui/menu/CWinScorePanel.h"
 #include "engine/action/Actions.h"
 #include "engine/base/EventBus.h"
@@ -24,6 +26,15 @@ bool visibleThrough(const engine::Node* n) {
     for (; n; n = n->getParent())
         if (!n->isVisible()) return false;
     return true;
+}
+// Boards on show: the machine's bottom bar (drawn above the game layer)
+// stays hidden while there is one, so that the board's lower rows show.
+int s_boardsOnShow = 0;
+void showBottomBar(bool on) {
+    engine::Node* menus = CWinDesktop::sharedWinDesktop()->getMenuLayer();
+    if (!menus) return;
+    for (engine::Node* n : menus->getChildren())
+        if (dynamic_cast<CWinMenuBottom*>(n)) n->setVisible(on);
 }
 }  // namespace
 
@@ -176,6 +187,10 @@ Widget* CBonusBoard::seek(const char* name) const {
 }
 
 void CBonusBoard::startBoard() {
+    if (!m_counted) {
+        m_counted = true;
+        if (s_boardsOnShow++ == 0) showBottomBar(false);
+    }
     engine::EventBus::getInstance().observe(this, bonusgames::kPickFailedEvent, [this](engine::Ref* o) {
         auto* cmd = dynamic_cast<engine::Integer*>(o);
         // 0: a refusal (307, 308) that names no request.
@@ -184,6 +199,10 @@ void CBonusBoard::startBoard() {
 }
 
 void CBonusBoard::stopBoard() {
+    if (m_counted) {
+        m_counted = false;
+        if (--s_boardsOnShow == 0) showBottomBar(true);
+    }
     engine::EventBus::getInstance().unobserveAll(this);
     unscheduleAllCallbacks();
     unscheduleUpdate();

@@ -92,7 +92,8 @@ protected:
         m_pickedTag = tag;
     }
 
-    // Calls from enter() and exit() / reset() of the derived window.
+    // Calls from enter() and exit() / reset() of the derived window; while
+    // any board is on show the machine's bottom bar is hidden.
     void startBoard();
     void stopBoard();
     void resetBoard();
@@ -103,6 +104,7 @@ private:
     std::vector<engine::ui::Widget*> m_items;
     engine::RefPtr<engine::ui::UILayer> m_touchGroup;
     engine::ui::Widget* m_root = nullptr;
+    bool m_counted = false;   // counted among the boards on show
     bool m_waiting = false;
     int m_pickedTag = -1;
     engine::RefPtr<CFreeGameBalance> m_balance;

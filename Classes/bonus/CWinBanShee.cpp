@@ -94,12 +94,14 @@ void CWinBanShee::receiveMessage(char door, char kind, int pickWin, char picksLe
     if (m_countDown) m_countDown->setNumber(picksLeft > 0 ? picksLeft : 0);
     Widget* d = getDoor(door);
     CAudioManager::sharedPtr()->playMachineFirstSirenOpenDoor();
-    const engine::Size size = d ? d->getContentSize() : engine::Size(0.f, 0.f);
-    const engine::Vec2 mid(size.width / 2.f, size.height / 2.f);
-    auto add = [d](engine::Node* n, int z) {
-        if (d) {
+    // What the door shows goes over every door, at the door.
+    Widget* root = getRoot();
+    const engine::Vec2 mid = d && root ? root->convertToNodeSpace(engine::ui::Helper::worldCenter(d))
+                                       : engine::Vec2(700.f, 390.f);
+    auto add = [root](engine::Node* n, int z) {
+        if (root) {
             n->setName("door_outcome");
-            d->addChild(n, z);
+            root->addChild(n, 10 + z);
         }
     };
     engine::Armature* open = engine::Armature::create("zhimakaimen");
@@ -127,7 +129,7 @@ void CWinBanShee::receiveMessage(char door, char kind, int pickWin, char picksLe
         engine::Sprite* girl = engine::Sprite::create("ui/banshee/girl_" + std::to_string(m_lastLook) + ".png");
         girl->setPosition(mid);
         add(girl, 2);
-        floatCoins(d, pickWin, engine::Vec2(mid.x, mid.y + 60.f));
+        floatCoins(root, pickWin, engine::Vec2(mid.x, mid.y + 60.f));
         // The server's total is the whole bonus total.
         if (total != m_continueValue + pickWin)
             engine::log("Bonus banshee: total %d, shown %d + %d", total, m_continueValue, pickWin);
@@ -141,15 +143,15 @@ void CWinBanShee::receiveMessage(char door, char kind, int pickWin, char picksLe
 }
 
 void CWinBanShee::doorShut(int door) {
+    Widget* root = getRoot();
     Widget* d = getDoor(door);
-    if (d) {
-        while (engine::Node* n = d->getChildByName("door_outcome")) n->removeFromParent();
-        const engine::Size size = d->getContentSize();
+    if (root) {
+        while (engine::Node* n = root->getChildByName("door_outcome")) n->removeFromParent();
         engine::Armature* shut = engine::Armature::create("zhimaguanmen");
-        shut->setPosition(size.width / 2.f, size.height / 2.f);
+        if (d) shut->setPosition(root->convertToNodeSpace(engine::ui::Helper::worldCenter(d)));
         shut->getAnimation()->playWithIndex(0);
         shut->runAction(engine::Sequence::create(engine::DelayTime::create(kDoorShutTime), engine::RemoveSelf::create()));
-        d->addChild(shut, 1);
+        root->addChild(shut, 11);
     }
     if (m_lastKind == kEndKind) {
         scheduleOnce([this](float) { showBalance(BALANCE_MACHINE_FIRST, m_total); }, 0.6f, kNextKey);

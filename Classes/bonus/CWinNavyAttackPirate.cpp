@@ -140,8 +140,8 @@ void CWinNavyAttackPirate::startFemaleWave() {
         if (!p->getChildByName("female")) {
             engine::Armature* female = engine::Armature::create("nvdaodi0408001");
             female->setName("female");
-            const engine::Size size = p->getContentSize();
-            female->setPosition(size.width / 2.f, size.height / 2.f);
+            // A picture widget places its children from its anchor point.
+            female->setPosition(0.f, 0.f);
             female->getAnimation()->playWithIndex(0);
             p->addChild(female);
         }

@@ -139,8 +139,8 @@ void CWinRotateBottle::update(float) {
         m_highlight->removeFromParent();
         m_cursor = static_cast<uint8_t>(m_cursor + 1 > 4 ? 1 : m_cursor + 1);
         if (Widget* bottle = seek(("Image_select_" + std::to_string(m_cursor)).c_str())) {
-            const engine::Size size = bottle->getContentSize();
-            m_highlight->setPosition(size.width / 2.f, size.height / 2.f);
+            // On the bottle: a picture widget places children from its anchor point.
+            m_highlight->setPosition(0.f, 0.f);
             bottle->addChild(m_highlight.get(), 5);
         }
         if (m_frameCounter > 130 && m_cursor == m_stopIndex) {
