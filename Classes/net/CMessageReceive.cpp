@@ -21,9 +21,11 @@
 #include "Classes/net/CommandIds.h"
 #include "Classes/platform/JavaBridges.h"
 #include "Classes/slots/BigWinPanel.h"
+#include "Classes/slots/classic/CWinJackpotWinner.h"
 #include "Classes/ui/CWinAlertPanel.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/CWinLoadingPanel.h"
+#include "Classes/ui/panels/CWinHallowmasActivityPanel.h"
 #include "engine/base/EventBus.h"
 #include "engine/base/Log.h"
 #include "engine/base/Value.h"
@@ -296,6 +298,13 @@ CMessageReceive::CMessageReceive() {
     m_rows[cmd::in::ClassicSelected] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSelectClassicMessage(m); };
     m_rows[cmd::in::LobbyJackpots] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseJackpotLobby(m); };
     m_rows[cmd::in::ClassicJackpots] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseJackpotClassic(m); };
+    m_rows[cmd::in::JackpotWinner] = [](CMessage* m) { CWinJackpotWinner::getSharedPtr()->parseMessage(m); };
+    m_rows[cmd::in::SeasonalCount] = [](CMessage* m) {
+        const int pumpkins = m->getInt();
+        if (m->isOverrun()) return;
+        CPlayer::sharedPlayer()->setPumpkinNum(pumpkins);
+        CWinHallowmasActivityPanel::getSharedPtr()->updateNum(pumpkins);
+    };
     m_rows[cmd::in::VideoSpin] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSpinMessage(m); };
     m_rows[cmd::in::ClassicSpin] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSpinClassicMessage(m); };
     m_rows[cmd::in::MailList] = [](CMessage* m) { CMailManager::sharedPtr()->parseList(m); };

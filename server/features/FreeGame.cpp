@@ -136,7 +136,7 @@ std::vector<Bytes> forceOutcomes(Store& store, const Bytes& payload, int64_t pla
   f.bigWin = r.getBool();
   if (!r.ok()) throw Refuse{cmd::Refusal, "bad request: forced outcome fields"};
   for (uint8_t c : f.cells)
-    if (c > slot::kBonusIcon) throw Refuse{cmd::Refusal, "bad request: forced icon " + std::to_string(c)};
+    if (c >= slot::kIconCount) throw Refuse{cmd::Refusal, "bad request: forced icon " + std::to_string(c)};
   // Tests may add the next selector's board and the mini-game picks' outcomes
   // (the client's own panel sends neither).
   if (r.remaining() > 0) {

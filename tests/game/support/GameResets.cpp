@@ -56,6 +56,8 @@
 #include "Classes/ui/panels/CWinAdPanel.h"
 #include "Classes/ui/panels/CWinAnnouncementPanel.h"
 #include "Classes/ui/panels/CWinJackpotWin.h"
+#include "Classes/ui/panels/CWinHallowmasActivityPanel.h"
+#include "Classes/slots/classic/CWinJackpotWinner.h"
 #include "Classes/ui/topmenu/CWinMenuTop.h"
 #include "tests/support/SingletonReset.h"
 
@@ -85,6 +87,8 @@ TM_SINGLETON_RESET(Game, CWinLoadingPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinAnnouncementPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinAdPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinJackpotWin::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinJackpotWinner::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinHallowmasActivityPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, BigWinPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinFireBox::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinRotateBottle::destroyInstance);
