@@ -6,7 +6,6 @@
 #include "Classes/ui/menu/CWinMeter.h"
 #include "Classes/ui/menu/CWinScorePanel.h"
 #include "engine/action/Actions.h"
-#include "engine/base/EventBus.h"
 #include "engine/base/Log.h"
 
 using engine::ui::Helper;

@@ -5,7 +5,6 @@
 #include "Classes/machine/CMachine.h"
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/ui/menu/CWinScorePanel.h"
-#include "engine/base/EventBus.h"
 #include "engine/base/Log.h"
 
 using engine::ui::Helper;

@@ -4,7 +4,6 @@
 #include "Classes/bonus/family/MiniGameKit.h"
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/ui/menu/CWinScorePanel.h"
-#include "engine/base/EventBus.h"
 #include "engine/base/Log.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/Text.h"

@@ -7,7 +7,6 @@
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/ui/menu/CWinScorePanel.h"
 #include "engine/action/Actions.h"
-#include "engine/base/EventBus.h"
 #include "engine/base/Log.h"
 #include "engine/media/Sprite.h"
 #include "engine/ui/Controls.h"

@@ -7,7 +7,6 @@
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/ui/menu/CWinMeter.h"
 #include "Classes/ui/menu/CWinScorePanel.h"
-#include "engine/base/EventBus.h"
 #include "engine/base/Log.h"
 
 using engine::ui::Helper;

@@ -7,7 +7,6 @@
 #include "Classes/machine/CMachine.h"
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/ui/menu/CWinScorePanel.h"
-#include "engine/base/EventBus.h"
 #include "engine/base/Log.h"
 #include "engine/base/Value.h"
 #include "engine/ui/Controls.h"

@@ -304,6 +304,24 @@ TEST_F(ThirdGames, TheOliveEndsOnItsOverPictureOrOnItsLastCoins) {
     EXPECT_EQ(olive->getBalance()->getTotal(), 150);
 }
 
+// The machine entered with the crown unfinished: the screen adds the crown
+// beside itself with its stored total and picks, not the selector.
+TEST_F(ThirdGames, EnteringTheMachineWithTheCrownUnfinishedOpensTheCrown) {
+    machineList({Entry{}, Entry{}, Entry{true, 2, [](CMessage& m) {
+                     m.setInt(640);
+                     m.setChar(3);
+                 }}});
+    ASSERT_NE(open(2), nullptr);
+    CWinGiantCrown* crown = CWinGiantCrown::getSharedPtr();
+    ASSERT_TRUE(driver->stepUntil([crown] { return crown->isRunning(); }, 30));
+    EXPECT_EQ(crown->getParent(), screen->getParent());
+    EXPECT_FALSE(CWinPoseidonGameSelect::getSharedPtr()->isRunning());
+    EXPECT_EQ(crown->getPicksLeft(), 3);
+    EXPECT_EQ(crown->getMeter()->getChildren().size(), 3u);
+    EXPECT_EQ(crown->getScorePanel()->getTarget(), 640);
+    EXPECT_EQ(bonusPickableItems(screen->getParent()).size(), 12u);
+}
+
 class Ordeal : public ThirdGames {
 protected:
     CWinGoddessOrdeal* show(int total, std::vector<uint8_t> selected = {}) {
