@@ -9,6 +9,7 @@
 #include "Classes/bonus/four/CWinOdysseusSweetWine.h"
 #include "Classes/bonus/four/CWinScoullarBattle.h"
 #include "Classes/ui/menu/CWinMeter.h"
+#include "Classes/ui/topmenu/CWinMenuTop.h"
 #include "Classes/ui/menu/CWinScorePanel.h"
 #include "engine/media/Sprite.h"
 #include "engine/ui/Controls.h"
@@ -98,6 +99,8 @@ TEST_F(FourGames, ABattleFrom66ShowsBothBarsFullAndEndsOnTheServersFlag) {
                   ->getString(),
               "6");
     EXPECT_EQ(CAudioManager::sharedPtr()->getAudioScreenType(), AUDIO_SCREEN_NONE);
+    ASSERT_TRUE(CWinMenuTop::hooks().bonusGameOnScreen);
+    EXPECT_TRUE(CWinMenuTop::hooks().bonusGameOnScreen()) << "no way to the lobby mid-game";
     // The enemy's marker cycles while the player chooses.
     const int marker = battle->getMarker();
     driver->stepSeconds(0.35f);
@@ -134,6 +137,7 @@ TEST_F(FourGames, ABattleFrom66ShowsBothBarsFullAndEndsOnTheServersFlag) {
     const size_t before = count(201);
     ASSERT_TRUE(driver->stepUntil([&] { return balanceEvents == 1; }, 300));
     EXPECT_FALSE(battle->isRunning());
+    EXPECT_FALSE(CWinMenuTop::hooks().bonusGameOnScreen());
     EXPECT_EQ(count(201), before + 1);
     EXPECT_EQ(CAudioManager::sharedPtr()->getAudioScreenType(), AUDIO_SCREEN_MACHINE_FOUR);
 }
