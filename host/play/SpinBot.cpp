@@ -2,9 +2,8 @@
 
 #include "Classes/bonus/BonusPickable.h"
 #include "Classes/bonus/CBonusBoard.h"
-#include "Classes/bonus/CBonusSelector.h"
+#include "Classes/bonus/BonusFrame.h"
 #include "Classes/bonus/CFreeGameBalance.h"
-#include "Classes/bonus/CWinPoseidonGameSelect.h"
 #include "Classes/data/CPlayer.h"
 #include "Classes/machine/CMachine.h"
 #include "Classes/net/CMessage.h"
@@ -277,9 +276,7 @@ bool SpinBot::answerWindows(bool bonusWindows) {
         m_lastWindow = window;
         const bool bonus = window->getParent() == desk->getGameLayer();
         CMachine* machine = s ? s->getMachine() : nullptr;
-        // The third machine's selector waits for the server but is a selector too.
-        const bool selector = dynamic_cast<CBonusSelector*>(window) || dynamic_cast<CWinPoseidonGameSelect*>(window);
-        if (bonus && selector && machine && machine->getIsFreeGame()) {
+        if (bonus && window == bonusSelectorFor(m_machine) && machine && machine->getIsFreeGame()) {
             m_print("feature selector machine " + std::to_string(m_machine));
             leaveAt("selector");
             if (m_done) return true;
