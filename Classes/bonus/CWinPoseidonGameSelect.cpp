@@ -205,13 +205,13 @@ void CWinPoseidonGameSelect::turnToAnotherGame() {
 
 std::vector<CBonusPickable::Item> CWinPoseidonGameSelect::getPickableItems() const {
     std::vector<Item> items;
-    if (!isRunning() || m_awaitingReply || m_answered) return items;
+    if (!isRunning() || m_awaitingReply || m_answered || isBlocked()) return items;
     for (int tag = 0; tag < 4; ++tag) {
         engine::ui::Button* box = m_boxes[tag];
         if (!box || !box->isTouchEnabled() || !box->isEnabled()) continue;
         bool shown = true;
         for (const engine::Node* n = box; n; n = n->getParent()) shown = shown && n->isVisible();
-        if (shown) items.push_back({box, tag, Helper::worldCenter(box)});
+        if (shown) items.push_back({box, tag, engine::ui::Helper::worldCenter(box)});
     }
     return items;
 }

@@ -55,6 +55,8 @@ public:
     void chestBoxAnimFinish(engine::Node* node);
     void turnToAnotherGame();
     void reset();
+    // The boxes a tap would pick (none once one is picked).
+    std::vector<Item> getPickableItems() const override;
 
     uint8_t getPickedBox() const { return m_pickedBox; }
     uint8_t getBonusKind() const { return m_bonusKind; }
@@ -64,8 +66,6 @@ public:
     engine::ui::Widget* getRoot() const { return m_root; }
     engine::ui::Button* getBox(int tag) const;
     CFreeGameBalance* getBalance() const { return m_balance.get(); }
-    // The four boxes until one is picked.
-    std::vector<Item> getPickableItems() const override;
 
 private:
     CWinPoseidonGameSelect() = default;

@@ -272,8 +272,11 @@ bool SpinBot::answerWindows(bool bonusWindows) {
         m_lastWindow = nullptr;
         return false;
     }
+    // A window that stays a while is pictured once it has settled.
+    if (window == m_lastWindow && ++m_windowFrames == kSettledShotFrames) host::captureScreen("settled-" + windowName(window));
     if (window != m_lastWindow) {
         m_lastWindow = window;
+        m_windowFrames = 0;
         const bool bonus = window->getParent() == desk->getGameLayer();
         CMachine* machine = s ? s->getMachine() : nullptr;
         if (bonus && window == bonusSelectorFor(m_machine) && machine && machine->getIsFreeGame()) {

@@ -37,7 +37,8 @@ public:
     static constexpr int kEnterTimeoutFrames = 30 * 120;     // the machine opens (downloads included)
 
     static constexpr int kRetapFrames = 30 * 10;
-    static constexpr int kBusyShotFrames = 30 * 6;          // a board busy this long is pictured once             // a window still up 10 s after its tap
+    static constexpr int kBusyShotFrames = 30 * 6;          // a board busy this long is pictured once
+    static constexpr int kSettledShotFrames = 45;            // a window up this long is pictured once             // a window still up 10 s after its tap
     static constexpr int kFeatureTimeoutFrames = 30 * 240;   // a whole bonus (selector, free spins, balance)
 
     SpinBot(int machine, int spins, Print print, Tap tap);
@@ -120,6 +121,7 @@ private:
     bool m_sawFreeSpins = false;
     bool m_sawBigWin = false;
     engine::Node* m_lastWindow = nullptr;
+    int m_windowFrames = 0;                   // frames the window on show has been up
     engine::Node* m_pickWindow = nullptr;     // compared only, never followed
     int m_pickWait = 0;                       // frames the board on show offered nothing
     int m_bonusPicks = 0;                     // taps on bonus boards (selectors included)

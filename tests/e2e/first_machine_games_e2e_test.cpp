@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -54,6 +55,8 @@ std::vector<Case> allCases() {
         for (const Game& g : games()) v.push_back({b, g});
     return v;
 }
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.backend << "_" << c.game.name; }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     return info.param.backend + "_" + info.param.game.name;
@@ -151,8 +154,8 @@ TEST_P(FirstMachineGamesE2E, ReachedFromASpinPlayedByTapsAndClosedOnItsBalance) 
     expectLedgerExplains(readSummary(out), out);
 }
 
-// The captain's board (its taken cannons) and the octopus's (its picks
-// left) stored by the server and rebuilt by the client.
+// The captain's board (its taken cannons, its wheel still to spin) and the
+// octopus's (its picks left) stored by the server and rebuilt by the client.
 class FirstMachineGamesResumeE2E : public FirstMachineGamesE2E {};
 
 std::vector<Case> resumeCases() {
@@ -160,6 +163,8 @@ std::vector<Case> resumeCases() {
     for (const std::string& b : gstest::backends()) {
         v.push_back({b, {"Captain", 1, "0,0,0,1", {"CWinCaptainDrinkGame"}, {"send 14"}}});
         v.push_back({b, {"Octopus", 2, "0,0,0,0,0", {"CWinOctopusAttackGame"}, {"send 17"}}});
+        // Quits with the bottle wheel up, before its spin: it opens again first.
+        v.push_back({b, {"CaptainAtTheWheel", 1, "2,35,1", {"CWinRotateBottle"}, {"send 15"}}});
     }
     return v;
 }
@@ -189,6 +194,7 @@ TEST_P(FirstMachineGamesResumeE2E, AClientThatQuitsMidGameFindsItAgainAndPlaysIt
                                                                            << second;
     ASSERT_FALSE(boardsSeen(resumed).empty()) << second;
     EXPECT_EQ(boardsSeen(resumed).front(), g.boards.front()) << second;
+    for (const std::string& r : g.requests) EXPECT_NE(resumed.find(r + " "), std::string::npos) << r << "\n" << second;
     expectBackOnTheMachine(resumed);
     const Summary s = readSummary(second);
     EXPECT_EQ(s.player, readSummary(first).player) << "the same guest each time";
