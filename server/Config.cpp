@@ -67,6 +67,7 @@ const Setting kSettings[] = {
     {"db-pool", "N", "PostgreSQL connections (default 8; SQLite always uses one writer)"},
     {"log-level", "LEVEL", "debug, info, warn or error (default info)"},
     {"ledger-check", "MODE", "balance check at start: checkpoint (the ledger rows since the last clean stop) or full"},
+    {"activities", "FILE", "the timed activities the lobby shows, one per line (default none; server/README.md)"},
 };
 
 bool parseInt(const std::string& s, int64_t lo, int64_t hi, int64_t& out) {
@@ -144,6 +145,9 @@ std::string apply(Config& c, const std::string& key, const std::string& value, b
   } else if (key == "ledger-check") {
     if (value != "checkpoint" && value != "full") return "--ledger-check: expected checkpoint or full";
     c.fullLedgerCheck = value == "full";
+  } else if (key == "activities") {
+    c.activitiesFile = value;
+    if (std::string e = loadActivities(value, c.activities); !e.empty()) return "--activities: " + e;
   } else if (key == "log-level") {
     if (value != "debug" && value != "info" && value != "warn" && value != "error")
       return "--log-level: expected debug, info, warn or error";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "server/Activities.h"
 #include "server/ClientAddress.h"
 
 namespace gameserver {
@@ -36,6 +37,8 @@ struct Config {
   int sessionsPerPlayer = 5;    // live sessions kept per player
   std::string logLevel = "info";
   bool fullLedgerCheck = false;  // start: every ledger row instead of those since the checkpoint
+  std::string activitiesFile;    // the operator's activity list; empty: none run
+  std::vector<ActivityDef> activities;  // read from activitiesFile at start
 
   // Base address handed to clients, without a trailing slash.
   std::string effectivePublicUrl(int boundPort) const;
