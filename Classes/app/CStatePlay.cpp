@@ -14,6 +14,7 @@
 #include "Classes/ui/mail/CWinMailPanel.h"
 #include "Classes/ui/panels/PanelRegistration.h"
 #include "Classes/ui/topmenu/CWinMenuTop.h"
+#include "Classes/ui/vip/CWinVipPanel.h"
 
 namespace {
 CStatePlay* s_instance = nullptr;
@@ -43,6 +44,7 @@ void CStatePlay::enter() {
     registerSmallPanels();
     registerLevelUpPanels();
     registerMail();
+    registerVip();
     CWinMenuTop::registerMenuTop();
     registerBonusFrame();
     BigWinPanel::registerPanel();

@@ -122,7 +122,9 @@ void CPlayer::parseDailyBonus(CMessage* m) {
 
 void CPlayer::update(float dt) {
     m_collectElapsed += dt;
-    m_activityDataTime += dt;
+    m_activityElapsed += dt;
+    for (ActivityData& a : m_activityList)
+        if (a.getRunning()) a.setElapsed(a.getElapsed() + dt);
 }
 
 int CPlayer::getCollectBonusTime() {

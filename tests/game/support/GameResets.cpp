@@ -17,6 +17,7 @@
 #include "Classes/common/CGameCommon.h"
 #include "Classes/data/CMailManager.h"
 #include "Classes/data/CPlayer.h"
+#include "Classes/data/CVip.h"
 #include "Classes/machine/CMachineManager.h"
 #include "Classes/machine/show/CMachineShow.h"
 #include "Classes/net/CHttpManager.h"
@@ -43,6 +44,7 @@
 #include "Classes/ui/panels/CWinAnnouncementPanel.h"
 #include "Classes/ui/panels/CWinJackpotWin.h"
 #include "Classes/ui/topmenu/CWinMenuTop.h"
+#include "Classes/ui/vip/CWinVipPanel.h"
 #include "tests/support/SingletonReset.h"
 
 namespace {
@@ -85,6 +87,8 @@ TM_SINGLETON_RESET(Game, CWinClassicThird::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinSlotNinja::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinSlotEgypt::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMailPanel::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinVipPanel::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinVipLevelUpPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineFirst::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineSecond::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineThird::destroyInstance);
@@ -104,6 +108,7 @@ TM_SINGLETON_RESET(Game, CMessageReceive::destroyInstance);
 TM_SINGLETON_RESET(Game, CMessageSend::destroyInstance);
 TM_SINGLETON_RESET(Game, CMachineManager::destroyInstance);
 TM_SINGLETON_RESET(Game, CMailManager::destroyInstance);
+TM_SINGLETON_RESET(Game, CVip::destroyInstance);
 TM_SINGLETON_RESET(Game, CPlayer::destroyInstance);
 TM_SINGLETON_RESET(Game, ImageNotificationCenter::destroyInstance);
 TM_SINGLETON_RESET(Game, CGameResourceManager::destroyInstance);
