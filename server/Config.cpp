@@ -60,11 +60,12 @@ const Setting kSettings[] = {
     {"start-gems", "N", "gems granted to a new player (default 10)"},
     {"start-level", "N", "level of a new player, with the machines and bets it opens (default 1)"},
     {"http-timeout", "SEC", "request time-out handed to the client at login (default 30)"},
-    {"threads", "N", "request worker threads (default 0: the database pool size, 2 on SQLite)"},
+    {"threads", "N", "request worker threads (default 0: the database pool size; 32 on SQLite, whose requests wait for a group commit)"},
     {"max-connections", "N", "open connections; at the bound the longest waiting one is closed (default 4096)"},
     {"password-threads", "N", "threads for password hashing, 64 MiB each (default 1)"},
     {"sessions-per-player", "N", "live sessions kept per player; a new login past it ends the oldest (default 5)"},
     {"db-pool", "N", "PostgreSQL connections (default 8; SQLite always uses one writer)"},
+    {"group-commit", "N", "SQLite: requests of different players committed in one transaction, at most N (default 32; 1: each alone)"},
     {"log-level", "LEVEL", "debug, info, warn or error (default info)"},
     {"ledger-check", "MODE", "balance check at start: checkpoint (the ledger rows since the last clean stop) or full"},
     {"activities", "FILE", "the timed activities the lobby shows, one per line (default none; server/README.md)"},
@@ -142,6 +143,9 @@ std::string apply(Config& c, const std::string& key, const std::string& value, b
   } else if (key == "db-pool") {
     if (!parseInt(value, 1, 256, n)) return "--db-pool: expected 1..256";
     c.dbPool = static_cast<int>(n);
+  } else if (key == "group-commit") {
+    if (!parseInt(value, 1, 1024, n)) return "--group-commit: expected 1..1024";
+    c.groupCommit = static_cast<int>(n);
   } else if (key == "ledger-check") {
     if (value != "checkpoint" && value != "full") return "--ledger-check: expected checkpoint or full";
     c.fullLedgerCheck = value == "full";

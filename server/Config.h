@@ -30,6 +30,7 @@ struct Config {
   int httpTimeoutSeconds = 30;  // handed to the client in the login answer
   int threads = 0;  // request workers; 0: sized to the database
   int dbPool = 8;
+  int groupCommit = 32;  // SQLite: requests per shared commit
   int maxConnections = 4096;
   int passwordThreads = 1;      // argon2 runs here, 64 MiB each
   int passwordQueue = 8;        // waiting password jobs beyond those running

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -276,6 +277,13 @@ CREATE TABLE jackpot_ledger (
 );
 CREATE INDEX jackpot_ledger_pool ON jackpot_ledger(classic, level, id);
 )SQL"},
+    // The bonus mini-games: the state of the one behind a picked box (stored
+    // bytes, hex), and the selector boards and pick outcomes a test server forces.
+    {10, R"SQL(
+ALTER TABLE video_features ADD COLUMN mini TEXT NOT NULL DEFAULT '';
+ALTER TABLE forced_spins ADD COLUMN board TEXT NOT NULL DEFAULT '';
+ALTER TABLE forced_spins ADD COLUMN picks TEXT NOT NULL DEFAULT '';
+)SQL"},
     // VIP points, every VIP reward paid (one row per reward: the day's reward
     // by day, a level's reward by level) and the machines bought with gems.
     {12, R"SQL(
@@ -330,6 +338,10 @@ std::unique_ptr<Database> Database::open(const std::string& url, int poolSize) {
     }
     db->dialect_ = Dialect::Sqlite;
     db->all_.push_back(openSqlite(path));
+    // The writer checkpoints by itself only when the log grows past about
+    // 32 MB; the thread below does it four times a second meanwhile.
+    db->all_.back()->execScript("PRAGMA wal_autocheckpoint=8000");
+    db->checkpointer_ = std::thread([raw = db.get(), path] { raw->checkpoints(path); });
   } else if (startsWith(url, "postgresql://") || startsWith(url, "postgres://")) {
     db->dialect_ = Dialect::Postgres;
     if (poolSize < 1) poolSize = 1;
@@ -345,11 +357,51 @@ std::unique_ptr<Database> Database::open(const std::string& url, int poolSize) {
   return db;
 }
 
-Database::~Database() = default;
+Database::~Database() {
+  if (checkpointer_.joinable()) {
+    {
+      MutexLock lock(cpMutex_);
+      cpStop_ = true;
+    }
+    cpCv_.notify_all();
+    checkpointer_.join();
+  }
+  auto [groups, requests] = groupFigures();
+  if (groups) GS_LOG_INFO("database: %llu group commits held %llu requests", static_cast<unsigned long long>(groups),
+                          static_cast<unsigned long long>(requests));
+}
+
+void Database::checkpoints(const std::string& path) {
+  std::unique_ptr<Connection> c;
+  for (;;) {
+    {
+      MutexLock lock(cpMutex_);
+      if (!cpStop_) cpCv_.wait_for(cpMutex_, std::chrono::milliseconds(250));
+      if (cpStop_) return;
+    }
+    try {
+      if (!c) c = openSqlite(path);
+      // PASSIVE never waits for the writer or blocks it.
+      c->execScript("PRAGMA wal_checkpoint(PASSIVE)");
+    } catch (const std::exception& e) {
+      GS_LOG_WARN("database: background checkpoint failed (the writer checkpoints by itself): %s", e.what());
+      c.reset();
+    }
+  }
+}
 
 Database::Lease::~Lease() {
   if (c_) db_->giveBack(c_);
 }
+
+// One request waiting for, or running in, a group. Its fields are guarded
+// by the Database's mutex_ once it is queued.
+struct Database::Job {
+  const std::function<void(Connection&)>* fn;
+  bool done = false;
+  std::exception_ptr failure;  // its own, or its group's
+  std::condition_variable_any wake;
+};
 
 Database::Lease Database::acquire() {
   MutexLock lock(mutex_);
@@ -363,8 +415,153 @@ void Database::giveBack(Connection* c) {
   {
     MutexLock lock(mutex_);
     free_.push_back(c);
+    // A queued request takes the connection to run the next group.
+    if (!queue_.empty()) queue_.front()->wake.notify_one();
   }
   cv_.notify_one();
+}
+
+int Database::waitingForGroup() {
+  MutexLock lock(mutex_);
+  return static_cast<int>(queue_.size());
+}
+
+std::pair<uint64_t, uint64_t> Database::groupFigures() {
+  MutexLock lock(mutex_);
+  return {groups_, grouped_};
+}
+
+void Database::inGroup(const std::function<void(Connection&)>& fn) {
+  if (dialect_ != Dialect::Sqlite || groupLimit_ <= 1) {
+    Lease c = acquire();
+    inTransaction(*c, [&] { fn(*c); });
+    return;
+  }
+  Job me;
+  me.fn = &fn;
+  Connection* c = nullptr;
+  {
+    MutexLock lock(mutex_);
+    queue_.push_back(&me);
+    // Either another thread runs this request in its group, or the
+    // connection comes free and this thread runs the next group itself.
+    while (!me.done && free_.empty()) me.wake.wait(mutex_);
+    if (!me.done) {
+      c = free_.back();
+      free_.pop_back();
+    }
+  }
+  if (c) {
+    struct Hold {
+      Database* db;
+      Connection* c;
+      ~Hold() { db->giveBack(c); }
+    } hold{this, c};
+    runGroups(*c, me);
+  }
+  MutexLock lock(mutex_);
+  while (!me.done) me.wake.wait(mutex_);  // not reached: runGroups ends with me done
+  if (me.failure) std::rethrow_exception(me.failure);
+}
+
+void Database::runGroups(Connection& c, Job& me) {
+  bool mine = false;
+  while (!mine) {
+    std::vector<Job*> group;  // run and kept, waiting for the commit
+    std::vector<Job*> failed;  // answered with their own error at the end
+    std::exception_ptr lost;
+    try {
+      c.begin();
+    } catch (...) {
+      // No transaction: this thread's own request fails; the queued ones wait for the next.
+      MutexLock lock(mutex_);
+      queue_.erase(std::find(queue_.begin(), queue_.end(), &me));
+      me.failure = std::current_exception();
+      me.done = true;
+      return;
+    }
+    for (;;) {
+      Job* job = nullptr;
+      {
+        MutexLock lock(mutex_);
+        if (!queue_.empty() && static_cast<int>(group.size() + failed.size()) < groupLimit_) {
+          job = queue_.front();
+          queue_.erase(queue_.begin());
+        }
+      }
+      if (!job) break;
+      // The first request kept needs no savepoint: its failure rolls back
+      // a transaction that holds nothing else.
+      const bool bare = group.empty();
+      try {
+        if (!bare) c.exec("SAVEPOINT request");
+        (*job->fn)(c);
+        if (!bare) c.exec("RELEASE request");
+        group.push_back(job);
+      } catch (...) {
+        job->failure = std::current_exception();
+        failed.push_back(job);
+        if (bare) {
+          try {
+            c.rollback();
+            c.begin();
+            continue;
+          } catch (...) {
+            lost = std::current_exception();
+            break;
+          }
+        }
+        // Only this request's writes go; the group goes on, unless SQLite
+        // already ended the whole transaction (a full disk, an I/O error).
+        bool ended = !c.transactionOpen();
+        if (!ended) {
+          try {
+            c.exec("ROLLBACK TO request");
+            c.exec("RELEASE request");
+          } catch (...) {
+            ended = true;
+          }
+        }
+        if (ended) {
+          lost = job->failure;
+          break;
+        }
+      }
+    }
+    if (!lost) {
+      try {
+        c.commit();
+      } catch (...) {
+        lost = std::current_exception();
+      }
+    }
+    if (lost) {
+      try {
+        c.rollback();
+      } catch (...) {
+      }
+      if (!group.empty())
+        GS_LOG_ERROR("database: a group of %d requests was rolled back; each is answered with an error",
+                     static_cast<int>(group.size()));
+    }
+    MutexLock lock(mutex_);
+    for (Job* j : group) j->failure = lost;
+    for (std::vector<Job*>* list : {&group, &failed}) {
+      for (Job* j : *list) {
+        j->done = true;
+        if (j == &me) mine = true;
+        else j->wake.notify_one();
+      }
+    }
+    ++groups_;
+    grouped_ += group.size();
+    if (queue_.empty() && !mine) {
+      // Cannot happen: this thread's own request is queued until it runs.
+      me.done = true;
+      me.failure = std::make_exception_ptr(DbError("request lost from the group queue"));
+      mine = true;
+    }
+  }
 }
 
 void Database::migrate() {

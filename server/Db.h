@@ -9,11 +9,14 @@
 #pragma once
 
 #include <condition_variable>
+#include <exception>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/ThreadSafety.h"
@@ -57,21 +60,39 @@ class Connection {
  public:
   virtual ~Connection() = default;
   virtual Dialect dialect() const = 0;
-  void exec(const std::string& sql, const Params& params = {}) { run(sql, params, nullptr); }
+  void exec(const std::string& sql, const Params& params = {}) {
+    count(sql);
+    run(sql, params, nullptr);
+  }
   Rows query(const std::string& sql, const Params& params = {}) {
+    count(sql);
     Rows rows;
     run(sql, params, &rows);
     return rows;
   }
+  // Statements run through exec() and query() so far (benchmarks count a spin's).
+  uint64_t statements() const { return statements_; }
+  // Of those, the ones that may have written (all but plain SELECTs): what
+  // was read before is still current while this stays the same.
+  uint64_t writes() const { return writes_; }
   // Runs a script of statements without parameters (migrations).
   virtual void execScript(const std::string& sql) = 0;
   virtual void begin() = 0;
   virtual void commit() = 0;
   virtual void rollback() = 0;
+  // Inside a transaction (SQLite ends one by itself after some errors).
+  virtual bool transactionOpen() const = 0;
 
  protected:
   // One statement with bound parameters; rows collected when asked for.
   virtual void run(const std::string& sql, const Params& params, Rows* rows) = 0;
+
+ private:
+  void count(const std::string& sql) {
+    ++statements_;
+    if (sql.compare(0, 7, "SELECT ") != 0) ++writes_;
+  }
+  uint64_t statements_ = 0, writes_ = 0;
 };
 
 std::unique_ptr<Connection> openSqlite(const std::string& path);
@@ -107,16 +128,48 @@ class Database {
   // Waits until a connection is free.
   Lease acquire() GS_EXCLUDES(mutex_);
 
+  // Runs fn as one request's transaction and returns once it is committed.
+  // On SQLite with a group limit above 1 the requests of many players share
+  // one transaction (group commit): the thread that finds the connection
+  // free runs every request queued meanwhile, each in its own savepoint, up
+  // to the limit, then commits once and wakes their threads. A request that
+  // throws undoes only its own savepoint; a commit that fails, or a
+  // transaction SQLite ended by itself, is thrown to every request in it.
+  // Elsewhere it is inTransaction on a leased connection. fn may run on
+  // another thread while the caller waits; callers serialise one player's
+  // requests themselves and take no lease inside fn.
+  void inGroup(const std::function<void(Connection&)>& fn) GS_EXCLUDES(mutex_);
+  // Requests per group commit (1: each commits alone). SQLite only.
+  void setGroupLimit(int n) { groupLimit_ = n < 1 ? 1 : n; }
+  int groupLimit() const { return groupLimit_; }
+  // Requests queued for the next group.
+  int waitingForGroup() GS_EXCLUDES(mutex_);
+  // Groups committed so far and the requests they held (for figures).
+  std::pair<uint64_t, uint64_t> groupFigures() GS_EXCLUDES(mutex_);
+
  private:
+  struct Job;
   Database() = default;
   void migrate();
   void giveBack(Connection* c) GS_EXCLUDES(mutex_);
+  // Runs queued jobs on c in one transaction at a time until the queue is empty or me is done.
+  void runGroups(Connection& c, Job& me) GS_EXCLUDES(mutex_);
 
   Dialect dialect_ = Dialect::Sqlite;
   std::vector<std::unique_ptr<Connection>> all_;  // set up before any thread shares the Database
   Mutex mutex_;
   std::vector<Connection*> free_ GS_GUARDED_BY(mutex_);
   std::condition_variable_any cv_;
+  std::vector<Job*> queue_ GS_GUARDED_BY(mutex_);  // requests waiting for a group
+  uint64_t groups_ GS_GUARDED_BY(mutex_) = 0, grouped_ GS_GUARDED_BY(mutex_) = 0;
+  int groupLimit_ = 32;
+  // SQLite: copies the write-ahead log into the database file on a
+  // connection of its own, so the writer seldom waits for that disk sync.
+  void checkpoints(const std::string& path);
+  std::thread checkpointer_;
+  Mutex cpMutex_;
+  bool cpStop_ GS_GUARDED_BY(cpMutex_) = false;
+  std::condition_variable_any cpCv_;
 };
 
 // Runs fn inside a transaction; commits on return, rolls back on throw.

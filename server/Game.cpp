@@ -228,32 +228,35 @@ GameAnswer GameService::handleInSession(const CommandRow& row, const Request& re
   int64_t now = nowSeconds();
 
   auto guard = locks_.lock(playerId);
-  auto c = db_.acquire();
-  Store store(*c);
   enum { Fine, NoSession, Expired } verdict = Fine;
   GameAnswer a;
   a.command = req.command;
   a.playerId = playerId;
-  Bytes body = inTransaction(*c, [&]() -> Bytes {
+  Bytes body;
+  // Answered only once committed; on SQLite together with other players' requests.
+  db_.inGroup([&](Connection& c) {
+    Store store(c);
+    verdict = Fine;
+    body.clear();
     auto s = store.findSession(tokenHash);
     if (!s || s->playerId != playerId) {
       verdict = NoSession;
-      return {};
+      return;
     }
     if (now - s->lastSeen > config_.sessionIdleSeconds) {
       store.deleteSession(tokenHash);
       verdict = Expired;
-      return {};
+      return;
     }
     if (!store.lockPlayer(playerId)) {
       verdict = NoSession;
-      return {};
+      return;
     }
     if (s->lastSeen != now) store.touchSession(tokenHash, now);
     std::vector<Bytes> first;
     Turn turn{*this, store, req, row, Reader(req.payload), playerId, now, first};
     std::vector<Bytes> fresh = row.session(turn);
-    return deliver(store, playerId, first, fresh, now);
+    body = deliver(store, playerId, first, fresh, now);
   });
   if (verdict == NoSession) return refuse(&req, cmd::ForceRelogin, "", peer, "session does not belong to the player");
   if (verdict == Expired) {

@@ -125,6 +125,7 @@ ServerApp::~ServerApp() {
 
 int ServerApp::start() {
   db_ = Database::open(config_.dbUrl, config_.dbPool);
+  db_->setGroupLimit(config_.groupCommit);
   GS_LOG_INFO("database: %s (schema version %d)", redactDbUrl(config_.dbUrl).c_str(), db_->schemaVersion());
   {
     // Balances are checked against the ledger at every start: from the last
@@ -149,8 +150,12 @@ int ServerApp::start() {
   http::Limits limits;
   limits.maxBody = 64 * 1024;  // the transport limit; /game answers a 308 batch beyond it
   limits.maxConnections = static_cast<size_t>(config_.maxConnections);
-  // Requests mostly wait on the database: as many workers as it has connections.
-  limits.workers = config_.threads > 0 ? config_.threads : db_->dialect() == Dialect::Postgres ? config_.dbPool : 2;
+  // Requests mostly wait on the database: on PostgreSQL a connection per
+  // worker; on SQLite enough workers waiting to fill a group commit.
+  limits.workers = config_.threads > 0                          ? config_.threads
+                   : db_->dialect() == Dialect::Postgres        ? config_.dbPool
+                   : db_->groupLimit() > 1                       ? 32
+                                                                 : 2;
   // One event loop per core this process may use (up to 4): reading and
   // writing sockets is the rest of the work.
   cpu_set_t cpus;

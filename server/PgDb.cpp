@@ -50,6 +50,7 @@ class PgConnection : public Connection {
   void rollback() override {
     if (PQtransactionStatus(conn_) != PQTRANS_IDLE) execScript("ROLLBACK");
   }
+  bool transactionOpen() const override { return PQtransactionStatus(conn_) != PQTRANS_IDLE; }
 
  private:
   void check(PGresult* res) {

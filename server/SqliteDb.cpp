@@ -44,6 +44,7 @@ class SqliteConnection : public Connection {
   void rollback() override {
     if (!sqlite3_get_autocommit(db_)) execScript("ROLLBACK");
   }
+  bool transactionOpen() const override { return !sqlite3_get_autocommit(db_); }
 
  private:
   sqlite3_stmt* prepare(const std::string& sql) {

@@ -42,8 +42,8 @@ int64_t Store::createPlayer(int64_t coins, int64_t gems, int ladder, int64_t now
   return id;
 }
 
-std::optional<PlayerData> Store::loadPlayer(int64_t id) {
-  Rows r = c_.query("SELECT id, name, picture, email, coins, gems, level, exp, ladder, vip FROM players WHERE id = ?", {id});
+std::optional<PlayerData> Store::readPlayer(const std::string& sql, int64_t id) {
+  Rows r = c_.query(sql, {id});
   if (r.empty()) return std::nullopt;
   const Row& row = r[0];
   PlayerData p;
@@ -60,37 +60,81 @@ std::optional<PlayerData> Store::loadPlayer(int64_t id) {
   return p;
 }
 
+#define TM_PLAYER_COLUMNS "SELECT id, name, picture, email, coins, gems, level, exp, ladder, vip FROM players WHERE id = ?"
+
+std::optional<PlayerData> Store::loadPlayer(int64_t id) {
+  if (rowCurrent(id)) return locked_;
+  return readPlayer(TM_PLAYER_COLUMNS, id);
+}
+
 bool Store::lockPlayer(int64_t id) {
   // NO KEY UPDATE still keeps the player's other requests out, but lets rows
   // that only refer to the player (news from another player's jackpot win)
   // be written meanwhile, so a spin holding a shared pool cannot deadlock on it.
-  if (c_.dialect() == Dialect::Postgres)
-    return !c_.query("SELECT id FROM players WHERE id = ? FOR NO KEY UPDATE", {id}).empty();
-  return !c_.query("SELECT id FROM players WHERE id = ?", {id}).empty();
+  locked_ = readPlayer(c_.dialect() == Dialect::Postgres ? TM_PLAYER_COLUMNS " FOR NO KEY UPDATE" : TM_PLAYER_COLUMNS, id);
+  lockedAt_ = c_.writes();
+  return locked_.has_value();
 }
 
 void Store::setProfile(int64_t id, const std::string& name, const std::string& picture, const std::string& email) {
+  bool current = rowCurrent(id);
   c_.exec("UPDATE players SET name = ?, picture = ?, email = ? WHERE id = ?", {name, picture, email, id});
+  if (current) {
+    locked_->name = name;
+    locked_->picture = picture;
+    locked_->email = email;
+    lockedAt_ = c_.writes();
+  }
 }
 
 void Store::setProgress(int64_t id, int level, int64_t exp, int ladder) {
+  bool current = rowCurrent(id);
   c_.exec("UPDATE players SET level = ?, exp = ?, ladder = ? WHERE id = ?", {level, exp, ladder, id});
+  if (current) {
+    locked_->level = level;
+    locked_->exp = exp;
+    locked_->ladder = ladder;
+    lockedAt_ = c_.writes();
+  }
 }
 
 int64_t Store::changeBalance(int64_t playerId, Currency cur, int64_t delta, const std::string& reason, int64_t now) {
-  const std::string col = cur == Currency::Coins ? "coins" : "gems";
+  const bool coins = cur == Currency::Coins;
+  const bool current = rowCurrent(playerId);
   // One statement changes the balance and checks its range: the client keeps
-  // balances in 32 bits and never shows a negative one.
-  Rows r = c_.query("UPDATE players SET " + col + " = " + col + " + ? WHERE id = ? AND " + col + " + ? >= 0 AND " + col +
-                        " + ? <= 2147483647 RETURNING " + col,
-                    {delta, playerId, delta, delta});
+  // balances in 32 bits and never shows a negative one. On PostgreSQL the
+  // ledger row goes in the same statement (one round trip).
+  Rows r;
+  if (c_.dialect() == Dialect::Postgres) {
+    r = c_.query(coins ? "WITH u AS (UPDATE players SET coins = coins + ? WHERE id = ? AND coins + ? >= 0 AND "
+                         "coins + ? <= 2147483647 RETURNING coins AS balance) "
+                         "INSERT INTO ledger (player_id, currency, delta, balance, reason, created_at) "
+                         "SELECT ?, 'coins', ?, balance, ?, ? FROM u RETURNING balance"
+                       : "WITH u AS (UPDATE players SET gems = gems + ? WHERE id = ? AND gems + ? >= 0 AND "
+                         "gems + ? <= 2147483647 RETURNING gems AS balance) "
+                         "INSERT INTO ledger (player_id, currency, delta, balance, reason, created_at) "
+                         "SELECT ?, 'gems', ?, balance, ?, ? FROM u RETURNING balance",
+                 {delta, playerId, delta, delta, playerId, delta, reason, now});
+  } else {
+    r = c_.query(coins ? "UPDATE players SET coins = coins + ? WHERE id = ? AND coins + ? >= 0 AND coins + ? <= 2147483647 "
+                         "RETURNING coins"
+                       : "UPDATE players SET gems = gems + ? WHERE id = ? AND gems + ? >= 0 AND gems + ? <= 2147483647 "
+                         "RETURNING gems",
+                 {delta, playerId, delta, delta});
+  }
+  const std::string col = coins ? "coins" : "gems";
   if (r.empty()) {
     if (c_.query("SELECT id FROM players WHERE id = ?", {playerId}).empty()) throw DbError("no such player");
     throw BalanceError(col + " balance would leave 0..2147483647");
   }
   int64_t balance = r[0].getInt(0);
-  c_.exec("INSERT INTO ledger (player_id, currency, delta, balance, reason, created_at) VALUES (?, ?, ?, ?, ?, ?)",
-          {playerId, currencyName(cur), delta, balance, reason, now});
+  if (c_.dialect() != Dialect::Postgres)
+    c_.exec("INSERT INTO ledger (player_id, currency, delta, balance, reason, created_at) VALUES (?, ?, ?, ?, ?, ?)",
+            {playerId, currencyName(cur), delta, balance, reason, now});
+  if (current) {
+    (coins ? locked_->coins : locked_->gems) = balance;
+    lockedAt_ = c_.writes();
+  }
   return balance;
 }
 
@@ -175,7 +219,9 @@ int64_t Store::sessionCount(int64_t playerId) {
 }
 
 void Store::touchSession(const std::string& tokenHash, int64_t now) {
+  bool current = locked_ && lockedAt_ == c_.writes();
   c_.exec("UPDATE sessions SET last_seen = ? WHERE token_hash = ?", {now, tokenHash});
+  if (current) lockedAt_ = c_.writes();  // not the player's row
 }
 
 void Store::deleteSession(const std::string& tokenHash) {

@@ -71,7 +71,8 @@ class Store {
   int64_t createPlayer(int64_t coins, int64_t gems, int ladder, int64_t now, int level = 1);
   std::optional<PlayerData> loadPlayer(int64_t id);
   // Holds the player's row until the transaction ends (PostgreSQL row lock;
-  // SQLite already holds its single write lock).
+  // SQLite already holds its single write lock). The row read with it
+  // answers loadPlayer until anything is written.
   bool lockPlayer(int64_t id);
   void setProfile(int64_t id, const std::string& name, const std::string& picture, const std::string& email);
   void setProgress(int64_t id, int level, int64_t exp, int ladder);
@@ -127,7 +128,12 @@ class Store {
   int64_t feedbackCount();
 
  private:
+  std::optional<PlayerData> readPlayer(const std::string& sql, int64_t id);
+  // Keeps the row read by lockPlayer current through this Store's own writes.
+  bool rowCurrent(int64_t id) const { return locked_ && locked_->id == id && lockedAt_ == c_.writes(); }
   Connection& c_;
+  std::optional<PlayerData> locked_;
+  uint64_t lockedAt_ = 0;
 };
 
 int64_t nowSeconds();

@@ -1,5 +1,6 @@
 #include "Classes/bonus/BonusFrame.h"
 
+#include "Classes/bonus/BonusGames.h"
 #include "Classes/bonus/CFreeGameBalance.h"
 #include "Classes/bonus/CWinFireBox.h"
 #include "Classes/bonus/CWinOpeningBox.h"
@@ -59,6 +60,14 @@ engine::Node* openFreeGameWindow(int machineIndex, int feature, CMachine* machin
         if (!machine || !machine->getIsFreeSpin() || machine->getFreeSpinNum() != 0) return nullptr;
         engine::log("Free game of machine %d: free spins over, balance %d", machineIndex, total);
     } else {
+        const bonusgames::Game* game = bonusgames::findGame(machineIndex, feature);
+        if (game && game->resume) {
+            if (engine::Node* window = game->resume(machine)) {
+                engine::log("Free game of machine %d: feature %d resumes with %d", machineIndex, feature, total);
+                if (window->getParent()) window->removeFromParent();
+                return window;
+            }
+        }
         engine::log("Free game of machine %d: feature %d has no window here, bonus ends with %d", machineIndex,
                     feature, total);
     }
@@ -72,6 +81,7 @@ engine::Node* openFreeGameWindow(int machineIndex, int feature, CMachine* machin
 }
 
 void registerBonusFrame() {
+    bonusgames::registerAllGames();
     CWinBaseSlot::hooks().freeGameBalance = [](int type, int total) -> engine::Node* {
         return CFreeGameBalance::create(type, total);
     };

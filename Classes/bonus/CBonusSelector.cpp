@@ -1,6 +1,7 @@
 #include "Classes/bonus/CBonusSelector.h"
 
 #include "Classes/audio/CAudioManager.h"
+#include "Classes/bonus/BonusGames.h"
 #include "Classes/common/CGameCamera.h"
 #include "Classes/machine/CMachine.h"
 #include "Classes/machine/CMachineManager.h"
@@ -158,6 +159,7 @@ void CBonusSelector::gameHandler(float) {
         update(0.f);
         return;
     }
+    if (openGame()) return;
     engine::log("Bonus selector %d: kind %d has no game here, bonus ends", m_config.machineIndex, m_bonusKind);
     endWithBalance();
 }
@@ -212,4 +214,33 @@ void CBonusSelector::pickFailed() {
 
 void CBonusSelector::leave() {
     if (getParent()) removeFromParent();
+}
+
+// The game behind the box, added where this selector is; the selector leaves.
+bool CBonusSelector::openGame() {
+    const bonusgames::Game* game = bonusgames::findGame(m_config.machineIndex, m_bonusKind);
+    engine::Node* parent = getParent();
+    if (!game || !game->fromSelector || !parent) return false;
+    engine::Node* window = game->fromSelector(m_nextGameCount);
+    if (!window) return false;
+    m_handedOver = true;
+    engine::RefPtr<CBonusSelector> keep(this);
+    if (window->getParent()) window->removeFromParent();
+    parent->addChild(window);
+    leave();
+    return true;
+}
+
+std::vector<CBonusPickable::Item> CBonusSelector::getPickableItems() const {
+    std::vector<Item> items;
+    if (!isRunning() || m_picked) return items;
+    for (size_t i = 0; i < m_config.boxNames.size(); ++i) {
+        const int tag = m_config.firstTag + static_cast<int>(i);
+        Widget* box = getBox(tag);
+        if (!box || !box->isTouchEnabled() || !box->isEnabled()) continue;
+        bool shown = true;
+        for (const engine::Node* n = box; n; n = n->getParent()) shown = shown && n->isVisible();
+        if (shown) items.push_back({box, tag, Helper::worldCenter(box)});
+    }
+    return items;
 }

@@ -6,6 +6,7 @@
 // has put the machine in free spins; a kind with no game in this client ends
 // the bonus through the balance window so the player is never left on the
 // board.
+#include "Classes/bonus/BonusPickable.h"
 #include "Classes/bonus/CFreeGameBalance.h"
 #include "Classes/ui/CWinNode.h"
 #include "engine/base/Ref.h"
@@ -23,7 +24,7 @@ class UILayer;
 }
 class CMachine;
 
-class CBonusSelector : public CWinNode {
+class CBonusSelector : public CWinNode, public CBonusPickable {
 public:
     static constexpr int kTouchPriority = 0;
     static constexpr int kFreeSpinKind = 4;
@@ -53,6 +54,9 @@ public:
     void gameHandler(float dt);
     // Puts the state back to the start (called by exit()).
     void reset();
+
+    // The boxes a tap would pick (none once one is picked).
+    std::vector<Item> getPickableItems() const override;
 
     // The count handed to the next game for a kind.
     virtual char countFor(int kind) const = 0;
@@ -92,6 +96,7 @@ private:
     void setBoxesTouchable(bool on);
     void pickFailed();
     void startFreeSpins();
+    bool openGame();
     void endWithBalance();
     void leave();
 

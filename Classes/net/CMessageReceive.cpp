@@ -2,7 +2,13 @@
 
 #include "Classes/app/CState.h"
 #include "Classes/app/CStateLogin.h"
+#include "Classes/bonus/BonusGames.h"
 #include "Classes/bonus/CBonusSelector.h"
+#include "Classes/bonus/CWinBanShee.h"
+#include "Classes/bonus/CWinCaptainDrinkGame.h"
+#include "Classes/bonus/CWinNavyAttackPirate.h"
+#include "Classes/bonus/CWinOctopusAttackGame.h"
+#include "Classes/bonus/CWinRotateBottle.h"
 #include "Classes/bonus/CWinGameble.h"
 #include "Classes/bonus/GUIFacadeThird.h"
 #include "Classes/data/CMailManager.h"
@@ -15,9 +21,11 @@
 #include "Classes/net/CommandIds.h"
 #include "Classes/platform/JavaBridges.h"
 #include "Classes/slots/BigWinPanel.h"
+#include "Classes/slots/classic/CWinJackpotWinner.h"
 #include "Classes/ui/CWinAlertPanel.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/CWinLoadingPanel.h"
+#include "Classes/ui/panels/CWinHallowmasActivityPanel.h"
 #include "engine/base/EventBus.h"
 #include "engine/base/Log.h"
 #include "engine/base/Value.h"
@@ -155,11 +163,15 @@ CMessageReceive::CMessageReceive() {
         showAlert(ALERT_TIPS, nullptr, false);
         // A refused guess or retry gets no result: the gamble must not wait for one.
         engine::EventBus::getInstance().post(CWinGameble::kFailedEvent, engine::Integer::create(0));
+        // A refused bonus pick: the board that waits lets the player pick again.
+        engine::EventBus::getInstance().post(bonusgames::kPickFailedEvent, engine::Integer::create(0));
     };
     m_rows[cmd::in::Refusal] = [](CMessage* m) {
         std::string text = m->getString();
         showAlert(ALERT_VERSION, text.c_str(), true);
         engine::EventBus::getInstance().post(CWinGameble::kFailedEvent, engine::Integer::create(0));
+        // A refused bonus pick: the board that waits lets the player pick again.
+        engine::EventBus::getInstance().post(bonusgames::kPickFailedEvent, engine::Integer::create(0));
     };
     m_rows[cmd::in::TransportFailure] = [](CMessage* m) {
         int code = m->getInt();
@@ -172,7 +184,8 @@ CMessageReceive::CMessageReceive() {
         }
         // A bonus pick that failed: its selector lets the player pick again.
         if (failed == cmd::out::FireBoxPick || failed == cmd::out::MermaidBoxPick ||
-            failed == cmd::out::PoseidonSelectPick || failed == cmd::out::OdysseusBoxPick)
+            failed == cmd::out::PoseidonSelectPick || failed == cmd::out::OdysseusBoxPick ||
+            bonusgames::isPickCommand(static_cast<short>(failed)))
             engine::EventBus::getInstance().post(CBonusSelector::kPickFailedEvent, engine::Integer::create(failed));
         if (failed == cmd::out::GambleGuess || failed == cmd::out::GambleRetry)
             engine::EventBus::getInstance().post(CWinGameble::kFailedEvent, engine::Integer::create(failed));
@@ -218,6 +231,55 @@ CMessageReceive::CMessageReceive() {
         };
     }
     m_rows[cmd::in::PoseidonSelectPick] = [](CMessage* m) { parsePoseidonGameSelectMsg(m); };
+    // The first video machine's mini-games: a short reply is a pick that
+    // got no usable answer, so the board is live again.
+    auto shortReply = [](short request) {
+        engine::log("Bonus reply %d too short", request);
+        engine::EventBus::getInstance().post(bonusgames::kPickFailedEvent, engine::Integer::create(request));
+    };
+    m_rows[cmd::in::CaptainDrink] = [shortReply](CMessage* m) {
+        const char cannon = m->getChar();
+        const char kind = m->getChar();
+        const int pickWin = m->getInt();
+        const int total = m->getInt();
+        if (m->isOverrun()) return shortReply(cmd::out::CaptainDrink);
+        CWinCaptainDrinkGame::sharedWinCaptainDrink()->receiveMessage(cannon, kind, pickWin, total);
+    };
+    m_rows[cmd::in::RotateBottle] = [shortReply](CMessage* m) {
+        const char stop = m->getChar();
+        const char label = m->getChar();
+        const short bet = m->getShort();
+        const int total = m->getInt();
+        if (m->isOverrun()) return shortReply(cmd::out::RotateBottle);
+        CWinRotateBottle::sharedPtr()->receiveMsg(stop, label, bet, total);
+    };
+    m_rows[cmd::in::OctopusAttack] = [shortReply](CMessage* m) {
+        const char captive = m->getChar();
+        const char kind = m->getChar();
+        const int pickWin = m->getInt();
+        const char left = m->getChar();
+        const int total = m->getInt();
+        if (m->isOverrun()) return shortReply(cmd::out::OctopusAttack);
+        CWinOctopusAttackGame::sharedPtr()->receiveMessage(captive, kind, pickWin, left, total);
+    };
+    m_rows[cmd::in::NavyAttack] = [shortReply](CMessage* m) {
+        const char point = m->getChar();
+        const char multiplier = m->getChar();
+        const int pickWin = m->getInt();
+        const char selectNum = m->getChar();
+        const int total = m->getInt();
+        if (m->isOverrun()) return shortReply(cmd::out::NavyAttack);
+        CWinNavyAttackPirate::sharedPtr()->receiveMessage(point, multiplier, pickWin, selectNum, total);
+    };
+    m_rows[cmd::in::Banshee] = [shortReply](CMessage* m) {
+        const char door = m->getChar();
+        const char kind = m->getChar();
+        const int pickWin = m->getInt();
+        const char left = m->getChar();
+        const int total = m->getInt();
+        if (m->isOverrun()) return shortReply(cmd::out::Banshee);
+        CWinBanShee::sharedPtr()->receiveMessage(door, kind, pickWin, left, total);
+    };
     m_rows[cmd::in::BigWinShare] = [](CMessage* m) { BigWinPanel::sharedBigWinPanel()->parseShareMsg(m); };
     m_rows[cmd::in::SignUp] = [](CMessage* m) { CStateLogin::sharedStateLogin()->parseZarqoSignUp(m); };
     m_rows[cmd::in::AccountLogin] = [](CMessage* m) { CStateLogin::sharedStateLogin()->parseZarqoLogin(m); };
@@ -225,6 +287,13 @@ CMessageReceive::CMessageReceive() {
     m_rows[cmd::in::ClassicSelected] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSelectClassicMessage(m); };
     m_rows[cmd::in::LobbyJackpots] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseJackpotLobby(m); };
     m_rows[cmd::in::ClassicJackpots] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseJackpotClassic(m); };
+    m_rows[cmd::in::JackpotWinner] = [](CMessage* m) { CWinJackpotWinner::getSharedPtr()->parseMessage(m); };
+    m_rows[cmd::in::SeasonalCount] = [](CMessage* m) {
+        const int pumpkins = m->getInt();
+        if (m->isOverrun()) return;
+        CPlayer::sharedPlayer()->setPumpkinNum(pumpkins);
+        CWinHallowmasActivityPanel::getSharedPtr()->updateNum(pumpkins);
+    };
     m_rows[cmd::in::VideoSpin] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSpinMessage(m); };
     m_rows[cmd::in::ClassicSpin] = [](CMessage* m) { CMachineManager::sharedMachineManager()->parseSpinClassicMessage(m); };
     m_rows[cmd::in::MailList] = [](CMessage* m) { CMailManager::sharedPtr()->parseList(m); };

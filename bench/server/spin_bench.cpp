@@ -35,26 +35,37 @@ BENCHMARK(BM_SpinWithReply)->Arg(0)->Arg(8);
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "server/Game.h"
 #include "server/Metrics.h"
 
-// One whole spin request through the service on SQLite: session check, draw,
-// ledger rows, stored round, answer.
-static void BM_SpinRequestSqlite(benchmark::State& state) {
+// One whole spin request through the service: session check, draw, ledger
+// rows, stored round, answer. Arguments: backend (0 SQLite, 1 PostgreSQL
+// from TIDEMARROW_TEST_PG) and list (0 video machine 0, 1 classic entry 0).
+// Counters: statements per losing and per winning spin (BEGIN and COMMIT
+// not included), measured on 400 spins before the timed ones.
+static void BM_SpinRequest(benchmark::State& state) {
   using namespace gameserver;
   namespace fs = std::filesystem;
+  const bool pg = state.range(0) == 1;
+  const bool classic = state.range(1) == 1;
+  const char* pgUrl = std::getenv("TIDEMARROW_TEST_PG");
+  if (pg && (!pgUrl || !*pgUrl)) {
+    state.SkipWithError("TIDEMARROW_TEST_PG is not set (run under tools/with-postgres)");
+    return;
+  }
   fs::path dir = fs::temp_directory_path() / ("tm-spin-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   {
-    auto db = Database::open("sqlite:" + (dir / "bench.db").string(), 1);
+    auto db = Database::open(pg ? std::string(pgUrl) : "sqlite:" + (dir / "bench.db").string(), 1);
     Config config;
     config.dev = true;
     Metrics metrics;
     GameService game(config, *db, metrics);
     PayloadWriter login;
-    login.putChar(0).putString("bench-device").putChar(2).putString("1.6.0").putString("").putString("");
+    login.putChar(0).putString("bench-device-" + std::to_string(::getpid())).putChar(2).putString("1.6.0").putString("").putString("");
     Bytes loginReq = encodeRequest(0, cmd::Login, login.bytes());
     GameAnswer a = game.handle(loginReq.data(), loginReq.size(), "", "127.0.0.1");
     std::vector<Bytes> rs;
@@ -64,31 +75,56 @@ static void BM_SpinRequestSqlite(benchmark::State& state) {
       Bytes req = encodeRequest(id, command, payload);
       return game.handle(req.data(), req.size(), a.newSessionToken, "127.0.0.1");
     };
-    send(cmd::DevGrant, PayloadWriter().putInt(1000000000).putInt(0).putInt(0).bytes());
-    send(cmd::OpenVideo, PayloadWriter().putChar(0).bytes());
-    const Bytes spin = PayloadWriter().putInt(500).putChar(0).bytes();
-    GameAnswer first = send(cmd::VideoSpin, spin);
-    std::vector<Bytes> check;
-    if (!splitBatch(first.body.data(), first.body.size(), check) || check.size() < 2 ||
-        replyCommand(check[0]) != cmd::VideoSpin) {
+    auto statements = [&] { return db->acquire()->statements(); };
+    send(cmd::DevGrant, PayloadWriter().putInt(1000000000).putInt(0).putInt(50000).bytes());
+    send(classic ? cmd::OpenClassic : cmd::OpenVideo, PayloadWriter().putChar(0).bytes());
+    const int16_t spinCmd = classic ? cmd::ClassicSpin : cmd::VideoSpin;
+    const Bytes spin = PayloadWriter().putInt(classic ? 2500 : 500).putChar(0).bytes();
+    const Bytes pick = PayloadWriter().putChar(1).bytes();
+    // Plays one spin; true when it won. A box selector that opens is picked.
+    auto play = [&](bool& won, bool& played) {
+      GameAnswer answer = send(spinCmd, spin);
+      std::vector<Bytes> got;
+      slot::ReadSpin r;
+      played = splitBatch(answer.body.data(), answer.body.size(), got) && !got.empty() &&
+               (classic ? slot::readClassicSpin(0, got[0], r) : slot::readVideoSpin(0, got[0], r));
+      won = r.win > 0;
+      return !classic && played && r.pending && r.feature == 0;
+    };
+    uint64_t lost = 0, lostN = 0, wonS = 0, wonN = 0;
+    bool ok = true;
+    for (int i = 0; i < 400 && ok; ++i) {
+      bool won = false, played = false;
+      uint64_t before = statements();
+      bool selector = play(won, played);
+      uint64_t used = statements() - before;
+      ok = played;
+      if (selector) send(cmd::FireBoxPick, pick);
+      else if (won) wonS += used, ++wonN;
+      else lost += used, ++lostN;
+    }
+    if (!ok) {
       state.SkipWithError("the spin was not played");
     } else {
-      const Bytes pick = PayloadWriter().putChar(1).bytes();
       for (auto _ : state) {
-        GameAnswer answer = send(cmd::VideoSpin, spin);
-        std::vector<Bytes> got;
-        slot::ReadSpin r;
-        if (splitBatch(answer.body.data(), answer.body.size(), got) && !got.empty() &&
-            slot::readVideoSpin(0, got[0], r) && r.pending && r.feature == 0) {
-          // A box selector opened: pick, so the next spins are played (free spins included).
+        bool won = false, played = false;
+        if (play(won, played)) {
           state.PauseTiming();
           send(cmd::FireBoxPick, pick);
           state.ResumeTiming();
         }
       }
+      state.counters["stmts_losing"] = lostN ? static_cast<double>(lost) / static_cast<double>(lostN) : 0;
+      state.counters["stmts_winning"] = wonN ? static_cast<double>(wonS) / static_cast<double>(wonN) : 0;
     }
   }
   std::error_code ec;
   fs::remove_all(dir, ec);
 }
-BENCHMARK(BM_SpinRequestSqlite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpinRequest)
+    ->ArgNames({"pg", "classic"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);

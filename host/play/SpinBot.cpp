@@ -1,5 +1,8 @@
 #include "host/play/SpinBot.h"
 
+#include "Classes/bonus/BonusPickable.h"
+#include "Classes/bonus/CBonusBoard.h"
+#include "Classes/bonus/CBonusSelector.h"
 #include "Classes/bonus/CFreeGameBalance.h"
 #include "Classes/data/CPlayer.h"
 #include "Classes/machine/CMachine.h"
@@ -89,6 +92,10 @@ void SpinBot::fail(const std::string& why) {
 
 void SpinBot::onReply(const CMessage& reply) {
     CMessage m = reply;
+    // A mini-game's answer: a picture once its outcome is on show.
+    if (m.getCmdId() >= 14 && m.getCmdId() <= 43 && m.getCmdId() != 20 && m.getCmdId() != 32 &&
+        m.getCmdId() != 40)
+        m_replyShotIn = 12;
     if (m.getCmdId() == 201) {
         m_balancePending = true;
         m_balanceSent = m.getInt();
@@ -269,7 +276,7 @@ bool SpinBot::answerWindows(bool bonusWindows) {
         m_lastWindow = window;
         const bool bonus = window->getParent() == desk->getGameLayer();
         CMachine* machine = s ? s->getMachine() : nullptr;
-        if (bonus && machine && machine->getIsFreeGame() && machine->getFreeGameIndex() == 0) {
+        if (bonus && dynamic_cast<CBonusSelector*>(window) && machine && machine->getIsFreeGame()) {
             m_print("feature selector machine " + std::to_string(m_machine));
             leaveAt("selector");
             if (m_done) return true;
@@ -280,6 +287,9 @@ bool SpinBot::answerWindows(bool bonusWindows) {
             m_print("bot sees panel " + windowName(window));
     }
     if (m_cooldown > 0) return true;
+    // A bonus board (a selector, a mini-game, a wheel): pick what it offers.
+    if (window->getParent() == desk->getGameLayer())
+        if (CBonusPickable* board = findBonusOnShow(desk->getGameLayer())) return pickOn(board);
     // The run's own panels close by themselves; the bot only watches.
     if (window->getParent() == desk->getTipsLayer() && autoRunning()) return true;
     // One tap per window (a selector takes one pick); again only if the
@@ -291,6 +301,41 @@ bool SpinBot::answerWindows(bool bonusWindows) {
         m_tappedWindow = window;
         m_sinceTap = 0;
     }
+    return true;
+}
+
+// One tap on an item the bonus window on show offers; nothing while it is
+// busy (a reply awaited, an outcome playing, its balance counting).
+bool SpinBot::pickOn(CBonusPickable* board) {
+    auto* node = dynamic_cast<engine::Node*>(board);
+    const std::string name = node ? windowName(node) : "bonus";
+    if (node != m_pickWindow) {
+        m_pickWindow = node;
+        m_pickWait = 0;
+        m_print("feature board " + name + " machine " + std::to_string(m_machine));
+        host::captureScreen("bonus-" + name);
+    }
+    const std::vector<CBonusPickable::Item> items = board->getPickableItems();
+    if (items.empty()) {
+        // A long outcome (a wheel turning): one picture of it.
+        if (m_pickWait == kBusyShotFrames) host::captureScreen("bonus-busy-" + name);
+        if (++m_pickWait > kRetapFrames * 3) fail("the bonus board " + name + " offers nothing to pick");
+        return true;
+    }
+    m_pickWait = 0;
+    // Items in turn, so that a board whose items may be picked again is
+    // still played across.
+    const CBonusPickable::Item& item = items[static_cast<size_t>(m_bonusPicks) % items.size()];
+    ++m_bonusPicks;
+    if (dynamic_cast<CBonusBoard*>(board)) {
+        ++m_gamePicks;
+        if (m_gamePicks == 2) leaveAt("bonus-game");
+        if (m_done) return true;
+    }
+    m_print("bot picks " + name + " item " + std::to_string(item.tag) + " at " +
+            std::to_string(static_cast<int>(item.screen.x)) + "," + std::to_string(static_cast<int>(item.screen.y)));
+    m_tap(item.widget, (name + " item " + std::to_string(item.tag)).c_str());
+    m_cooldown = 20;
     return true;
 }
 
@@ -328,6 +373,8 @@ void SpinBot::finishSpin() {
 
 void SpinBot::step() {
     if (m_done || m_failed) return;
+    if (m_replyShotIn > 0 && --m_replyShotIn == 0)
+        host::captureScreen("bonus-pick-" + std::to_string(m_bonusPicks));
     checkBalance();
     if (m_failed) return;
     if (m_cooldown > 0) --m_cooldown;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+class CBonusPickable;
 class CMessage;
 class CWinBaseSlot;
 class CWinMenuBottom;
@@ -35,7 +36,8 @@ public:
     static constexpr int kBalanceCheckFrames = 30 * 10;      // the count-up reaches the value within 10 s
     static constexpr int kEnterTimeoutFrames = 30 * 120;     // the machine opens (downloads included)
 
-    static constexpr int kRetapFrames = 30 * 10;             // a window still up 10 s after its tap
+    static constexpr int kRetapFrames = 30 * 10;
+    static constexpr int kBusyShotFrames = 30 * 6;          // a board busy this long is pictured once             // a window still up 10 s after its tap
     static constexpr int kFeatureTimeoutFrames = 30 * 240;   // a whole bonus (selector, free spins, balance)
 
     SpinBot(int machine, int spins, Print print, Tap tap);
@@ -45,7 +47,8 @@ public:
     // and the first paid spin after it end in a big win.
     void setForce(Force force) { m_force = std::move(force); }
     // Leaves the game (goal reached, no further spins) once the feature has
-    // reached "selector" or "free-spins": a player who quits mid-feature.
+    // reached "selector", "free-spins" or "bonus-game" (a mini-game whose
+    // first pick was answered): a player who quits mid-feature.
     void setLeaveAt(std::string stage) { m_leaveAt = std::move(stage); }
     // Plays the spins as one auto-spin run of `times` (5, 10, 25, 50, 100 or
     // 200) picked in the bottom menu, and leaves the panels of the run alone,
@@ -68,6 +71,7 @@ private:
     CWinBaseSlot* screen() const;
     void fail(const std::string& why);
     bool answerWindows(bool bonusWindows);
+    bool pickOn(CBonusPickable* board);
     bool autoRunning() const;
     bool autoStep(CWinMenuBottom* bar);
     void noteFeatures();
@@ -116,6 +120,11 @@ private:
     bool m_sawFreeSpins = false;
     bool m_sawBigWin = false;
     engine::Node* m_lastWindow = nullptr;
+    engine::Node* m_pickWindow = nullptr;     // compared only, never followed
+    int m_pickWait = 0;                       // frames the board on show offered nothing
+    int m_bonusPicks = 0;                     // taps on bonus boards (selectors included)
+    int m_gamePicks = 0;                      // taps on mini-game boards
+    int m_replyShotIn = 0;                    // frames until the picture of a pick's outcome
     engine::Node* m_tappedWindow = nullptr;   // compared only, never followed
     int m_sinceTap = 0;
     bool m_balancePending = false;

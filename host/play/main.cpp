@@ -65,6 +65,8 @@ struct Options {
     long spins = 20;
     bool fast = false;
     bool forceFeatures = false;
+    int forceBonus = 0;
+    std::vector<int> forcePicks;
     std::string leaveAt;
     long autoSpin = 0;
     bool verbose = false;
@@ -101,8 +103,20 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
                  "after it is a big win (request 200)");
     app.add_option("--leave-at", o.leaveAt,
                    "with --bot play: leave the game (goal reached) once the feature reaches this stage")
-        ->type_name("selector|free-spins")
-        ->check(CLI::IsMember({"selector", "free-spins"}));
+        ->type_name("selector|free-spins|bonus-game")
+        ->check(CLI::IsMember({"selector", "free-spins", "bonus-game"}));
+    app.add_option("--force-bonus", o.forceBonus,
+                   "with --force-features: every box of the forced free game's selector holds this kind "
+                   "(1 to 3 a mini-game, 4 free spins)")
+        ->type_name("KIND")
+        ->check(CLI::Range(1, 4));
+    app.add_option("--force-picks", o.forcePicks,
+                   "with --force-bonus: the outcome codes of the next mini-game picks, in order (the server's "
+                   "codes per game, e.g. 0,2,1 for the captain's drink: coins, the bottle, the end)")
+        ->type_name("CODE,...")
+        ->delimiter(',')
+        ->expected(1, 32)
+        ->check(CLI::Range(0, 255));
     app.add_option("--auto-spin", o.autoSpin,
                    "with --bot play: play the spins as one auto-spin run of N picked in the bottom menu "
                    "(N is then the number of spins; with --force-features its first spin is a big win)")
@@ -126,7 +140,9 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
                "  --bot play              log in as a guest, open machine --machine by its lobby card,\n"
                "                          press spin --spins times and answer every feature window by taps;\n"
                "                          one line per spin and feature (default run time 600 s);\n"
-               "                          --force-features has a --dev server force a free game and a big win\n"
+               "                          --force-features has a --dev server force a free game and a big win,\n"
+               "                          --force-bonus and --force-picks the mini-game behind its boxes;\n"
+               "                          every bonus board (selector, mini-game, wheel) is played by taps\n"
                "\n"
                "Exit status: 0 when the bot reached its goal (or no bot ran), 1 when not, 2 on bad usage.\n"
                "Passwords and sessions are never printed.");
@@ -152,6 +168,10 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
     if (o.bot != "play" && (app.count("--machine") > 0 || app.count("--spins") > 0 || o.forceFeatures ||
                              !o.leaveAt.empty() || o.autoSpin > 0))
         return cli.fail(std::cerr, "--machine, --spins, --force-features, --leave-at and --auto-spin go with --bot play");
+    if ((o.forceBonus > 0 || !o.forcePicks.empty()) && !o.forceFeatures)
+        return cli.fail(std::cerr, "--force-bonus and --force-picks go with --force-features");
+    if (!o.forcePicks.empty() && o.forceBonus == 0)
+        return cli.fail(std::cerr, "--force-picks goes with --force-bonus");
     if (o.machine == 4) return cli.fail(std::cerr, "--machine 4 is no machine (0 to 3 video, 5 to 8 classic)");
     if (o.bot == "play" && !o.secondsGiven) o.seconds = 600.0;
     if (o.bot == "social" && o.socialId.empty()) return cli.fail(std::cerr, "--bot social needs --social-id");
@@ -283,14 +303,22 @@ void swipe(float fromX, float fromY, float toX, float toY, const char* what) {
     line(std::string("bot swipes ") + what + (toX < fromX ? " left" : " right"));
 }
 
-// The test panel's request: no stops, the free game and the big win as asked.
-void force(bool freeGame, bool bigWin) {
+// The test panel's request: no stops, the free game and the big win as asked;
+// with the free game, a --dev server also takes the selector's boxes and
+// the mini-game picks' outcomes (bonusKind 0: the server draws them).
+void force(bool freeGame, bool bigWin, int bonusKind, const std::vector<int>& picks) {
     CMessage m;
     m.setCmdId(cmd::out::TestPanel);
     m.setBool(false);
     m.setBool(freeGame);
     m.setBool(false);
     m.setBool(bigWin);
+    if (freeGame && bonusKind > 0) {
+        m.setChar(4);
+        for (int i = 0; i < 4; ++i) m.setChar(static_cast<char>(bonusKind));
+        m.setChar(static_cast<char>(picks.size()));
+        for (int code : picks) m.setChar(static_cast<char>(code));
+    }
     CMessageSend::sharedMessageSend()->sendMsg(m);
 }
 
@@ -370,7 +398,10 @@ private:
                                                   [](const std::string& t) { line(t); },
                                                   [](engine::ui::Widget* w, const char* what) { tap(w, what); });
             m_spinBot->setSwipe(swipe);
-            if (m_o.forceFeatures) m_spinBot->setForce(force);
+            if (m_o.forceFeatures)
+                m_spinBot->setForce([this](bool freeGame, bool bigWin) {
+                    force(freeGame, bigWin, m_o.forceBonus, m_o.forcePicks);
+                });
             m_spinBot->setLeaveAt(m_o.leaveAt);
             m_spinBot->setAutoSpin(static_cast<int>(m_o.autoSpin));
         }

@@ -152,6 +152,12 @@ std::vector<Bytes> hold(Turn& t);
 std::vector<Bytes> mail(Turn& t);
 }  // namespace dev
 
+// The bonus mini-games behind the selector boxes: features/MiniGames.cpp.
+namespace minigames {
+// 14-43: one pick of the game on screen (36: the ordeal's bet).
+std::vector<Bytes> pick(Turn& t);
+}  // namespace minigames
+
 // Features not built yet: features/Later.cpp. Each gets its own file when built.
 namespace later {
 // Tip "This is not available yet"; nothing changes.

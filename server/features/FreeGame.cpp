@@ -3,6 +3,7 @@
 #include "server/Log.h"
 #include "server/Replies.h"
 #include "server/features/Features.h"
+#include "server/slot/MiniGames.h"
 #include "server/slot/VideoFeatures.h"
 
 namespace gameserver {
@@ -41,11 +42,17 @@ void showFreeSpins(Store& store, int64_t playerId, int machine, int left) {
   showFeature(store, playerId, machine, true, kFeatureFreeSpins, e);
 }
 
+}  // namespace
+
 void showNothing(Store& store, int64_t playerId, int machine) {
   showFeature(store, playerId, machine, false, kNoFeature, MachineEntry{});
 }
 
-}  // namespace
+void showMiniGame(Store& store, int64_t playerId, int machine, const slot::MiniState& s) {
+  MachineEntry e;
+  slot::resumeEntry(machine, s, e);
+  showFeature(store, playerId, machine, e.pending, e.feature, e);
+}
 
 Bytes buildMachineState(uint8_t machine, bool pending) {
   ReplyWriter w(cmd::MachineState);
@@ -70,8 +77,18 @@ std::vector<Bytes> pickSelectorBox(Store& store, int16_t command, const Bytes& p
   if (f->stage == slot::FeatureStage::Selector) {
     const uint8_t kind = f->board.kinds[static_cast<size_t>(*index)];
     const uint8_t count = f->board.counts[static_cast<size_t>(*index)];
-    if (kind != slot::kKindFreeSpins || count == 0) throw std::logic_error("a box holds a bonus this server cannot play");
     f->picked = *index;
+    if (kind != slot::kKindFreeSpins) {
+      // A mini-game: it starts here; its picks come next (server/features/MiniGames.cpp).
+      f->mini = slot::startMiniGame(machine, kind, f->bet);
+      f->stage = slot::FeatureStage::MiniGame;
+      features.save(playerId, *f, now);
+      showMiniGame(store, playerId, machine, f->mini);
+      GS_LOG_INFO("player %lld picked box %d on machine %d: %s at bet %lld", static_cast<long long>(playerId), box, machine,
+                  slot::miniGameName(f->mini.game), static_cast<long long>(f->bet));
+      return {slot::buildPickReply(machine, static_cast<uint8_t>(box), kind, slot::selectorCount(machine, kind))};
+    }
+    if (count == 0) throw std::logic_error("a free-spin box holds no free spins");
     f->stage = slot::FeatureStage::FreeSpins;
     features.save(playerId, *f, now);
     spins.saveSeries(playerId, machine, slot::FreeSeries{count, f->bet, 0});
@@ -82,6 +99,13 @@ std::vector<Bytes> pickSelectorBox(Store& store, int16_t command, const Bytes& p
   }
   // The pick was made before: answer what was fixed, with the spins still left.
   const int picked = f->picked < 0 ? 0 : f->picked;
+  const uint8_t pickedKind = f->board.kinds[static_cast<size_t>(picked)];
+  if (pickedKind != slot::kKindFreeSpins) {
+    GS_LOG_INFO("player %lld picked box %d on machine %d again: box %d was picked (%s)", static_cast<long long>(playerId),
+                box, machine, slot::boxNumber(machine, picked), slot::miniGameName(slot::gameOfKind(machine, pickedKind)));
+    return {slot::buildPickReply(machine, slot::boxNumber(machine, picked), pickedKind,
+                                 slot::selectorCount(machine, pickedKind))};
+  }
   const int left = spins.series(playerId, machine).left;
   GS_LOG_INFO("player %lld picked box %d on machine %d again: box %d was picked, %d free spins left",
               static_cast<long long>(playerId), box, machine, slot::boxNumber(machine, picked), left);
@@ -112,10 +136,25 @@ std::vector<Bytes> forceOutcomes(Store& store, const Bytes& payload, int64_t pla
   f.bigWin = r.getBool();
   if (!r.ok()) throw Refuse{cmd::Refusal, "bad request: forced outcome fields"};
   for (uint8_t c : f.cells)
-    if (c > slot::kBonusIcon) throw Refuse{cmd::Refusal, "bad request: forced icon " + std::to_string(c)};
+    if (c >= slot::kIconCount) throw Refuse{cmd::Refusal, "bad request: forced icon " + std::to_string(c)};
+  // Tests may add the next selector's board and the mini-game picks' outcomes
+  // (the client's own panel sends neither).
+  if (r.remaining() > 0) {
+    const uint8_t n = r.getChar();
+    if (n != 0 && n != 4) throw Refuse{cmd::Refusal, "bad request: a forced board has 0 or 4 boxes"};
+    for (uint8_t k = 0; k < n; ++k) f.board.push_back(r.getChar());
+    for (uint8_t k : f.board)
+      if (k < 1 || k > slot::kKindFreeSpins) throw Refuse{cmd::Refusal, "bad request: forced box kind " + std::to_string(k)};
+    const uint8_t picks = r.remaining() > 0 ? r.getChar() : 0;
+    if (picks > kMaxForcedPicks) throw Refuse{cmd::Refusal, "bad request: more than 32 forced picks"};
+    for (uint8_t k = 0; k < picks; ++k) f.picks.push_back(r.getChar());
+    if (!r.ok() || r.remaining() != 0) throw Refuse{cmd::Refusal, "bad request: forced board and pick fields"};
+  }
   slot::FeatureStore(store.connection()).saveForced(playerId, f);
-  GS_LOG_INFO("dev: player %lld forces stops %s, free game %d, extras %d, big win %d", static_cast<long long>(playerId),
-              f.hasCells ? toHex(Bytes(f.cells.begin(), f.cells.end())).c_str() : "none", f.freeGame, f.extras, f.bigWin);
+  GS_LOG_INFO("dev: player %lld forces stops %s, free game %d, extras %d, big win %d, board %s, picks %s",
+              static_cast<long long>(playerId), f.hasCells ? toHex(Bytes(f.cells.begin(), f.cells.end())).c_str() : "none",
+              f.freeGame, f.extras, f.bigWin, f.board.empty() ? "none" : toHex(Bytes(f.board.begin(), f.board.end())).c_str(),
+              f.picks.empty() ? "none" : toHex(Bytes(f.picks.begin(), f.picks.end())).c_str());
   return {buildEmpty(cmd::TestPanel)};
 }
 
@@ -138,6 +177,18 @@ SpinFeatures::SpinFeatures(Store& store, int64_t playerId, const slot::MachineDe
 }
 
 std::optional<Bytes> SpinFeatures::waitingSelector() const {
+  if (feature_ && feature_->stage == slot::FeatureStage::MiniGame) {
+    // The bonus game is still open: its window goes on, nothing is played.
+    GS_LOG_INFO("player %lld spun machine %d while its %s is open: not played", static_cast<long long>(playerId_), m_.index,
+                slot::miniGameName(feature_->mini.game));
+    MachineEntry e;
+    slot::resumeEntry(m_.index, feature_->mini, e);
+    slot::SpinView view;
+    view.pending = true;
+    view.feature = e.feature;
+    view.featureTotal = feature_->mini.total;
+    return slot::buildSpin(m_, slot::losingOutcome(m_), view);
+  }
   if (!feature_ || feature_->stage != slot::FeatureStage::Selector) return std::nullopt;
   GS_LOG_INFO("player %lld spun machine %d while its box selector waits: sent the selector again",
               static_cast<long long>(playerId_), m_.index);
@@ -191,11 +242,22 @@ void SpinFeatures::settle(const slot::Outcome& o, bool freeSpin, int64_t bet, co
     f.stage = slot::FeatureStage::Selector;
     f.bet = bet;
     f.board = *board;
+    if (dev_) {
+      slot::ForcedSpins forced = features.forced(playerId_);
+      if (forced.board.size() == 4) {
+        std::array<uint8_t, 4> kinds{};
+        std::copy(forced.board.begin(), forced.board.end(), kinds.begin());
+        f.board = slot::boardOf(m_, kinds);
+        forced.board.clear();
+        features.saveForced(playerId_, forced);
+        GS_LOG_INFO("dev: player %lld selector on machine %d is forced", static_cast<long long>(playerId_), m_.index);
+      }
+    }
     features.save(playerId_, f, now);
-    showSelector(store_, playerId_, m_.index, *board);
+    showSelector(store_, playerId_, m_.index, f.board);
     view.pending = true;
     view.feature = kFeatureSelector;
-    view.choices = board->kinds;
+    view.choices = f.board.kinds;
     GS_LOG_INFO("player %lld opened the box selector of machine %d at bet %lld", static_cast<long long>(playerId_), m_.index,
                 static_cast<long long>(bet));
     return;

@@ -32,8 +32,17 @@ std::vector<Bytes> pickSelectorBox(Store& store, int16_t command, const Bytes& p
 std::vector<Bytes> endFeatureSeries(Store& store, int64_t playerId);
 
 // 200 (test servers): bool stops, [20 icons], bool free game, bool extras,
-// bool big win. Replaces what the player's next spins are forced to.
+// bool big win, then optionally char n (0 or 4), n kinds (the next selector's
+// boxes), char m (0-32), m outcome codes (the next mini-game picks). Replaces
+// what the player's next spins and picks are forced to.
 std::vector<Bytes> forceOutcomes(Store& store, const Bytes& payload, int64_t playerId);
+
+// Most mini-game outcomes a test server keeps forced.
+constexpr uint8_t kMaxForcedPicks = 32;
+
+// The login's view of a machine (machine_state): a mini-game in progress, or no feature.
+void showMiniGame(Store& store, int64_t playerId, int machine, const slot::MiniState& s);
+void showNothing(Store& store, int64_t playerId, int machine);
 
 // 205 {machine, pending}.
 Bytes buildMachineState(uint8_t machine, bool pending);
@@ -43,8 +52,9 @@ class SpinFeatures {
  public:
   SpinFeatures(Store& store, int64_t playerId, const slot::MachineDef& m, bool dev);
 
-  // A selector still waits for its pick: the spin is not played and the
-  // selector goes out again (nothing is charged).
+  // A selector still waits for its pick, or a mini-game is open: the spin is
+  // not played and the selector (or the game's feature) goes out again
+  // (nothing is charged).
   std::optional<Bytes> waitingSelector() const;
   // The forced outcome this spin takes (test servers), used up as it applies.
   std::optional<slot::Forced> takeForced(bool freeSpin);

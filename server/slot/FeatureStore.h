@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "server/Db.h"
+#include "server/slot/MiniGames.h"
 #include "server/slot/VideoFeatures.h"
 
 namespace gameserver::slot {
 
-enum class FeatureStage { Selector = 1, FreeSpins = 2, Done = 3 };
+// Done: nothing left to play, the summary's 201 ends it.
+enum class FeatureStage { Selector = 1, FreeSpins = 2, Done = 3, MiniGame = 4 };
 
 struct VideoFeature {
   int machine = 0;
@@ -21,6 +23,7 @@ struct VideoFeature {
   int64_t bet = 0;  // the triggering bet; the free spins play it
   SelectorBoard board;
   int picked = -1;  // box index 0-3 once picked
+  MiniState mini;   // the mini-game behind the picked box (game None for free spins)
 };
 
 // What a test server plays on a player's next spins instead of drawing
@@ -31,7 +34,9 @@ struct ForcedSpins {
   bool freeGame = false;  // next paid spin: bonus icons on the middle row of reels 0-2
   bool extras = false;    // video 0 paid spin: wild reward; video 1 free spin: big wilds on reels 1 and 3
   bool bigWin = false;    // next spin: wilds on the whole middle row
-  bool empty() const { return !hasCells && !freeGame && !extras && !bigWin; }
+  std::vector<uint8_t> board;  // the next selector's kinds per box (4), or none
+  std::vector<uint8_t> picks;  // the next mini-game picks' outcome codes, in order
+  bool empty() const { return !hasCells && !freeGame && !extras && !bigWin && board.empty() && picks.empty(); }
 };
 
 class FeatureStore {

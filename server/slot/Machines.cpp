@@ -33,6 +33,13 @@ std::vector<uint8_t> buildStrip(const IconCounts& counts) {
   return strip;
 }
 
+// A run of `length` equal icons put into the middle of a strip, so that a
+// whole reel can show it.
+std::vector<uint8_t> withStack(std::vector<uint8_t> strip, uint8_t icon, int length) {
+  strip.insert(strip.begin() + static_cast<long>(strip.size() / 2), static_cast<size_t>(length), icon);
+  return strip;
+}
+
 // Base pay table in line bets for runs of 3, 4 and 5; scaled per machine.
 struct BasePay {
   int three, four, five;
@@ -113,9 +120,11 @@ std::vector<MachineDef> build() {
   //                               0  1  2  3  4  5  6  7  8  9 10 11 12 13
   const IconCounts c0Reel{{2, 2, 3, 4, 4, 4, 5, 5, 5, 5, 6, 6, 1, 0}};
   const IconCounts c0Last{{2, 2, 3, 4, 4, 4, 5, 5, 5, 5, 6, 6, 2, 2}};
-  for (int c = 0; c < 4; ++c) c0.reels.push_back(buildStrip(c0Reel));
+  // The middle reel holds one stack of vampires as tall as the reel: a vampire reel.
+  for (int c = 0; c < 4; ++c) c0.reels.push_back(c == 2 ? withStack(buildStrip(c0Reel), 1, 3) : buildStrip(c0Reel));
   c0.reels.push_back(buildStrip(c0Last));
-  c0.pays = scaledPays(kVideoPays, 329);
+  c0.vampireReels = true;
+  c0.pays = scaledPays(kVideoPays, 293);
   c0.wilds = {0};
   c0.freeSpinWilds = {0, 1, 2};  // drawn as wild art during the free spins
   c0.blockers = {13};
@@ -157,9 +166,10 @@ std::vector<MachineDef> build() {
   for (int c = 0; c < 5; ++c) ninja.reels.push_back(buildStrip(ninjaReel));
   auto ninjaBase = kVideoPays;
   ninjaBase[13] = {30, 120, 600};  // the ninja
-  ninja.pays = scaledPays(ninjaBase, 422);
+  ninja.pays = scaledPays(ninjaBase, 402);
   ninja.wilds = {0};
   ninja.ninjaLists = true;
+  ninja.ninjaClones = 2;
   ninja.scatterPays = {0, 0, 0, 2, 5, 20};
   ninja.freeSpinsFor = {0, 0, 0, 5, 5, 5};
   all.push_back(ninja);

@@ -26,8 +26,21 @@ Cells shownCells(const MachineDef& m, const Cells& cells) {
 
 }  // namespace
 
+std::array<bool, 5> vampireReels(const MachineDef& m, const Cells& raw) {
+  std::array<bool, 5> out{};
+  if (!m.vampireReels) return out;
+  const Cells cells = shownCells(m, raw);
+  for (int c = 0; c < 5; ++c) {
+    bool all = m.rowsOf(c) > 0;
+    for (int r = 0; r < m.rowsOf(c); ++r) all = all && cells[static_cast<size_t>(5 * r + c)] == 1;
+    out[static_cast<size_t>(c)] = all;
+  }
+  return out;
+}
+
 LineResult evaluateLines(const MachineDef& m, const Cells& raw, const std::vector<LineCells>& lines, bool freeSpin) {
   const Cells cells = shownCells(m, raw);
+  const std::array<bool, 5> vampire = vampireReels(m, raw);
   const std::vector<uint8_t>& wilds = freeSpin && !m.freeSpinWilds.empty() ? m.freeSpinWilds : m.wilds;
   LineResult out;
   out.wins.assign(lines.size(), 0);
@@ -38,7 +51,7 @@ LineResult evaluateLines(const MachineDef& m, const Cells& raw, const std::vecto
     for (size_t i = 0; i < 5; ++i) {
       uint8_t ic = cells[line.cells[i]];
       if (ic == kBonusIcon || ic >= kIconCount || contains(m.blockers, ic)) break;
-      if (contains(wilds, ic)) {
+      if (contains(wilds, ic) || vampire[line.cells[i] % 5]) {
         if (symbol < 0) ++wildRun;
         ++run;
         continue;
@@ -122,6 +135,28 @@ Cells dropWinners(const MachineDef& m, const Cells& cells, const LineResult& lr,
   return out;
 }
 
+// Each ninja throws its clones to cells that hold neither a ninja nor the
+// bonus icon; a forced spin throws them to the first such cells, in order.
+void throwClones(const MachineDef& m, Outcome& o, Random& rng, bool forced) {
+  std::vector<uint8_t> free;
+  for (uint8_t i = 0; i < 20; ++i) {
+    if (!m.cellUsed(i)) continue;
+    if (o.cells[i] == 13) o.ninjaCells[i] = 1;
+    else if (o.cells[i] != kBonusIcon) free.push_back(i);
+  }
+  size_t taken = 0;
+  for (uint8_t i = 0; i < 20; ++i) {
+    if (!o.ninjaCells[i]) continue;
+    for (int k = 0; k < m.ninjaClones && taken < free.size(); ++k, ++taken) {
+      size_t pick = forced ? taken : taken + rng.below(static_cast<uint32_t>(free.size() - taken));
+      std::swap(free[taken], free[pick]);
+      o.cloneCells[free[taken]] = 1;
+    }
+  }
+  for (uint8_t i = 0; i < 20; ++i)
+    if (o.cloneCells[i]) o.cells[i] = 13;
+}
+
 }  // namespace
 
 Outcome play(const MachineDef& m, int64_t bet, bool freeSpin, Random& rng, const Forced* forced) {
@@ -170,7 +205,9 @@ Outcome play(const MachineDef& m, int64_t bet, bool freeSpin, Random& rng, const
       for (int r = 0; r < m.rowsOf(static_cast<int>(c)); ++r) o.cells[static_cast<size_t>(5 * r) + c] = 0;
     }
   }
+  if (freeSpin && m.ninjaClones > 0) throwClones(m, o, rng, forced != nullptr);
   o.bonusCount = countBonus(m, o.cells);
+  o.vampireReel = vampireReels(m, o.cells);
 
   if (m.cascade) {
     // The spin's line pay is rounded down once: every step shows the coins of

@@ -50,6 +50,12 @@ struct MachineDef {
   // 1 in bigWildOdds (0: never).
   uint32_t bigWildOdds = 0;
   bool ninjaLists = false;       // free-spin replies carry the three ninja lists
+  // Classic 0: a reel showing the vampire (icon 1, or 3 under the blood moon)
+  // on every row stands wild on the lines of that spin (the reel feature).
+  bool vampireReels = false;
+  // Ninja free spins: every ninja (icon 13) throws this many shadow clones to
+  // other cells, which turn into ninjas before the lines are paid.
+  int ninjaClones = 0;
   std::vector<uint8_t> blockers; // icons that pay nothing and end a line
 
   bool cellUsed(size_t cell) const { return cell < 20 && cell / 5 < rowsPerColumn[cell % 5]; }
@@ -72,6 +78,9 @@ struct LineResult {
 // cell of one icon, wilds standing in; a run of wilds alone pays as icon 0
 // when that pays more. The bonus icon and blockers end a run.
 LineResult evaluateLines(const MachineDef& m, const Cells& cells, const std::vector<LineCells>& lines, bool freeSpin);
+// Classic 0: the reels whose every row shows the vampire (1, or 3 under the
+// blood moon); all false on other machines.
+std::array<bool, 5> vampireReels(const MachineDef& m, const Cells& cells);
 // Bonus icons among the cells the machine shows.
 int countBonus(const MachineDef& m, const Cells& cells);
 
@@ -90,6 +99,11 @@ struct Outcome {
   LineResult reverse;              // egypt free spins: the right-to-left lines
   std::vector<std::pair<uint8_t, uint8_t>> wildReward;  // (cell, icon shown before it turned wild)
   std::array<bool, 5> bigWild{};   // video 1 free spins: reels standing as one big wild
+  std::array<bool, 5> vampireReel{};  // classic 0: reels of vampires standing wild
+  bool reelFeature() const { return vampireReel[0] || vampireReel[1] || vampireReel[2] || vampireReel[3] || vampireReel[4]; }
+  // Ninja free spins, by cell: 1 where a ninja stood (a clone source) and 1
+  // where a clone landed (the cell then holds 13 in `cells`).
+  std::array<uint8_t, 20> ninjaCells{}, cloneCells{};
   int bonusCount = 0;
   int freeSpinsAwarded = 0;
   int pumpkins = 0;

@@ -93,12 +93,14 @@ Bytes buildClassicSpin(const MachineDef& m, const Outcome& o, const SpinView& v)
   w.putChar(spinsLeft(v.left));
   if (v.bonusCount < 0 || v.bonusCount > 255) throw std::invalid_argument("bonus count outside 0..255");
   w.putChar(static_cast<uint8_t>(v.bonusCount));
-  w.putBool(false);  // no vampire reels
+  w.putBool(o.reelFeature());
   w.putInt(coins(v.jackpot));
   if (m.ninjaLists && v.running) {
-    // No clones yet: every flag off.
+    // The special stops and the shadow targets are the cells the clones took.
     w.putChar(20);
-    for (int i = 0; i < 60; ++i) w.putChar(0);
+    for (uint8_t b : o.cloneCells) w.putChar(b);
+    for (uint8_t b : o.ninjaCells) w.putChar(b);
+    for (uint8_t b : o.cloneCells) w.putChar(b);
   }
   if (m.pumpkins) {
     if (o.pumpkins < 0 || o.pumpkins > 20) throw std::invalid_argument("pumpkins of one spin outside 0..20");

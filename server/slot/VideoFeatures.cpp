@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "server/slot/MiniGames.h"
+
 namespace gameserver::slot {
 
 bool hasSelector(const MachineDef& m) {
@@ -13,11 +15,33 @@ bool hasSelector(const MachineDef& m) {
 
 bool triggersSelector(const MachineDef& m, const Outcome& o) { return hasSelector(m) && !o.freeSpin && o.bonusCount >= 3; }
 
-SelectorBoard drawBoard(const MachineDef& m, Random& rng) {
+MiniGameSwitches miniGamesOf(const MachineDef& m) {
+  if (m.classicList || m.index < 0 || m.index > 3) return MiniGameSwitches{};
+  return kMiniGameOn[static_cast<size_t>(m.index)];
+}
+
+SelectorBoard drawBoard(const MachineDef& m, Random& rng, const MiniGameSwitches& on) {
   SelectorBoard b;
   b.counts = m.selectorCounts;
   for (size_t i = 3; i > 0; --i) std::swap(b.counts[i], b.counts[rng.below(static_cast<uint32_t>(i + 1))]);
-  b.kinds.fill(kKindFreeSpins);  // no mini-game is switched on (kMiniGameOn)
+  b.kinds.fill(kKindFreeSpins);
+  if (!on[0] && !on[1] && !on[2]) return b;  // the same draws as before any mini-game
+  std::array<uint8_t, 4> kinds{1, 2, 3, kKindFreeSpins};
+  for (size_t i = 3; i > 0; --i) std::swap(kinds[i], kinds[rng.below(static_cast<uint32_t>(i + 1))]);
+  for (size_t i = 0; i < 4; ++i)
+    if (kinds[i] != kKindFreeSpins && on[kinds[i] - 1u]) {
+      b.kinds[i] = kinds[i];
+      b.counts[i] = 0;
+    }
+  return b;
+}
+
+SelectorBoard drawBoard(const MachineDef& m, Random& rng) { return drawBoard(m, rng, miniGamesOf(m)); }
+
+SelectorBoard boardOf(const MachineDef& m, const std::array<uint8_t, 4>& kinds) {
+  SelectorBoard b;
+  b.kinds = kinds;
+  for (size_t i = 0; i < 4; ++i) b.counts[i] = kinds[i] == kKindFreeSpins ? m.selectorCounts[i] : 0;
   return b;
 }
 
@@ -56,15 +80,24 @@ Bytes buildPickReply(int machine, uint8_t box, uint8_t kind, uint8_t count) {
   return w.finish();
 }
 
-RoundResult playRound(const MachineDef& m, int64_t bet, Random& rng) {
+RoundResult playRound(const MachineDef& m, int64_t bet, Random& rng) { return playRound(m, bet, rng, miniGamesOf(m)); }
+
+RoundResult playRound(const MachineDef& m, int64_t bet, Random& rng, const MiniGameSwitches& on) {
   RoundResult r;
   r.paid = play(m, bet, false, rng);
   int spins = 0;
   if (r.paid.freeSpinsAwarded > 0) {
     spins = r.paid.freeSpinsAwarded;
   } else if (triggersSelector(m, r.paid)) {
-    SelectorBoard b = drawBoard(m, rng);
-    spins = b.counts[rng.below(4)];
+    SelectorBoard b = drawBoard(m, rng, on);
+    const size_t box = rng.below(4);
+    r.kind = b.kinds[box];
+    spins = b.counts[box];
+    if (r.kind != kKindFreeSpins) {
+      r.feature = true;
+      r.freeWon = playMiniGameToEnd(m.index, r.kind, bet, rng);
+      return r;
+    }
   }
   r.feature = spins > 0;
   for (int k = 0; k < spins; ++k) {

@@ -17,10 +17,19 @@ namespace gameserver::slot {
 
 // Kinds behind a box, as the selectors number them.
 constexpr uint8_t kKindFreeSpins = 4;
-// One switch per mini-game kind (1, 2, 3). A box holds a mini-game only once
-// the client can play it and this server can answer its picks; until then
-// every box holds free spins.
-constexpr std::array<bool, 4> kMiniGameOn{false, false, false, false};
+// Which selector kinds (1, 2, 3) hold a mini-game, per video machine; a kind
+// switched on brings the games it hands over to. A box holds a mini-game only
+// once the client can play its windows; a kind switched off holds free spins.
+// Every kind returns what the free spins return, so a flip keeps the return.
+using MiniGameSwitches = std::array<bool, 3>;
+constexpr std::array<MiniGameSwitches, 4> kMiniGameOn{{
+    {false, false, false},  // video 0: captain's drink + bottle wheel, octopus + navy attack, banshee + navy attack
+    {false, false, false},  // video 1: sea-witch room + witch's wheel, mermaid treasure + gift, prince's wife + gift
+    {false, false, false},  // video 2: artifact + gold chariot, giant's crown + ordeal, goddess's olive + ordeal
+    {false, false, false},  // video 3: sweet wine, Scoullar battle, giant's sheep
+}};
+constexpr MiniGameSwitches kAllMiniGames{true, true, true};
+MiniGameSwitches miniGamesOf(const MachineDef& m);
 
 struct SelectorBoard {
   std::array<uint8_t, 4> kinds{};   // per box, in the client's box order
@@ -30,8 +39,13 @@ struct SelectorBoard {
 bool hasSelector(const MachineDef& m);
 // A paid spin of a video machine with three or more bonus icons.
 bool triggersSelector(const MachineDef& m, const Outcome& o);
-// The boxes of one trigger: the machine's counts in a drawn order.
-SelectorBoard drawBoard(const MachineDef& m, Random& rng);
+// The boxes of one trigger in a drawn order: kinds 1-3 where switched on,
+// else free spins (the machine's counts).
+SelectorBoard drawBoard(const MachineDef& m, Random& rng, const MiniGameSwitches& on);
+SelectorBoard drawBoard(const MachineDef& m, Random& rng);  // with the machine's switches
+// A board with the given kinds (a test server's forced board): free-spin boxes
+// get the machine's count.
+SelectorBoard boardOf(const MachineDef& m, const std::array<uint8_t, 4>& kinds);
 
 // Selector requests and replies: 13, 20, 32, 40 for video 0, 1, 2, 3.
 int16_t selectorCommand(int machine);
@@ -44,14 +58,18 @@ uint8_t boxNumber(int machine, int index);
 // The answer to a pick: 13/20/40 {box, kind, count}; 32 {box, kind, 0}.
 Bytes buildPickReply(int machine, uint8_t box, uint8_t kind, uint8_t count);
 
-// One paid spin with everything it starts played out at once, the free game
-// picked at random (the simulator's unit of return).
+// One paid spin with everything it starts played out at once, the box picked
+// at random and a mini-game behind it played by random picks (the
+// simulator's unit of return). freeWon holds the free spins' and the
+// mini-game's coins.
 struct RoundResult {
   Outcome paid;
   int64_t freeWon = 0;
   int freeSpins = 0;
   bool feature = false;
+  uint8_t kind = 0;  // the kind behind the picked box, 0 for no selector
 };
 RoundResult playRound(const MachineDef& m, int64_t bet, Random& rng);
+RoundResult playRound(const MachineDef& m, int64_t bet, Random& rng, const MiniGameSwitches& on);
 
 }  // namespace gameserver::slot

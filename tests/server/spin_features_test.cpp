@@ -49,7 +49,7 @@ TEST(SpinSelector, BoxesHoldFreeSpinsOnlyInADrawnOrder) {
     SeededRandom rng(static_cast<uint64_t>(index));
     for (int t = 0; t < 200; ++t) {
       SelectorBoard b = drawBoard(m, rng);
-      EXPECT_EQ(b.kinds, (std::array<uint8_t, 4>{4, 4, 4, 4})) << "no mini-game is switched on";
+      EXPECT_EQ(b.kinds, (std::array<uint8_t, 4>{4, 4, 4, 4})) << "no mini-game window is on main yet";
       std::array<uint8_t, 4> sorted = b.counts, want = m.selectorCounts;
       std::sort(sorted.begin(), sorted.end());
       std::sort(want.begin(), want.end());
@@ -59,7 +59,23 @@ TEST(SpinSelector, BoxesHoldFreeSpinsOnlyInADrawnOrder) {
       for (uint8_t c : b.counts) EXPECT_EQ(c, 8);
     }
   }
-  for (bool on : kMiniGameOn) EXPECT_FALSE(on) << "a mini-game this landing cannot show";
+  // This landing's client shows no mini-game window: every switch is off.
+  for (const MiniGameSwitches& row : kMiniGameOn)
+    for (bool on : row) EXPECT_FALSE(on) << "a mini-game this landing cannot show";
+  // Switched on, each kind is behind one box, in a drawn order, the rest free spins.
+  for (int index : {0, 1, 2, 3}) {
+    SeededRandom rng(40 + static_cast<uint64_t>(index));
+    std::set<std::array<uint8_t, 4>> orders;
+    for (int t = 0; t < 200; ++t) {
+      SelectorBoard b = drawBoard(machine(index), rng, MiniGameSwitches{true, false, true});
+      std::array<uint8_t, 4> sorted = b.kinds;
+      std::sort(sorted.begin(), sorted.end());
+      EXPECT_EQ(sorted, (std::array<uint8_t, 4>{1, 3, 4, 4})) << "kind 2 is off: free spins";
+      for (size_t i = 0; i < 4; ++i) EXPECT_EQ(b.counts[i], b.kinds[i] == 4 ? 8 : 0);
+      orders.insert(b.kinds);
+    }
+    EXPECT_EQ(orders.size(), 12u) << "every arrangement comes up";
+  }
   for (int index : {5, 6, 7, 8}) EXPECT_FALSE(hasSelector(machine(index)));
 }
 

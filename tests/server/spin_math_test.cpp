@@ -345,3 +345,84 @@ TEST(SpinPlay, ReturnsStayInTheirBandForAFixedSeed) {
     EXPECT_LT(rtp, 112) << m->name;
   }
 }
+
+// Classic 0: a reel showing the vampire on every row (3 counts under the
+// blood moon) is a vampire reel and stands wild on that spin's lines.
+TEST(SpinEvaluation, VampireReelsStandWildOnTheFirstClassicMachine) {
+  const MachineDef& m = machine(5);
+  std::vector<LineCells> top{m.lines[0]};  // 0-0-0-0-0
+  struct Case {
+    const char* what;
+    std::array<uint8_t, 4> column2;  // rows 0-2 of reel 2 (row 3 unused)
+    uint8_t moonCell14;
+    bool vampire;
+    uint8_t mask;
+  };
+  const Case cases[] = {
+      {"three vampires", {1, 1, 1, 0}, 9, true, 0x0F},
+      {"one row short", {1, 1, 7, 0}, 9, false, 0},
+      {"bats under the moon", {3, 1, 3, 0}, 13, true, 0x0F},
+      {"bats without the moon", {3, 1, 3, 0}, 9, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Cells cells = onLine(m, top[0], {5, 5, c.column2[0], 5, 9}, 10);
+    for (size_t r = 0; r < 3; ++r) cells[5 * r + 2] = c.column2[r];
+    cells[14] = c.moonCell14;
+    std::array<bool, 5> reels = vampireReels(m, cells);
+    EXPECT_EQ(reels[2], c.vampire);
+    EXPECT_FALSE(reels[0] || reels[1] || reels[3] || reels[4]);
+    LineResult r = evaluateLines(m, cells, top, false);
+    EXPECT_EQ(r.masks[0], c.mask);
+    EXPECT_EQ(r.pay, c.vampire ? int64_t{m.pays[5][4]} : 0);
+  }
+  // A four-row reel needs its fourth row too; no other machine has vampire reels.
+  Cells tall = losingCells(m);
+  for (size_t r = 0; r < 3; ++r) tall[5 * r + 1] = 1;
+  EXPECT_FALSE(vampireReels(m, tall)[1]);
+  tall[16] = 1;
+  EXPECT_TRUE(vampireReels(m, tall)[1]);
+  Cells other = rowsGrid({{1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}});
+  for (int index : {0, 6, 7}) {
+    std::array<bool, 5> none = vampireReels(machine(index), other);
+    EXPECT_EQ(std::count(none.begin(), none.end(), true), 0) << index;
+  }
+}
+
+// Ninja free spins: each ninja throws two clones to cells that hold neither a
+// ninja nor the bonus icon; the clones are ninjas before the lines are paid.
+TEST(SpinPlay, NinjaClonesTakeFreeCellsInFreeSpinsOnly) {
+  const MachineDef& m = machine(7);
+  SeededRandom rng(3);
+  Forced f;
+  f.useCells = true;
+  f.cells = losingCells(m);
+  f.cells[6] = kBonusIcon;  // never a target
+  f.cells[2] = 13;
+  f.cells[17] = 13;
+  Outcome free = play(m, 4000, true, rng, &f);
+  std::vector<int> sources, clones;
+  for (int i = 0; i < 20; ++i) {
+    if (free.ninjaCells[static_cast<size_t>(i)]) sources.push_back(i);
+    if (free.cloneCells[static_cast<size_t>(i)]) clones.push_back(i);
+  }
+  EXPECT_EQ(sources, (std::vector<int>{2, 17}));
+  EXPECT_EQ(clones, (std::vector<int>{0, 1, 3, 4})) << "forced: the first free cells in order";
+  for (int c : clones) EXPECT_EQ(free.cells[static_cast<size_t>(c)], 13);
+  EXPECT_EQ(free.lines.pay, evaluateLines(m, free.cells, m.lines, true).pay);
+  EXPECT_EQ(free.lines.wins[0], 1) << "five ninjas on the top row";
+  Outcome paid = play(m, 4000, false, rng, &f);
+  EXPECT_EQ(std::count(paid.cloneCells.begin(), paid.cloneCells.end(), 1), 0);
+  EXPECT_EQ(paid.cells, f.cells);
+  // Drawn clones: two per ninja, never onto a ninja or a bonus icon.
+  for (int s = 0; s < 200; ++s) {
+    Outcome o = play(m, 4000, true, rng);
+    int ninjas = 0, thrown = 0;
+    for (size_t i = 0; i < 20; ++i) {
+      ninjas += o.ninjaCells[i];
+      thrown += o.cloneCells[i];
+      EXPECT_FALSE(o.ninjaCells[i] && o.cloneCells[i]);
+    }
+    EXPECT_EQ(thrown, 2 * ninjas);
+  }
+}

@@ -135,7 +135,7 @@ TEST(SpinReplyWire, ClassicResults) {
     for (size_t k = 0; k < 20; ++k) e.c(m.cellUsed(k) ? static_cast<uint8_t>(k % 12) : 0);
     e.c(50).c(1).rep(0, 49).c(50).c(0x1F).rep(0, 49);
     e.i(5000).c(1).c(1).i(0).c(7);  // win, pending, running, feature total, left
-    e.c(4).c(0).i(0);               // bonus count, no vampire reels, no jackpot
+    e.c(4).c(0).i(0);               // bonus count, no vampire reel, no jackpot
     EXPECT_EQ(got, e.message(1002));
   }
   {
@@ -145,6 +145,30 @@ TEST(SpinReplyWire, ClassicResults) {
     ASSERT_EQ(running.size(), plain.size() + 61) << "ninja lists: one count, three lists of 20";
     EXPECT_EQ(running[plain.size()], 20);
     EXPECT_EQ(plain.size(), 4u + 21 + 41 + 41 + 4 + 1 + 1 + 4 + 1 + 1 + 1 + 4);
+    // The clones: special stops and shadow targets are the cells they took.
+    Outcome o = losingOutcome(m);
+    o.ninjaCells[2] = 1;
+    o.cloneCells[3] = o.cloneCells[19] = 1;
+    ReadSpin r;
+    ASSERT_TRUE(readClassicSpin(2, buildClassicSpin(m, o, start), r));
+    std::vector<uint8_t> targets(20, 0), ninjas(20, 0);
+    targets[3] = targets[19] = 1;
+    ninjas[2] = 1;
+    EXPECT_EQ(r.special, targets);
+    EXPECT_EQ(r.ninja, ninjas);
+    EXPECT_EQ(r.shadow, targets);
+    EXPECT_FALSE(r.reelFeature);
+  }
+  {
+    // Classic 0: the reel feature flag is set by a vampire reel.
+    const MachineDef& m = machine(5);
+    Outcome o = losingOutcome(m);
+    ReadSpin r;
+    ASSERT_TRUE(readClassicSpin(0, buildClassicSpin(m, o, SpinView{}), r));
+    EXPECT_FALSE(r.reelFeature);
+    o.vampireReel[3] = true;
+    ASSERT_TRUE(readClassicSpin(0, buildClassicSpin(m, o, SpinView{}), r));
+    EXPECT_TRUE(r.reelFeature);
   }
   {
     const MachineDef& m = machine(8);

@@ -75,6 +75,30 @@ TEST_P(StorageTest, BalanceChangesAlwaysCarryTheirLedgerRow) {
   EXPECT_EQ(last.at(0).getText(1), "test");
 }
 
+// The row lockPlayer read answers loadPlayer while it is current: through the
+// Store's own changes, never past a write of anyone else on the connection.
+TEST_P(StorageTest, TheLockedRowFollowsEveryWrite) {
+  auto c = db_->acquire();
+  Store s(*c);
+  int64_t id = inTransaction(*c, [&] { return s.createPlayer(50000, 10, 5, 1); });
+  inTransaction(*c, [&] {
+    ASSERT_TRUE(s.lockPlayer(id));
+    s.changeBalance(id, Currency::Coins, -2000, "test", 2);
+    s.setProgress(id, 4, 7, 6);
+    auto p = s.loadPlayer(id);
+    EXPECT_EQ(p->coins, 48000);
+    EXPECT_EQ(p->level, 4);
+    EXPECT_EQ(p->ladder, 6);
+    c->exec("UPDATE players SET gems = 99, vip = 2 WHERE id = ?", {id});
+    p = s.loadPlayer(id);
+    EXPECT_EQ(p->gems, 99);
+    EXPECT_EQ(p->vip, 2);
+    EXPECT_EQ(p->coins, 48000);
+  });
+  EXPECT_FALSE(inTransaction(*c, [&] { return s.lockPlayer(id + 100); }));
+  EXPECT_FALSE(s.loadPlayer(id + 100));
+}
+
 TEST_P(StorageTest, BalancesThatDifferFromTheLedgerAreFound) {
   auto c = db_->acquire();
   Store s(*c);

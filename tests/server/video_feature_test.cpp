@@ -344,7 +344,7 @@ TEST_P(VideoFeatureTest, ForcedOutcomesOnlyOnATestServer) {
       {"an icon no machine has",
        [] {
          std::vector<uint8_t> s(20, 3);
-         s[7] = 13;
+         s[7] = 14;
          return forcePayload(&s, false, false, false);
        }()},
       {"flags missing", Bytes{0, 1}},

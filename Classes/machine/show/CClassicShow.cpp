@@ -167,12 +167,16 @@ void CClassicMachineThirdShow::showMultiple() {
     const bool freeSpins = m_machine->getIsFreeSpin();
     if (!freeSpins && m_autoSpin <= 0) return;
     const std::vector<uint8_t> wins = m_machine->getLineWinVec();
+    const std::vector<uint8_t> masks = m_machine->getLineMaskVec();
     const std::vector<uint8_t> icons = m_machine->getStopsVec();
     std::set<int> done;
     for (size_t k = 0; k < wins.size() && k < lineCount(); ++k) {
         if (wins[k] == 0) continue;
         const std::vector<int> rows = rowsOfLine(static_cast<int>(k));
+        const uint8_t mask = k < masks.size() ? masks[k] : 0;
         for (size_t c = 0; c < rows.size(); ++c) {
+            // A wild past the paying run multiplies nothing: it gets no picture.
+            if (!(mask & (1u << c))) continue;
             const int cell = 5 * rows[c] + static_cast<int>(c);
             if (rows[c] > 2 || static_cast<size_t>(cell) >= icons.size() || icons[static_cast<size_t>(cell)] != 0)
                 continue;

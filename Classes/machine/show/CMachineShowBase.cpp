@@ -1,5 +1,6 @@
 #include "Classes/machine/show/CMachineShowBase.h"
 
+#include "Classes/audio/CAudioManager.h"
 #include "Classes/common/CGameCamera.h"
 #include "Classes/common/CGameCommon.h"
 #include "Classes/machine/CMachine.h"
@@ -8,6 +9,8 @@
 #include "Classes/resource/CGameResourceManager.h"
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/ui/CWinDesktop.h"
+#include "engine/action/ActionInstant.h"
+#include "engine/action/ActionInterval.h"
 #include "engine/base/EventBus.h"
 #include "engine/media/Skeleton.h"
 #include "engine/ui/Widget.h"
@@ -252,4 +255,288 @@ void CMachineShow4X5::displayLine() {
         playIconAnim(static_cast<short>(i), static_cast<short>(v), static_cast<float>(m_xo + m_w * static_cast<int>(i)),
                      static_cast<float>(m_yo + m_h * v), static_cast<char>(icons[cell]));
     }
+}
+
+// --- the ninja's shadow clones --------------------------------------------------
+
+namespace {
+const char* const kShadowIconKey = "show4x5_shadow_icon";
+const char* const kShadowCompleteKey = "show4x5_shadow_complete";
+
+bool flagAt(const std::vector<uint8_t>& list, size_t cell) { return cell < list.size() && list[cell] == 1; }
+}  // namespace
+
+engine::Vec2 CMachineShow4X5::cellAnchor(int cell) const {
+    const int column = cell % 5, fromBottom = 3 - cell / 5;
+    return engine::Vec2(static_cast<float>(m_xo + m_w * column), static_cast<float>(m_yo + m_h * fromBottom));
+}
+
+bool CMachineShow4X5::hasNinjaClones() const {
+    if (!m_machine || !m_machine->getIsFreeSpin()) return false;
+    const std::vector<uint8_t> ninjas = m_machine->getNinjaPosVec();
+    // The lists name cells of the 5 x 4 grid; anything past it is ignored.
+    for (size_t n = 0; n < ninjas.size() && n < 20; ++n)
+        if (ninjas[n] == 1) return true;
+    return false;
+}
+
+void CMachineShow4X5::startShow() {
+    unschedule(kShadowIconKey);
+    unschedule(kShadowCompleteKey);
+    m_cloneDone = false;
+    m_cloneStarted = false;
+    m_shadowTargets.clear();
+    if (!hasNinjaClones()) {
+        CMachineShowBase::startShow();
+        return;
+    }
+    // The clones come after the winning cells, or at once when nothing won.
+    m_linesFound = isLineWin();
+    scheduleOnce([this](float dt) { showPayline(dt); }, m_linesFound ? kFirstLineDelay : 0.f, "show4x5_payline");
+}
+
+void CMachineShow4X5::showPayline(float dt) {
+    if (!hasNinjaClones() || m_cloneStarted) {
+        if (!m_cloneStarted) CMachineShowBase::showPayline(dt);
+        return;
+    }
+    if (!m_cloneDone) {
+        // The ninjas show themselves first; the base update calls again once
+        // their animations have played a cycle.
+        m_cloneDone = true;
+        m_cycling = true;
+        m_waiting.clear();
+        showIcon();
+        if (m_animLayer) m_animLayer->removeAllChildren();
+        if (m_lineLayer) m_lineLayer->removeAllChildren();
+        const std::vector<uint8_t> ninjas = m_machine->getNinjaPosVec();
+        for (size_t n = 0; n < ninjas.size() && n < 20; ++n) {
+            if (ninjas[n] != 1) continue;
+            const engine::Vec2 at = cellAnchor(static_cast<int>(n));
+            playIconAnim(static_cast<short>(n % 5), static_cast<short>(3 - n / 5), at.x, at.y, kNinjaIcon);
+        }
+        if (m_waiting.empty()) showPayline(0.f);
+        return;
+    }
+    m_cloneStarted = true;
+    m_cycling = false;
+    launchShadows();
+}
+
+void CMachineShow4X5::launchShadows() {
+    showIcon();
+    if (m_animLayer) m_animLayer->removeAllChildren();
+    std::vector<uint8_t> free = m_machine->getShadowPosVec();
+    free.resize(std::min<size_t>(free.size(), 20));
+    const std::vector<uint8_t> ninjas = m_machine->getNinjaPosVec();
+    for (size_t n = 0; n < ninjas.size() && n < 20; ++n) {
+        if (ninjas[n] != 1) continue;
+        const engine::Vec2 from = cellAnchor(static_cast<int>(n));
+        for (int k = 0; k < 2; ++k) {
+            int target = -1;
+            for (size_t c = 0; c < free.size(); ++c)
+                if (free[c] == 1) {
+                    target = static_cast<int>(c);
+                    free[c] = 0;
+                    break;
+                }
+            m_shadowTargets.push_back(target);
+            if (!m_animLayer) continue;
+            CSpineAnimation* shadow = CSpineAnimation::create(std::string(kShadowAnim) + ".json",
+                                                              std::string(kShadowAnim) + ".atlas", 1.f);
+            shadow->setAnimation("animation", true);
+            shadow->setPosition(from);
+            shadow->setName("shadow");
+            m_animLayer->addChild(shadow, 5);
+            // A shadow with no free cell stays where its ninja is.
+            if (target < 0) continue;
+            const engine::Vec2 to = cellAnchor(target);
+            if (to.x < from.x) shadow->setScaleX(-1.f);
+            shadow->runAction(engine::Sequence::create(engine::MoveTo::create(kShadowFlight, to),
+                                                       engine::RemoveSelf::create(), nullptr));
+        }
+        CAudioManager::sharedPtr()->playSlotNinjaShowSplit();
+    }
+    scheduleOnce([this](float) { setShadowIcon(); }, kShadowIconDelay, kShadowIconKey);
+    scheduleOnce([this](float) { showComplete(); }, kShadowCompleteDelay, kShadowCompleteKey);
+}
+
+void CMachineShow4X5::setShadowIcon() {
+    if (!m_screen || !m_machine) return;
+    m_screen->resetSpecial();
+    const std::vector<uint8_t> special = m_machine->getSpecialStopsVec();
+    for (size_t n = 0; n < special.size() && n < 20; ++n)
+        if (flagAt(special, n))
+            m_screen->setReelIcon(static_cast<short>(n % 5), static_cast<short>(3 - n / 5), kNinjaIcon);
+}
+
+void CMachineShow4X5::showComplete() { machineShowComplete(); }
+
+void CMachineShow4X5::stopDisplay() {
+    unschedule(kShadowIconKey);
+    unschedule(kShadowCompleteKey);
+    m_cloneDone = m_cloneStarted = false;
+    CMachineShowBase::stopDisplay();
+}
+
+// --- the egypt machine ------------------------------------------------------------
+
+namespace {
+const char* const kBirdKey = "egypt_bird";
+const char* const kReversedKey = "egypt_reversed";
+}  // namespace
+
+CMachineShowEgypt* CMachineShowEgypt::create(IWinSlot* screen, engine::ui::Widget* lineLayer,
+                                             engine::ui::Widget* animLayer, short w, short h, short xo, short yo,
+                                             const char* frameAnimPath) {
+    auto* show = new CMachineShowEgypt();
+    show->init(screen, lineLayer, animLayer, w, h, xo, yo, frameAnimPath);
+    show->autorelease();
+    return show;
+}
+
+int CMachineShowEgypt::firstPumpkinCell() const {
+    if (!m_machine) return -1;
+    const std::vector<uint8_t> icons = m_machine->getStopsVec();
+    for (size_t n = 0; n < icons.size() && n < 20; ++n)
+        if (icons[n] == kPumpkinIcon) return static_cast<int>(n);
+    return -1;
+}
+
+int CMachineShowEgypt::mirroredCell(int line, int column) {
+    const std::vector<int> rows = lineRows(line);
+    if (column < 0 || column > 4 || rows.size() != 5) return -1;
+    return 5 * rows[static_cast<size_t>(column)] + (4 - column);
+}
+
+bool CMachineShowEgypt::freeSpinsPastStart() const {
+    return m_machine && m_machine->getIsFreeSpin() && !m_freeSpinStart;
+}
+
+void CMachineShowEgypt::startShow() {
+    unschedule(kBirdKey);
+    unschedule(kReversedKey);
+    m_birdShown = false;
+    m_reversedDone = m_reversedShowing = false;
+    m_reversedLines = 0;
+    m_reversedCells.clear();
+    const bool bigWinOpen = m_screen && m_screen->getIsBigWin();
+    const int cell = m_machine && m_machine->getPumpkinNum() > 0 && !m_freeSpinStart && !bigWinOpen ? firstPumpkinCell()
+                                                                                                   : -1;
+    if (cell < 0) {
+        CMachineShow4X5::startShow();
+        engine::EventBus::getInstance().post(kPumpkinRewardEvent);
+        return;
+    }
+    m_birdShown = true;
+    const engine::Vec2 at = cellAnchor(cell);
+    const int machine = m_screen ? m_screen->MACHINE_INDEX : 8;
+    if (m_animLayer) {
+        if (CSpineAnimation* icon = CGameCommon::sharedGameCommon()->createIconAnimationByTypeAndIndex(machine, kPumpkinIcon)) {
+            icon->setPosition(at.x + icon->getPositionX(), at.y + icon->getPositionY());
+            m_animLayer->addChild(icon, 3);
+        }
+        CSpineAnimation* bird =
+            CSpineAnimation::create(std::string(kBirdAnim) + ".json", std::string(kBirdAnim) + ".atlas", 1.f);
+        bird->setAnimation("animation", true);
+        bird->setScaleX(1.1f);
+        bird->setScaleY(0.8f);
+        bird->setPosition(at);
+        bird->setName("bird");
+        m_animLayer->addChild(bird, 4);
+    }
+    scheduleOnce(
+        [this](float) {
+            CMachineShow4X5::startShow();
+            engine::EventBus::getInstance().post(kPumpkinRewardEvent);
+        },
+        kBirdDelay, kBirdKey);
+}
+
+void CMachineShowEgypt::addBanner(bool mirrored) {
+    if (!m_animLayer) return;
+    CSpineAnimation* banner =
+        CSpineAnimation::create(std::string(kBannerAnim) + ".json", std::string(kBannerAnim) + ".atlas", 1.f);
+    banner->setAnimation("animation", true);
+    banner->setPosition(510.f, 263.f);
+    if (mirrored) banner->setScaleX(-1.f);
+    banner->setName("banner");
+    m_animLayer->addChild(banner, 6);
+}
+
+bool CMachineShowEgypt::isLineWin() {
+    const bool won = CMachineShow4X5::isLineWin();
+    if (won && freeSpinsPastStart()) addBanner(true);
+    return won;
+}
+
+bool CMachineShowEgypt::showReversed() {
+    const std::vector<uint8_t> wins = m_machine->getFreeSpinLineWinVec();
+    const std::vector<uint8_t> masks = m_machine->getFreeSpinLineMaskVec();
+    const auto& table = CGameResourceManager::fourRowRows();
+    const std::vector<PaylineData> data = CGameResourceManager::sharedGameResourceManager()->getNinjaLineVec();
+    std::set<int> cells;
+    for (size_t k = 0; k < wins.size() && k < table.size(); ++k) {
+        if (wins[k] == 0) continue;
+        const std::vector<int> rows = lineRows(static_cast<int>(k));
+        PaylineData d = k < data.size() ? data[k] : PaylineData();
+        if (d.color == 0) d.color = 0xC0C0C0;
+        d.mask.clear();
+        for (int r : rows) d.mask.push_back(std::to_string(3 - r));
+        CMachineLineC5* node = CMachineLineC5::create(&d, m_w, m_h, m_xo, m_yo, true);
+        if (m_lineLayer) m_lineLayer->addChild(node);
+        ++m_reversedLines;
+        const uint8_t mask = k < masks.size() ? masks[k] : 0;
+        for (int i = 0; i < 5; ++i)
+            if (mask & (1u << i)) {
+                const int cell = mirroredCell(static_cast<int>(k), i);
+                if (cell >= 0 && cell < 20) cells.insert(cell);
+            }
+    }
+    if (m_reversedLines == 0) return false;
+    const std::vector<uint8_t> icons = m_machine->getStopsVec();
+    for (int cell : cells) {
+        m_reversedCells.push_back(cell);
+        if (static_cast<size_t>(cell) >= icons.size()) continue;
+        const engine::Vec2 at = cellAnchor(cell);
+        playIconAnim(static_cast<short>(cell % 5), static_cast<short>(3 - cell / 5), at.x, at.y,
+                     static_cast<char>(icons[static_cast<size_t>(cell)]));
+    }
+    // Nothing waits on these animations: completion comes on its own timer.
+    m_waiting.clear();
+    if (m_screen) m_screen->setCoverPanel(true);
+    addBanner(false);
+    return true;
+}
+
+void CMachineShowEgypt::machineShowComplete() {
+    // The normal lines end more than once; the reversed ones are shown once.
+    if (m_completed || m_reversedShowing) return;
+    if (m_reversedDone || !freeSpinsPastStart() || !m_machine) {
+        CMachineShow4X5::machineShowComplete();
+        return;
+    }
+    m_reversedDone = true;
+    unschedule("show4x5_payline");
+    showIcon();
+    if (m_animLayer) m_animLayer->removeAllChildren();
+    if (m_lineLayer) m_lineLayer->removeAllChildren();
+    if (!showReversed()) {
+        CMachineShow4X5::machineShowComplete();
+        return;
+    }
+    m_reversedShowing = true;
+    scheduleOnce(
+        [this](float) {
+            m_reversedShowing = false;
+            CMachineShow4X5::machineShowComplete();
+        },
+        kReversedTime, kReversedKey);
+}
+
+void CMachineShowEgypt::stopDisplay() {
+    m_reversedShowing = false;
+    unschedule(kBirdKey);
+    unschedule(kReversedKey);
+    CMachineShow4X5::stopDisplay();
 }

@@ -86,14 +86,77 @@ protected:
 
 class CMachineShow4X5 : public CMachineShowBase {
 public:
+    static constexpr const char* kShadowAnim = "slot_ninja/res/anim/renzhe123/skeleton";
+    static constexpr float kShadowFlight = 0.5f;
+    static constexpr float kShadowIconDelay = 0.5f;
+    static constexpr float kShadowCompleteDelay = 1.5f;
+    static constexpr char kNinjaIcon = 13;
+
     static CMachineShow4X5* create(IWinSlot* screen, engine::ui::Widget* lineLayer, engine::ui::Widget* animLayer,
                                    short w, short h, short xo, short yo, const char* frameAnimPath);
     bool isLineWin() override;
     void displayLine() override;
+    void startShow() override;
+    void showPayline(float dt) override;
+    void stopDisplay() override;
 
     // The five rows (from the top) of four-row line k; empty past the table.
     static std::vector<int> lineRows(int k);
+    // Ninja free spins: the clones of this result have something to show.
+    bool hasNinjaClones() const;
+    // Where each shadow of the last clone step was sent (-1: no free cell).
+    const std::vector<int>& getShadowTargets() const { return m_shadowTargets; }
+    bool isCloneDone() const { return m_cloneDone; }
+    void setShadowIcon();
+    void showComplete();
 
 protected:
     CMachineShow4X5() = default;
+    engine::Vec2 cellAnchor(int cell) const;
+    void launchShadows();
+
+    bool m_cloneDone = false;
+    bool m_cloneStarted = false;
+    std::vector<int> m_shadowTargets;
+};
+
+// The egypt machine: the bird over the first pumpkin before the lines and
+// "pumpkin_reward_event" after it, and in free spins the lines that pay
+// right to left once the normal lines have been shown.
+class CMachineShowEgypt : public CMachineShow4X5 {
+public:
+    static constexpr const char* kPumpkinRewardEvent = "pumpkin_reward_event";
+    static constexpr const char* kBirdAnim = "slot_egypt/res/anim/niao1008001/skeleton";
+    static constexpr const char* kBannerAnim = "slot_egypt/res/anim/wangsheng1026/skeleton";
+    static constexpr float kBirdDelay = 0.5f;
+    static constexpr float kReversedTime = 1.5f;
+    static constexpr char kPumpkinIcon = 13;
+
+    static CMachineShowEgypt* create(IWinSlot* screen, engine::ui::Widget* lineLayer, engine::ui::Widget* animLayer,
+                                     short w, short h, short xo, short yo, const char* frameAnimPath);
+    void startShow() override;
+    bool isLineWin() override;
+    void machineShowComplete() override;
+    void stopDisplay() override;
+
+    // The first cell holding the pumpkin, -1 when none.
+    int firstPumpkinCell() const;
+    bool isBirdShown() const { return m_birdShown; }
+    // The mirrored cells lit by the reversed lines of the last display.
+    const std::vector<int>& getReversedCells() const { return m_reversedCells; }
+    size_t getReversedLineCount() const { return m_reversedLines; }
+    // Cell of four-row line k at column i, mirrored left to right.
+    static int mirroredCell(int line, int column);
+
+private:
+    CMachineShowEgypt() = default;
+    bool freeSpinsPastStart() const;
+    void addBanner(bool mirrored);
+    bool showReversed();
+
+    bool m_birdShown = false;
+    bool m_reversedDone = false;
+    bool m_reversedShowing = false;
+    size_t m_reversedLines = 0;
+    std::vector<int> m_reversedCells;
 };

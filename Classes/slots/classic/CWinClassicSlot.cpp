@@ -9,6 +9,7 @@
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/audio/CAudioManager.h"
 #include "Classes/ui/CWinDesktop.h"
+#include "Classes/ui/panels/CWinHallowmasActivityPanel.h"
 #include "Classes/ui/menu/CWinMenuBottom.h"
 #include "engine/base/EventBus.h"
 #include "engine/base/FileUtils.h"
@@ -303,8 +304,15 @@ void CWinSlot4X5::enter() {
     CWinBaseSlot::enter();
     m_jackpot.attach(m_rootPanel);
     if (m_classic.classicIndex == 3) {
-        engine::EventBus::getInstance().observe(this, kPumpkinRewardEvent, [this](engine::Ref*) { updatePumpkin(); });
-        if (Widget* pumpkin = seek("Image_pumpkin")) pumpkin->setTouchEnabled(false);
+        engine::EventBus::getInstance().observe(this, kPumpkinRewardEvent,
+                                                [this](engine::Ref*) { pumpkinRewardHandler(); });
+        // The counter is the way to the pumpkin exchange.
+        if (Widget* pumpkin = seek("Image_pumpkin")) {
+            pumpkin->setTouchEnabled(true);
+            pumpkin->addTouchEventListener([this](engine::Ref*, Widget::TouchEventType t) {
+                if (t == Widget::TouchEventType::ENDED) openPumpkinExchange();
+            });
+        }
         updatePumpkin();
     }
     CMachine* machine = getMachine();
@@ -315,6 +323,7 @@ void CWinSlot4X5::enter() {
 }
 
 void CWinSlot4X5::exit() {
+    engine::EventBus::getInstance().unobserve(this, kPumpkinRewardEvent);
     m_jackpot.detach();
     removeHoldEffect();
     if (m_show) m_show->stopDisplay();
@@ -342,8 +351,12 @@ void CWinSlot4X5::buildScreen() {
         reel->release();
     }
     const std::string frame = std::string(s.package) + "/res/anim/kuang0812001/skeleton";
-    m_show = CMachineShow4X5::create(this, seek("Panel_line"), seek("Panel_anim"), s.w, s.h, s.xo, s.yo,
-                                     downloaded(frame.c_str()).c_str());
+    if (m_classic.classicIndex == 3)
+        m_show = CMachineShowEgypt::create(this, seek("Panel_line"), seek("Panel_anim"), s.w, s.h, s.xo, s.yo,
+                                           downloaded(frame.c_str()).c_str());
+    else
+        m_show = CMachineShow4X5::create(this, seek("Panel_line"), seek("Panel_anim"), s.w, s.h, s.xo, s.yo,
+                                         downloaded(frame.c_str()).c_str());
     addChild(m_show.get());
 }
 
@@ -402,7 +415,6 @@ void CWinSlot4X5::startPresentation(bool autoSpin, bool bigWin) {
         return;
     }
     m_show->startDisplay(machine, isFreeSpinStart(), static_cast<short>(autoSpin ? 1 : 0), bigWin);
-    if (m_classic.classicIndex == 3) engine::EventBus::getInstance().post(kPumpkinRewardEvent);
 }
 
 void CWinSlot4X5::stopPresentation() {
@@ -423,6 +435,47 @@ void CWinSlot4X5::freeGameEnterPlayAnim() {
     intro->addCompleteCallFuncN([this](engine::Node* n) { freeGameAnimComplete(n); });
     m_coverLayer->addChild(intro, 1);
     if (!m_coverLayer->getParent()) m_rootPanel->addChild(m_coverLayer.get(), 20);
+}
+
+void CWinSlot4X5::pumpkinRewardHandler() {
+    CMachine* machine = getMachine();
+    CWinDesktop* desktop = CWinDesktop::sharedWinDesktop();
+    engine::Node* layer = desktop->getEffectLayer();
+    // The pumpkins won fly into the counter; otherwise it is only redrawn.
+    if (!machine || machine->getPumpkinNum() <= 0 || isFreeSpinStart() || getIsBigWin() || !layer) {
+        updatePumpkin();
+        return;
+    }
+    m_pumpkinsFlying = true;
+    const float x = CWinDesktop::cameraOffsetX() + 700.f;
+    CSpineAnimation* out = spine(downloaded(kPumpkinOutAnim), false);
+    out->setPosition(x, 350.f);
+    out->setName("pumpkin_out");
+    out->addCompleteCallFuncN([this, x](engine::Node* n) {
+        engine::Node* parent = n->getParent();
+        n->removeFromParent();
+        if (!parent) {
+            m_pumpkinsFlying = false;
+            updatePumpkin();
+            return;
+        }
+        CSpineAnimation* in = spine(downloaded(kPumpkinInAnim), false);
+        in->setPosition(x, 350.f);
+        in->setName("pumpkin_in");
+        in->addCompleteCallFuncN([this](engine::Node* done) {
+            done->removeFromParent();
+            m_pumpkinsFlying = false;
+            updatePumpkin();
+        });
+        parent->addChild(in);
+    });
+    layer->addChild(out);
+}
+
+void CWinSlot4X5::openPumpkinExchange() {
+    CWinHallowmasActivityPanel* panel = CWinHallowmasActivityPanel::getSharedPtr();
+    panel->setPumpkins(CPlayer::sharedPlayer()->getPumpkinNum());
+    panel->openPanel();
 }
 
 void CWinSlot4X5::updatePumpkin() {

@@ -107,8 +107,15 @@ public:
     CMachineShowBase* getShow() const { return m_show.get(); }
     const JackpotDuty& getJackpot() const { return m_jackpot; }
     engine::ui::Widget* seek(const char* name) const;
+    static constexpr const char* kPumpkinOutAnim = "slot_egypt/res/anim/nanguachu1014/skeleton";
+    static constexpr const char* kPumpkinInAnim = "slot_egypt/res/anim/nanguajin1014/skeleton";
     // The collectible count of the egypt machine.
     void updatePumpkin();
+    // "pumpkin_reward_event": the pumpkins won fly in, then the count.
+    void pumpkinRewardHandler();
+    bool arePumpkinsFlying() const { return m_pumpkinsFlying; }
+    // A tap on the counter: the pumpkin exchange with the player's total.
+    void openPumpkinExchange();
 
 protected:
     explicit CWinSlot4X5(const ClassicMachineSpec& desc);
@@ -125,6 +132,7 @@ protected:
     engine::RefPtr<CMachineShowBase> m_show;
     JackpotDuty m_jackpot;
     bool m_holdSounded = false;
+    bool m_pumpkinsFlying = false;
 };
 
 class CWinSlotNinja : public CWinSlot4X5 {

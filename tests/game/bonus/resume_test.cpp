@@ -1,5 +1,6 @@
 // A machine entered while its free game is unfinished: what the machine
 // list (102) stored opens again above the screen.
+#include "Classes/bonus/BonusGames.h"
 #include "Classes/bonus/CFreeGameBalance.h"
 #include "Classes/bonus/CWinFireBox.h"
 #include "tests/game/bonus/BonusFixture.h"
@@ -64,7 +65,9 @@ TEST_F(Resume, APickAnsweredBeforeThePlayerLeftGoesOnWithItsFreeSpins) {
 }
 
 TEST_F(Resume, AStoredGameThisClientHasNoWindowForEndsOnItsBalance) {
-    // Feature 2 (a mini-game) with its total 4200 and choice.
+    // Feature 2 (a mini-game) with its total 4200 and choice, in a build
+    // without that game.
+    bonusgames::clearGames();
     machineList({Entry{true, 2, [](CMessage& m) {
         m.setInt(4200);
         m.setChar(3);

@@ -1,6 +1,7 @@
 // The selectors off the straight road: a pick that opens no game this
 // client has, a late or lost reply, and the third machine's selector that
 // waits for the server.
+#include "Classes/bonus/BonusGames.h"
 #include "Classes/bonus/CFreeGameBalance.h"
 #include "Classes/bonus/CWinBackgroundSea.h"
 #include "Classes/bonus/CWinFireBox.h"
@@ -91,7 +92,7 @@ TEST_P(SelectorEnds, ThePlayerGetsBackToTheMachine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Picks, SelectorEnds,
-    ::testing::Values(EndCase{"KindWithoutAGameHere", nullptr, 2, 5},
+    ::testing::Values(EndCase{"KindWithoutAGameHere", [] { bonusgames::clearGames(); }, 2, 5},
                       EndCase{"NoKindKnownForTheBox", [] { tmtest::BonusFixture::machineRecord(0)->setBonusSelect({}); }, 3, 5},
                       EndCase{"NoFreeSpinsGranted", [] { tmtest::BonusFixture::machineRecord(0)->setBonusSelect({4, 4, 4, 4}); }, 4, 0}),
     [](const ::testing::TestParamInfo<EndCase>& i) { return std::string(i.param.name); });

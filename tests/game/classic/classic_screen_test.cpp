@@ -15,6 +15,7 @@
 #include "Classes/resource/CResourceData.h"
 #include "Classes/slots/classic/CWinClassicSlot.h"
 #include "Classes/slots/classic/CWinJackpot.h"
+#include "Classes/ui/panels/CWinHallowmasActivityPanel.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/lobby/CWinGameMain.h"
 #include "Classes/ui/menu/CWinMenuBottom.h"
@@ -87,6 +88,8 @@ struct Spin {
     int jackpot = 0;
     int pumpkins = 0;
     int pumpkinTotal = 0;
+    std::vector<int> special, ninja, shadow;         // ninja free spins: cells flagged 1
+    std::vector<std::pair<int, uint8_t>> freeWins;   // egypt free spins: reversed line, mask
 };
 
 // Icons 5 to 11 only: no line of the table wins by accident, no bonus, no moon.
@@ -120,13 +123,23 @@ void answer(const Spin& s) {
         m.setInt(s.jackpot);
         if (s.classic == 2 && s.freeSpin) {
             m.setChar(20);
-            for (int list = 0; list < 3; ++list)
-                for (int k = 0; k < 20; ++k) m.setChar(0);
+            for (const std::vector<int>* list : {&s.special, &s.ninja, &s.shadow})
+                for (int k = 0; k < 20; ++k)
+                    m.setChar(std::find(list->begin(), list->end(), k) != list->end() ? 1 : 0);
         }
         if (s.classic == 3) {
             m.setShort(static_cast<short>(s.pumpkins));
             m.setInt(s.pumpkinTotal);
-            if (s.freeSpin) m.setChar(0);
+            if (s.freeSpin) {
+                std::vector<uint8_t> fw(40, 0), fm(40, 0);
+                for (const auto& w : s.freeWins) {
+                    fw[static_cast<size_t>(w.first)] = 1;
+                    fm[static_cast<size_t>(w.first)] = w.second;
+                }
+                m.setChar(40);
+                for (uint8_t v : fw) m.setChar(static_cast<char>(v));
+                for (uint8_t v : fm) m.setChar(static_cast<char>(v));
+            }
         }
     });
 }
@@ -492,10 +505,29 @@ TEST_F(ClassicScreenTest, CollectibleCountShowsThePlayersTotal) {
     s.pumpkinTotal = 1234567;
     answer(s);
     ASSERT_TRUE(runUntilStatus(screen, SPIN_IDLE, 600));
+    auto* egypt = CWinSlotEgypt::sharedPtr();
+    auto* show = dynamic_cast<CMachineShowEgypt*>(egypt->getShow());
+    ASSERT_NE(show, nullptr);
+    EXPECT_TRUE(show->isBirdShown()) << "the bird over the first pumpkin";
     auto* label = dynamic_cast<engine::ui::TextBMFont*>(
         engine::ui::Helper::seekWidgetByName(screen->getRootPanel(), "BitmapLabel_num"));
     ASSERT_NE(label, nullptr);
+    // The count changes once the pumpkins have flown in.
+    ASSERT_TRUE(driver->stepUntil([&] { return !egypt->arePumpkinsFlying(); }, 200));
     EXPECT_EQ(label->getString(), "1,234,567");
+    // Pumpkins won with none on the reels: no bird, the count at once.
+    ASSERT_TRUE(tapSpin());
+    s.stops = plainStops();
+    s.pumpkinTotal = 1234568;
+    answer(s);
+    ASSERT_TRUE(runUntilStatus(screen, SPIN_IDLE, 600));
+    EXPECT_FALSE(show->isBirdShown());
+    // A tap on the counter opens the exchange with the player's total.
+    ASSERT_TRUE(driver->tapPath("Image_pumpkin"));
+    driver->stepFrames(30);
+    CWinHallowmasActivityPanel* panel = CWinHallowmasActivityPanel::getSharedPtr();
+    ASSERT_TRUE(panel->isRunning());
+    EXPECT_EQ(panel->getPumpkins(), 1234568);
 }
 
 TEST_F(ClassicScreenTest, FreeSpinsRunAndEndOnTheBalanceWindow) {
@@ -562,3 +594,67 @@ TEST_F(ClassicScreenTest, FreeSpinsRunAndEndOnTheBalanceWindow) {
 }
 
 }  // namespace
+
+// A free spin of each four-row machine with its extra: the ninja's clones
+// (two ninjas, three free shadow cells: the fourth shadow stays) with the
+// icon-13 overlays on the special stops, and egypt's reversed lines lit on
+// mirrored cells; each then asks for the next free spin by itself.
+TEST_F(ClassicScreenTest, FourRowFreeSpinExtrasPlayAndTheSeriesGoesOn) {
+    for (int classic : {2, 3}) {
+        SCOPED_TRACE(classic);
+        sent.clear();
+        CWinBaseSlot* screen = open(classic);
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(tapSpin());
+        Spin start;
+        start.classic = classic;
+        start.stops = plainStops();
+        start.stops[5] = start.stops[6] = start.stops[7] = 12;
+        start.freeGame = start.freeSpin = true;
+        start.left = 5;
+        answer(start);
+        ASSERT_TRUE(driver->stepUntil([&] { return count(cmd::out::ClassicSpin) == 2; }, 900));
+        Spin f;
+        f.classic = classic;
+        f.stops = plainStops();
+        f.freeGame = f.freeSpin = true;
+        f.left = 4;
+        if (classic == 2) {
+            f.stops[2] = f.stops[12] = 13;
+            f.ninja = {2, 12};
+            f.shadow = f.special = {3, 7, 19};
+            for (int c : f.special) f.stops[static_cast<size_t>(c)] = 13;
+        } else {
+            f.freeWins = {{0, 0x07}};
+        }
+        answer(f);
+        auto* show = dynamic_cast<CMachineShow4X5*>(dynamic_cast<CWinSlot4X5*>(screen)->getShow());
+        ASSERT_NE(show, nullptr);
+        if (classic == 2) {
+            ASSERT_TRUE(driver->stepUntil([&] { return show->getShadowTargets().size() == 4; }, 600));
+            EXPECT_EQ(show->getShadowTargets(), (std::vector<int>{3, 7, 19, -1}));
+            driver->stepFrames(20);  // the overlays come 0.5 s after the shadows leave
+            // Each special stop carries an icon-13 picture on its reel's special layer.
+            for (int cell : f.special) {
+                auto* reel = dynamic_cast<CMachineReel4X5*>(screen->getReels()[static_cast<size_t>(cell % 5)].get());
+                ASSERT_NE(reel, nullptr);
+                EXPECT_GE(reel->getSpecialLayer()->getChildren().size(), 1u) << cell;
+            }
+            ASSERT_TRUE(driver->stepUntil([&] { return count(cmd::out::ClassicSpin) == 3; }, 900))
+                << "the clones never completed";
+        } else {
+            auto* egypt = dynamic_cast<CMachineShowEgypt*>(show);
+            ASSERT_NE(egypt, nullptr);
+            ASSERT_TRUE(driver->stepUntil([&] { return count(cmd::out::ClassicSpin) == 3; }, 900))
+                << "the reversed lines never completed";
+            EXPECT_EQ(egypt->getReversedLineCount(), 1u);
+            std::vector<int> cells = egypt->getReversedCells();
+            std::sort(cells.begin(), cells.end());
+            EXPECT_EQ(cells, (std::vector<int>{2, 3, 4})) << "line 0's first three cells, mirrored";
+        }
+        CMachine* record = screen->getMachine();
+        record->setIsFreeGame(false);
+        record->setIsFreeSpin(false);
+        desk()->removeFromParent();
+    }
+}

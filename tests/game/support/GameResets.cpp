@@ -8,7 +8,14 @@
 #include "Classes/app/CStateStart.h"
 #include "Classes/app/GameSetting.h"
 #include "Classes/audio/CAudioManager.h"
+#include "Classes/bonus/BonusGames.h"
+#include "Classes/bonus/CWinBanShee.h"
+#include "Classes/bonus/CWinCaptainDrinkGame.h"
 #include "Classes/bonus/CWinFireBox.h"
+#include "Classes/bonus/CWinNavyAttackPirate.h"
+#include "Classes/bonus/CWinOctopusAttackGame.h"
+#include "Classes/bonus/CWinRotateBottle.h"
+#include "Classes/bonus/CWinWild.h"
 #include "Classes/bonus/CWinGameble.h"
 #include "Classes/bonus/CWinOpeningBox.h"
 #include "Classes/bonus/CWinPoseidonGameSelect.h"
@@ -43,6 +50,8 @@
 #include "Classes/ui/panels/CWinAdPanel.h"
 #include "Classes/ui/panels/CWinAnnouncementPanel.h"
 #include "Classes/ui/panels/CWinJackpotWin.h"
+#include "Classes/ui/panels/CWinHallowmasActivityPanel.h"
+#include "Classes/slots/classic/CWinJackpotWinner.h"
 #include "Classes/ui/topmenu/CWinMenuTop.h"
 #include "Classes/ui/vip/CWinVipPanel.h"
 #include "tests/support/SingletonReset.h"
@@ -60,6 +69,7 @@ TM_SINGLETON_RESET(Game, [] { CWinMenuBottom::hooks() = MenuBottomHooks(); });
 TM_SINGLETON_RESET(Game, [] { levelUpHooks() = LevelUpHooks(); });
 TM_SINGLETON_RESET(Game, [] { CWinBaseSlot::hooks() = SlotScreenHooks(); });
 TM_SINGLETON_RESET(Game, [] { videofeature::setOpener(nullptr); });
+TM_SINGLETON_RESET(Game, bonusgames::clearGames);
 TM_SINGLETON_RESET(Game, [] { CWinTouchLayer::setTestPanelProvider(nullptr); });
 TM_SINGLETON_RESET(Game, [] { CMachineShow::wildPanelOpener() = nullptr; });
 TM_SINGLETON_RESET(Game, [] { CWinVideoSlot::random() = CWinVideoSlot::defaultRandom(); });
@@ -72,8 +82,17 @@ TM_SINGLETON_RESET(Game, CWinLoadingPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinAnnouncementPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinAdPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinJackpotWin::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinJackpotWinner::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinHallowmasActivityPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, BigWinPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinFireBox::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinRotateBottle::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinCaptainDrinkGame::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinNavyAttackPirate::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinOctopusAttackGame::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinBanShee::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinWild::destroyInstance);
+TM_SINGLETON_RESET(Game, [] { CWinBanShee::lookPicker() = [] { return 0; }; });
 TM_SINGLETON_RESET(Game, CWinGameble::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMermaidBox::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinOdysseusBox::destroyInstance);

@@ -1,0 +1,202 @@
+// Requests of many players committed together (SQLite group commit) and one
+// transaction per request elsewhere: whatever a member of a group does, every
+// request answered as done has its writes stored, and none answered with an
+// error has any.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "server/Store.h"
+#include "server/slot/SpinReplies.h"
+#include "tests/server/ServiceFixture.h"
+
+using namespace gameserver;
+
+namespace {
+
+enum class Act { Insert, Throw, BreakCommit, EndTransaction };
+
+struct GroupCase {
+  const char* name;
+  Act first;   // what each request does after inserting its row
+  Act second;
+  Act third;
+  // On SQLite, where the three share one commit: which of them end as done.
+  bool sqliteDone[3];
+};
+
+const GroupCase kGroupCases[] = {
+    {"AllInsert", Act::Insert, Act::Insert, Act::Insert, {true, true, true}},
+    {"SecondThrows", Act::Insert, Act::Throw, Act::Insert, {true, false, true}},
+    // The first runs without a savepoint of its own: its failure still leaves the others.
+    {"FirstThrows", Act::Throw, Act::Insert, Act::Insert, {false, true, true}},
+    // A deferred foreign key fails at COMMIT: the whole group with it.
+    {"CommitFails", Act::Insert, Act::Insert, Act::BreakCommit, {false, false, false}},
+};
+
+// A throwaway database with a table of rows, one per request, and a
+// deferred foreign key that only COMMIT checks.
+struct GroupDb {
+  explicit GroupDb(const std::string& backend) : tmp(backend), db(Database::open(tmp.url(), 3)) {
+    auto c = db->acquire();
+    c->execScript(
+        "CREATE TABLE gc_parent (id INTEGER PRIMARY KEY);"
+        "CREATE TABLE gc_rows (who INTEGER NOT NULL, parent INTEGER REFERENCES gc_parent(id) "
+        "DEFERRABLE INITIALLY DEFERRED)");
+  }
+  bool stored(int who) {
+    auto c = db->acquire();
+    return c->query("SELECT COUNT(*) FROM gc_rows WHERE who = ?", {who}).at(0).getInt(0) == 1;
+  }
+  // Runs one request that inserts its row and then does `act`; true when it ended as done.
+  bool request(int who, Act act, const std::function<void()>& holdOn = {}) {
+    try {
+      db->inGroup([&](Connection& c) {
+        c.exec("INSERT INTO gc_rows (who) VALUES (?)", {who});
+        if (holdOn) holdOn();
+        if (act == Act::Throw) throw std::runtime_error("refused");
+        if (act == Act::BreakCommit) c.exec("INSERT INTO gc_rows (who, parent) VALUES (?, 99)", {100 + who});
+        if (act == Act::EndTransaction) {
+          c.rollback();  // as SQLite does by itself after a full disk
+          throw DbError("the transaction ended");
+        }
+      });
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  // Inside a request: waits until `n` others wait to join its group (SQLite only).
+  void waitForJoiners(int n) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (db->dialect() == Dialect::Sqlite && db->waitingForGroup() < n && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  gstest::TempDb tmp;
+  std::unique_ptr<Database> db;
+};
+
+void waitFor(const std::atomic<bool>& flag) {
+  while (!flag) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+class GroupCommitTest : public ::testing::TestWithParam<std::tuple<std::string, GroupCase>> {
+ protected:
+  void SetUp() override {
+    GS_SKIP_WITHOUT_BACKEND(std::get<0>(GetParam()));
+    g_ = std::make_unique<GroupDb>(std::get<0>(GetParam()));
+  }
+  std::unique_ptr<GroupDb> g_;
+};
+
+std::string groupCaseName(const ::testing::TestParamInfo<std::tuple<std::string, GroupCase>>& info) {
+  return std::get<0>(info.param) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GroupCommitTest,
+                         ::testing::Combine(::testing::ValuesIn(gstest::backends()), ::testing::ValuesIn(kGroupCases)),
+                         groupCaseName);
+
+TEST_P(GroupCommitTest, EveryRequestDoneIsStoredAndNoFailedOneIs) {
+  const GroupCase& gc = std::get<1>(GetParam());
+  const bool sqlite = g_->db->dialect() == Dialect::Sqlite;
+  bool done[3] = {};
+  std::atomic<bool> inside{false};
+  // The first request holds the connection until the other two wait for it,
+  // so on SQLite all three share its transaction.
+  std::thread first([&] {
+    done[0] = g_->request(1, gc.first, [&] {
+      inside = true;
+      g_->waitForJoiners(2);
+    });
+  });
+  waitFor(inside);
+  std::thread second([&] { done[1] = g_->request(2, gc.second); });
+  std::thread third([&] { done[2] = g_->request(3, gc.third); });
+  first.join();
+  second.join();
+  third.join();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(g_->stored(i + 1), done[i]) << "request " << i + 1;
+  if (sqlite) {
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(done[i], gc.sqliteDone[i]) << "request " << i + 1;
+    EXPECT_EQ(g_->db->groupFigures().first, 1u) << "one commit for the three";
+  } else {
+    EXPECT_EQ(done[0], gc.first == Act::Insert);
+    EXPECT_EQ(done[1], gc.second == Act::Insert);
+    EXPECT_EQ(done[2], gc.third == Act::Insert);
+  }
+}
+
+class GroupEndTest : public ::testing::TestWithParam<std::string> {};
+INSTANTIATE_TEST_SUITE_P(Backends, GroupEndTest, ::testing::ValuesIn(gstest::backends()), gstest::backendName);
+
+TEST_P(GroupEndTest, ATransactionEndedMidGroupFailsEveryRequestInIt) {
+  GS_SKIP_WITHOUT_BACKEND(GetParam());
+  GroupDb g(GetParam());
+  const bool sqlite = g.db->dialect() == Dialect::Sqlite;
+  bool done[2] = {};
+  std::atomic<bool> inside{false};
+  std::thread first([&] {
+    done[0] = g.request(1, Act::Insert, [&] {
+      inside = true;
+      g.waitForJoiners(1);
+    });
+  });
+  waitFor(inside);
+  std::thread second([&] { done[1] = g.request(2, Act::EndTransaction); });
+  first.join();
+  second.join();
+  EXPECT_FALSE(done[1]);
+  EXPECT_FALSE(g.stored(2));
+  // On SQLite the first shared the ended transaction: answered with an error, not a false success.
+  EXPECT_EQ(done[0], !sqlite);
+  EXPECT_EQ(g.stored(1), done[0]);
+  // The connection goes on with a new group.
+  EXPECT_TRUE(g.request(4, Act::Insert));
+  EXPECT_TRUE(g.stored(4));
+}
+
+// Many players spinning at once: each answer's balance is the stored one and
+// every balance is the sum of its ledger rows.
+class ConcurrentSpinsTest : public gstest::ServiceTest {};
+INSTANTIATE_TEST_SUITE_P(Backends, ConcurrentSpinsTest, ::testing::ValuesIn(gstest::backends()), gstest::backendName);
+
+TEST_P(ConcurrentSpinsTest, BalancesFollowTheirLedgerAndTheLastAnswer) {
+  constexpr int kPlayers = 12, kSpins = 40;
+  std::vector<gstest::Session> players;
+  for (int i = 0; i < kPlayers; ++i) {
+    players.push_back(guest("group-" + std::to_string(i)));
+    call(players.back(), cmd::DevGrant, PayloadWriter().putInt(0).putInt(0).putInt(50000).bytes());
+    ASSERT_EQ(replyCommand(call(players.back(), cmd::OpenClassic, PayloadWriter().putChar(0).bytes()).at(0)),
+              cmd::OpenClassic);
+  }
+  std::vector<int32_t> lastCoins(kPlayers, -1);
+  std::atomic<int> played{0};
+  std::vector<std::thread> ts;
+  for (int i = 0; i < kPlayers; ++i) {
+    ts.emplace_back([&, i] {
+      for (int s = 0; s < kSpins; ++s) {
+        std::vector<Bytes> rs = call(players[static_cast<size_t>(i)], cmd::ClassicSpin, PayloadWriter().putInt(2500).putChar(0).bytes());
+        if (rs.empty() || replyCommand(rs[0]) != cmd::ClassicSpin) continue;
+        ++played;
+        for (const Bytes& r : rs)
+          if (replyCommand(r) == 201) lastCoins[static_cast<size_t>(i)] = gstest::payloadOf(r).getInt();
+      }
+    });
+  }
+  for (auto& t : ts) t.join();
+  EXPECT_EQ(played.load(), kPlayers * kSpins);
+  auto c = db_->acquire();
+  Store store(*c);
+  for (int i = 0; i < kPlayers; ++i) {
+    auto p = store.loadPlayer(players[static_cast<size_t>(i)].id);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->coins, lastCoins[static_cast<size_t>(i)]) << "player " << i;
+    EXPECT_EQ(store.ledgerSum(p->id, Currency::Coins), p->coins) << "player " << i;
+  }
+  EXPECT_TRUE(store.ledgerMismatches(10).empty());
+}
+
+}  // namespace
