@@ -4,6 +4,7 @@
 #include "Classes/bonus/CBonusBoard.h"
 #include "Classes/bonus/CBonusSelector.h"
 #include "Classes/bonus/CFreeGameBalance.h"
+#include "Classes/bonus/CWinGameble.h"
 #include "Classes/data/CPlayer.h"
 #include "Classes/machine/CMachine.h"
 #include "Classes/net/CMessage.h"
@@ -500,6 +501,7 @@ void SpinBot::step() {
         m_refused = true;
     }
     m_inSpin = false;
+    if (gambleStep(s)) return;
     if (m_tapped >= m_spins || m_refused) {
         m_print("bot pressed spin " + std::to_string(m_tapped) + " times");
         m_phase = Phase::Finished;
@@ -529,8 +531,91 @@ void SpinBot::step() {
     m_cooldown = 5;
 }
 
+// The gamble of the last spin's win, by taps; true while it has the screen.
+bool SpinBot::gambleStep(CWinBaseSlot* s) {
+    CWinGameble* g = CWinGameble::sharedWinGameble();
+    CMachine* machine = s->getMachine();
+    if (m_gambleStep == 0) {
+        if (m_gambleShare <= 0 || !machine || machine->getTotalScore() <= 0 || m_gambleDecided == m_completed)
+            return false;
+        m_gambleDecided = m_completed;
+        ++m_wins;
+        // Gamble while the share gambled stays within the one asked for.
+        if (static_cast<double>(m_gambles + 1) > m_gambleShare * static_cast<double>(m_wins) + 1e-9) return false;
+        CWinMenuBottom* bar = s->getMenuBottom();
+        Widget* button = bar ? Helper::seekWidgetByName(bar->getRootPanel(), "Button_gamble") : nullptr;
+        if (!button || !visibleThrough(button) || !button->isTouchEnabled()) {
+            m_print("bot cannot gamble the win " + std::to_string(machine->getTotalScore()) +
+                    ": no gamble button on machine " + std::to_string(m_machine));
+            return false;
+        }
+        ++m_gambles;
+        m_print("gamble " + std::to_string(m_gambles) + " stakes " + std::to_string(machine->getTotalScore()) +
+                " machine " + std::to_string(m_machine));
+        m_tap(button, "Button_gamble");
+        m_gambleStep = 1;
+        m_gambleFrames = 0;
+        m_cooldown = 10;
+        return true;
+    }
+    if (++m_gambleFrames > kFeatureTimeoutFrames) {
+        fail("the gamble on machine " + std::to_string(m_machine) + " left hanging");
+        return true;
+    }
+    if (m_cooldown > 0) return true;
+    if (m_gambleStep == 1) {
+        if (!g->isRunning() || !g->getBottomBar()) return true;
+        if (g->isBlocked()) return true;
+        Widget* red = Helper::seekWidgetByName(g->getBottomBar(), "RedButton");
+        if (!red) {
+            fail("the gamble has no RedButton");
+            return true;
+        }
+        host::captureScreen("gamble-" + std::to_string(m_gambles));
+        m_tap(red, "RedButton");
+        m_gambleStep = 2;
+        m_cooldown = 10;
+        return true;
+    }
+    if (m_gambleStep == 2) {
+        if (!g->isRunning()) {
+            m_gambleStep = 3;
+            return true;
+        }
+        if (g->isAwaitingReply() || g->isReacting()) return true;
+        if (g->isYouLoseShown()) {
+            m_print("gamble " + std::to_string(m_gambles) + " lost; retry for " + std::to_string(g->getRetryPrice()) +
+                    " gems declined");
+            host::captureScreen("gamble-" + std::to_string(m_gambles) + "-lost");
+            if (Widget* next = Helper::seekWidgetByName(g->getYouLosePanel(), "Button_next_time"))
+                m_tap(next, "Button_next_time");
+            m_gambleStep = 3;
+            m_cooldown = 10;
+            return true;
+        }
+        if (g->getLost()) {
+            m_print("gamble " + std::to_string(m_gambles) + " lost");
+            m_gambleStep = 3;  // it closes by itself
+            return true;
+        }
+        host::captureScreen("gamble-" + std::to_string(m_gambles) + "-won");
+        const int stake = machine ? machine->getTotalScore() : 0;
+        m_print("gamble " + std::to_string(m_gambles) + " won " + std::to_string(stake) + ", taken");
+        if (Widget* take = Helper::seekWidgetByName(g->getPanelRoot(), "takeWin")) m_tap(take, "takeWin");
+        m_gambleStep = 3;
+        m_cooldown = 10;
+        return true;
+    }
+    if (g->isRunning()) return true;
+    m_gambleStep = 0;
+    m_cooldown = 15;
+    return true;
+}
+
 std::string SpinBot::summary() const {
     return "play: " + std::to_string(m_completed) + " of " + std::to_string(m_spins) + " spins on machine " +
            std::to_string(m_machine) + ", won " + std::to_string(m_totalWin) + ", " +
-           std::to_string(m_balanceChecks) + " balances checked";
+           std::to_string(m_balanceChecks) + " balances checked" +
+           (m_gambleShare > 0 ? ", " + std::to_string(m_gambles) + " of " + std::to_string(m_wins) + " wins gambled"
+                              : std::string());
 }
