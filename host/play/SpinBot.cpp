@@ -14,6 +14,7 @@
 #include "Classes/ui/lobby/CWinGameMain.h"
 #include "Classes/ui/menu/CWinMenuBottom.h"
 #include "Classes/ui/topmenu/CWinMenuTop.h"
+#include "Classes/ui/vip/CWinVipPanel.h"
 #include "engine/scene/Director.h"
 #include "host/common/Drawing.h"
 #include "engine/ui/Controls.h"
@@ -417,6 +418,7 @@ void SpinBot::step() {
     case Phase::Playing:
         break;
     case Phase::Finished:
+        if (m_vipVisit && vipStep()) return;
         if (!m_balancePending) {
             m_done = true;
             if (m_completed < m_spins) fail(std::to_string(m_completed) + " of " + std::to_string(m_spins) +
@@ -512,7 +514,7 @@ void SpinBot::step() {
     if (!spin) return fail("no spin button");
     // The bot plays the lowest bet of the ladder, so that the coins last.
     const std::vector<int> ladder = CPlayer::sharedPlayer()->getTotalBet();
-    if (!ladder.empty() && bar->getTotalBet() != ladder.front() && m_betTaps < 12) {
+    if (!m_vipVisit && !ladder.empty() && bar->getTotalBet() != ladder.front() && m_betTaps < 12) {
         Widget* down = Helper::seekWidgetByName(bar->getRootPanel(), "Button_bet_down");
         if (down) {
             ++m_betTaps;
@@ -609,6 +611,62 @@ bool SpinBot::gambleStep(CWinBaseSlot* s) {
     if (g->isRunning()) return true;
     m_gambleStep = 0;
     m_cooldown = 15;
+    return true;
+}
+
+// The VIP panel from the top bar: each reward whose dot shows is collected,
+// then the panel is closed; true while it is busy.
+bool SpinBot::vipStep() {
+    if (m_vipStep >= 5) return false;
+    if (m_cooldown > 0) return true;
+    // A VIP level-up or a level-up panel first.
+    if (m_vipStep == 0 && answerWindows(false)) return true;
+    CWinVipPanel* panel = CWinVipPanel::sharedPtr();
+    if (++m_vipFrames > kEnterTimeoutFrames) {
+        fail("the VIP panel did not answer");
+        return true;
+    }
+    if (m_vipStep == 0) {
+        CWinMenuTop* top = CWinMenuTop::sharedWinMenuTop();
+        Widget* button = top->getRootPanel() ? Helper::seekWidgetByName(top->getRootPanel(), "Button_vip") : nullptr;
+        if (!button) {
+            fail("the top bar has no VIP button");
+            return true;
+        }
+        m_print("bot opens the VIP panel at VIP level " + std::to_string(CPlayer::sharedPlayer()->getVipLevel()));
+        m_tap(button, "Button_vip");
+        m_vipStep = 1;
+        m_cooldown = 45;  // the pop-in and the status reply
+        return true;
+    }
+    if (!panel->isRunning()) {
+        if (m_vipStep == 4) {
+            m_print("bot closed the VIP panel, " + std::to_string(m_vipCollected) + " rewards collected");
+            m_vipStep = 5;
+            return false;
+        }
+        return true;
+    }
+    const char* names[2] = {"dailyBtn", "levelUpBtn"};
+    Widget* dots[2] = {panel->getDailyDot(), panel->getLevelUpDot()};
+    if (m_vipStep == 1) host::captureScreen("vip-panel");
+    if (m_vipStep == 1 || m_vipStep == 2) {
+        const int i = m_vipStep - 1;
+        ++m_vipStep;
+        if (dots[i] && dots[i]->isVisible()) {
+            ++m_vipCollected;
+            m_print(std::string("bot collects the VIP ") + (i == 0 ? "daily" : "level-up") + " reward");
+            m_tap(Helper::seekWidgetByName(panel->getRootPanel(), names[i]), names[i]);
+            m_cooldown = 30;
+        }
+        return true;
+    }
+    if (m_vipStep == 3) {
+        host::captureScreen("vip-panel-collected");
+        m_tap(Helper::seekWidgetByName(panel->getRootPanel(), "closeBtn"), "closeBtn");
+        m_vipStep = 4;
+        m_cooldown = 10;
+    }
     return true;
 }
 

@@ -70,6 +70,7 @@ struct Options {
     std::string leaveAt;
     long autoSpin = 0;
     double gamble = 0;
+    bool vip = false;
     bool verbose = false;
 };
 
@@ -126,6 +127,9 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
     cli.real("--gamble", o.gamble, 0.0, 1.0,
              "with --bot play: gamble this share of the wins by taps (0 to 1; guesses red, takes a won stake)")
         ->type_name("P");
+    app.add_flag("--vip", o.vip,
+                 "with --bot play: play the highest bet the coins cover, then open the VIP panel from the top "
+                 "bar and collect its rewards by taps");
     app.add_flag("--fast", o.fast, "run frames back to back instead of 30 a second");
     app.add_flag("--verbose", o.verbose, "also print the client's own log on standard error");
     app.add_option("--screenshot", draw.screenshotDir,
@@ -170,9 +174,10 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
     }
     o.secondsGiven = app.count("--seconds") > 0;
     if (o.bot != "play" && (app.count("--machine") > 0 || app.count("--spins") > 0 || o.forceFeatures ||
-                             !o.leaveAt.empty() || o.autoSpin > 0 || app.count("--gamble") > 0))
+                             !o.leaveAt.empty() || o.autoSpin > 0 || app.count("--gamble") > 0 || o.vip))
         return cli.fail(std::cerr,
-                        "--machine, --spins, --force-features, --leave-at, --auto-spin and --gamble go with --bot play");
+                        "--machine, --spins, --force-features, --leave-at, --auto-spin, --gamble and --vip go with "
+                        "--bot play");
     if ((o.forceBonus > 0 || !o.forcePicks.empty()) && !o.forceFeatures)
         return cli.fail(std::cerr, "--force-bonus and --force-picks go with --force-features");
     if (!o.forcePicks.empty() && o.forceBonus == 0)
@@ -410,6 +415,7 @@ private:
             m_spinBot->setLeaveAt(m_o.leaveAt);
             m_spinBot->setAutoSpin(static_cast<int>(m_o.autoSpin));
             m_spinBot->setGamble(m_o.gamble);
+            m_spinBot->setVipVisit(m_o.vip);
         }
         m_spinBot->step();
         if (m_spinBot->failed()) {
