@@ -19,6 +19,7 @@
 #include "tests/e2e/ClientE2E.h"
 
 #include <functional>
+#include <regex>
 
 namespace {
 
@@ -274,6 +275,38 @@ TEST_F(RewardsE2E, AWinGambledWonAndTakenThenWonAndLost) {
     ASSERT_TRUE(waitFor([&] { return !g->isRunning(); }, 10)) << "the gamble did not close";
     EXPECT_EQ(s->getMachine()->getTotalScore(), 0);
     expectBalancesAreTheServers();
+}
+
+}  // namespace
+
+namespace {
+
+// The bot of tidemarrow-play: every win gambled by taps (--gamble 1), the
+// highest bet, then both VIP rewards collected from the top bar (--vip).
+TEST_F(RewardsE2E, TheBotGamblesItsWinsAndCollectsTheVipRewardsByTaps) {
+    startServer({"--start-level", "30", "--start-coins", "50000000"});
+    std::string out;
+    const int rc = e2e::runProgram(TM_BINARY_DIR "/bin/tidemarrow-play",
+                                   {"--directory", server.address(), "--writable", dir + "/bot", "--fast", "--seconds",
+                                    "400", "--bot", "play", "--machine", "0", "--spins", "20", "--gamble", "1", "--vip"},
+                                   out);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_EQ(out.find("bot gives up"), std::string::npos) << out;
+    EXPECT_NE(out.find("gamble 1 stakes "), std::string::npos) << "no win was gambled in 20 spins\n" << out;
+    EXPECT_NE(out.find("bot taps RedButton"), std::string::npos) << out;
+    EXPECT_NE(out.find("bot collects the VIP daily reward"), std::string::npos) << out;
+    EXPECT_NE(out.find("bot collects the VIP level-up reward"), std::string::npos) << out;
+    EXPECT_NE(out.find("wins gambled"), std::string::npos) << out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(summary: goal reached, .*player (\d+), coins (\d+),)"))) << out;
+    auto database = gameserver::Database::open("sqlite:" + dir + "/x.db", 1);
+    auto c = database->acquire();
+    gameserver::Store store(*c);
+    auto p = store.loadPlayer(std::stoll(m[1]));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->coins, std::stoll(m[2])) << "the client's last balance is not the server's\n" << out;
+    EXPECT_EQ(store.ledgerSum(p->id, gameserver::Currency::Coins), p->coins);
+    EXPECT_GE(p->vip, 1);
 }
 
 }  // namespace
