@@ -87,14 +87,13 @@ public:
     void parseCollectBonus(CMessage* message);
     void parseDailyBonus(CMessage* message);
 
-    // Activities and the seasonal collectible (CPlayerActivities.cpp).
+    // Activities (CPlayerActivities.cpp).
     void parseActivityData(CMessage* message);    // 110
     void parseActivityList(CMessage* message);    // 113
     void parseActivityOver(CMessage* message);    // 114
     // 115: the entry with that id gets its detail and is returned; null
     // (nothing more read) for an id not in the list.
     ActivityData* parseActivityDetail(CMessage* message);
-    void parsePumpkinCounts(CMessage* message);   // 117
     void parseActivityAdd(CMessage* message);     // 118
     // Activity time - elapsed in whole seconds; 0 once it ran out.
     long long getActivityTime() const;

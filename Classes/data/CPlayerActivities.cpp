@@ -1,4 +1,4 @@
-// CPlayer's timed activities, the seasonal collectible and the boost prices.
+// CPlayer's timed activities and the boost prices.
 #include <algorithm>
 
 #include "Classes/data/CPlayer.h"
@@ -62,10 +62,6 @@ ActivityData* CPlayer::parseActivityDetail(CMessage* m) {
         a->setFlag(1);
     }
     return a;
-}
-
-void CPlayer::parsePumpkinCounts(CMessage* m) {
-    m_pumpkinNum = m->getInt();
 }
 
 void CPlayer::parseActivityAdd(CMessage* m) {

@@ -332,7 +332,6 @@ void CMessageReceive::addVipAndActivityRows() {
     m_rows[cmd::in::ActivityDetail] = [](CMessage* m) {
         if (ActivityData* a = CPlayer::sharedPlayer()->parseActivityDetail(m)) CWinDesktop::sharedWinDesktop()->openFunction(a->getWindowType());
     };
-    m_rows[cmd::in::SeasonalCount] = [](CMessage* m) { CPlayer::sharedPlayer()->parsePumpkinCounts(m); };
     m_rows[cmd::in::BoostData] = [](CMessage* m) { CPlayer::sharedPlayer()->parseBoostData(m); };
 }
 
