@@ -1,6 +1,7 @@
 #include "Classes/bonus/CBonusBoard.h"
 
 #include "Classes/bonus/BonusGames.h"
+#include "Classes/audio/CAudioManager.h"
 #include "Classes/common/CGameCamera.h"
 #include "Classes/common/CGameCommon.h"
 #include "Classes/net/CMessage.h"
@@ -144,6 +145,11 @@ CFreeGameBalance* CBonusBoard::showBalance(BALANCE_TYPE type, int total) {
     m_balance = CFreeGameBalance::create(type, total);
     addChild(m_balance.get(), kBalanceZ);
     return m_balance.get();
+}
+
+void CBonusBoard::restoreMachineAudio(int audioScreenType) const {
+    if (s_boardsOnShow > (m_counted ? 1 : 0)) return;
+    CAudioManager::sharedPtr()->setAudioScreenType(audioScreenType);
 }
 
 void CBonusBoard::enterFinish() {

@@ -58,6 +58,9 @@ public:
     CFreeGameBalance* getBalance() const { return m_balance.get(); }
     // The next window is on screen: this one leaves (enter-finish handler).
     void enterFinish();
+    // The machine's music again (type 2 to 5) when this board leaves for the
+    // machine, not when it hands over to another board already on show.
+    void restoreMachineAudio(int audioScreenType) const;
     // The integer a continue callback carries, only while `target` is in the
     // running scene; false (logged) otherwise.
     static bool continueValue(const engine::Node* target, engine::Ref* value, int* out, const char* who);

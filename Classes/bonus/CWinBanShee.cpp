@@ -72,7 +72,7 @@ void CWinBanShee::enter() {
 
 void CWinBanShee::exit() {
     reset();
-    CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_MACHINE_FIRST);
+    restoreMachineAudio(AUDIO_SCREEN_MACHINE_FIRST);
     m_scorePanel = nullptr;
     m_countDown = nullptr;
     stopBoard();

@@ -115,7 +115,7 @@ void CWinCaptainDrinkGame::initUI() {
 void CWinCaptainDrinkGame::exit() {
     reset();
     audioResource(false);
-    CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_MACHINE_FIRST);
+    restoreMachineAudio(AUDIO_SCREEN_MACHINE_FIRST);
     m_cannons.clear();
     m_coverPanel = nullptr;
     m_angryCaptain = nullptr;

@@ -48,7 +48,7 @@ void CWinNavyAttackPirate::enter() {
 
 void CWinNavyAttackPirate::exit() {
     reset();
-    CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_MACHINE_FIRST);
+    restoreMachineAudio(AUDIO_SCREEN_MACHINE_FIRST);
     m_scorePanel = nullptr;
     stopBoard();
 }

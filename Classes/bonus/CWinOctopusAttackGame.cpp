@@ -61,7 +61,7 @@ void CWinOctopusAttackGame::enter() {
 
 void CWinOctopusAttackGame::exit() {
     reset();
-    CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_MACHINE_FIRST);
+    restoreMachineAudio(AUDIO_SCREEN_MACHINE_FIRST);
     m_scorePanel = nullptr;
     m_countDown = nullptr;
     stopBoard();

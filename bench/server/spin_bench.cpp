@@ -81,6 +81,15 @@ static void BM_SpinRequest(benchmark::State& state) {
     const int16_t spinCmd = classic ? cmd::ClassicSpin : cmd::VideoSpin;
     const Bytes spin = PayloadWriter().putInt(classic ? 2500 : 500).putChar(0).bytes();
     const Bytes pick = PayloadWriter().putChar(1).bytes();
+    // Selectors hold free spins here (a box of machine 0 may hold a mini-game):
+    // forced again after every pick.
+    const Bytes freeSpinBoard =
+        PayloadWriter().putBool(false).putBool(false).putBool(false).putBool(false).putChar(4).putChar(4).putChar(4).putChar(4).putChar(4).putChar(0).bytes();
+    auto pickFreeSpins = [&] {
+      send(cmd::FireBoxPick, pick);
+      send(cmd::TestPanel, freeSpinBoard);
+    };
+    send(cmd::TestPanel, freeSpinBoard);
     // Plays one spin; true when it won. A box selector that opens is picked.
     auto play = [&](bool& won, bool& played) {
       GameAnswer answer = send(spinCmd, spin);
@@ -99,7 +108,7 @@ static void BM_SpinRequest(benchmark::State& state) {
       bool selector = play(won, played);
       uint64_t used = statements() - before;
       ok = played;
-      if (selector) send(cmd::FireBoxPick, pick);
+      if (selector) pickFreeSpins();
       else if (won) wonS += used, ++wonN;
       else lost += used, ++lostN;
     }
@@ -110,7 +119,7 @@ static void BM_SpinRequest(benchmark::State& state) {
         bool won = false, played = false;
         if (play(won, played)) {
           state.PauseTiming();
-          send(cmd::FireBoxPick, pick);
+          pickFreeSpins();
           state.ResumeTiming();
         }
       }
@@ -128,3 +137,70 @@ BENCHMARK(BM_SpinRequest)
     ->Args({1, 0})
     ->Args({1, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// One mini-game pick through the service on SQLite: session check, the stored
+// bonus read and checked, the draw, the ledger row, the state and the login's
+// view written, the answer. The captain's drink is forced behind box 1.
+static void BM_MiniGamePickSqlite(benchmark::State& state) {
+  using namespace gameserver;
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("tm-mini-bench-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  {
+    auto db = Database::open("sqlite:" + (dir / "bench.db").string(), 1);
+    Config config;
+    config.dev = true;
+    Metrics metrics;
+    GameService game(config, *db, metrics);
+    PayloadWriter login;
+    login.putChar(0).putString("bench-device").putChar(2).putString("1.6.0").putString("").putString("");
+    Bytes loginReq = encodeRequest(0, cmd::Login, login.bytes());
+    GameAnswer a = game.handle(loginReq.data(), loginReq.size(), "", "127.0.0.1");
+    std::vector<Bytes> rs;
+    splitBatch(a.body.data(), a.body.size(), rs);
+    int32_t id = Reader(rs.at(0).data() + 4, rs[0].size() - 4).getInt();
+    auto send = [&](int16_t command, const Bytes& payload) {
+      Bytes req = encodeRequest(id, command, payload);
+      return game.handle(req.data(), req.size(), a.newSessionToken, "127.0.0.1");
+    };
+    send(cmd::DevGrant, PayloadWriter().putInt(1000000000).putInt(0).putInt(0).bytes());
+    send(cmd::OpenVideo, PayloadWriter().putChar(0).bytes());
+    const Bytes force =
+        PayloadWriter().putBool(false).putBool(true).putBool(false).putBool(false).putChar(4).putChar(1).putChar(4).putChar(4).putChar(4).putChar(0).bytes();
+    const Bytes spin = PayloadWriter().putInt(500).putChar(0).bytes();
+    auto open = [&] {
+      send(cmd::FeatureBalance, {});
+      send(cmd::TestPanel, force);
+      send(cmd::VideoSpin, spin);
+      send(cmd::FireBoxPick, PayloadWriter().putChar(1).bytes());
+    };
+    open();
+    uint8_t cannon = 0;
+    for (auto _ : state) {
+      GameAnswer answer = send(cmd::CaptainDrink, PayloadWriter().putChar(cannon).bytes());
+      std::vector<Bytes> got;
+      if (!splitBatch(answer.body.data(), answer.body.size(), got) || got.empty() || replyCommand(got[0]) != cmd::CaptainDrink) {
+        state.SkipWithError("the pick was not played");
+        break;
+      }
+      Reader r(got[0].data() + 4, got[0].size() - 4);
+      r.getChar();
+      const uint8_t kind = r.getChar();
+      ++cannon;
+      if (kind == 2) {  // the bottle: spin its wheel outside the timing
+        state.PauseTiming();
+        send(cmd::RotateBottle, {});
+        state.ResumeTiming();
+      }
+      if (kind == 1 || cannon == 20) {
+        state.PauseTiming();
+        open();
+        cannon = 0;
+        state.ResumeTiming();
+      }
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+BENCHMARK(BM_MiniGamePickSqlite)->Unit(benchmark::kMicrosecond);

@@ -2,7 +2,7 @@
 
 #include "Classes/bonus/BonusPickable.h"
 #include "Classes/bonus/CBonusBoard.h"
-#include "Classes/bonus/CBonusSelector.h"
+#include "Classes/bonus/BonusFrame.h"
 #include "Classes/bonus/CFreeGameBalance.h"
 #include "Classes/bonus/CWinGameble.h"
 #include "Classes/data/CPlayer.h"
@@ -278,7 +278,7 @@ bool SpinBot::answerWindows(bool bonusWindows) {
         m_lastWindow = window;
         const bool bonus = window->getParent() == desk->getGameLayer();
         CMachine* machine = s ? s->getMachine() : nullptr;
-        if (bonus && dynamic_cast<CBonusSelector*>(window) && machine && machine->getIsFreeGame()) {
+        if (bonus && window == bonusSelectorFor(m_machine) && machine && machine->getIsFreeGame()) {
             m_print("feature selector machine " + std::to_string(m_machine));
             leaveAt("selector");
             if (m_done) return true;

@@ -1,8 +1,8 @@
 // Seeded play of many rounds on one machine and the figures the simulator
 // prints: return with its 95 % interval, hit rate, feature frequency and the
 // spread of wins. A round is a paid spin with every free spin it starts
-// (selector picks drawn at random), as in playRound, and on the classic list
-// the jackpot draw of the paid spin.
+// (selector picks and the mini-games behind them played at random), as in
+// playRound, and on the classic list the jackpot draw of the paid spin.
 //
 // Threads: simulate() makes its own seeded Random and figures; calls on
 // different threads share nothing.

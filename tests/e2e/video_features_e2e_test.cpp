@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, VideoFeaturesE2E, ::testing::ValuesIn(allCase
 
 TEST_P(VideoFeaturesE2E, SelectorFreeSpinsBalanceAndABigWinByTaps) {
     std::string out;
-    ASSERT_EQ(play("player", {"--spins", "2", "--force-features"}, out), 0) << out;
+    ASSERT_EQ(play("player", {"--spins", "2", "--force-features", "--force-bonus", "4"}, out), 0) << out;
     // Entered from the lobby by its card.
     EXPECT_NE(out.find("bot taps machine" + std::to_string(GetParam().machine) + "/startBtn"), std::string::npos)
         << out;
@@ -168,7 +168,7 @@ TEST_P(VideoFeaturesE2E, SelectorFreeSpinsBalanceAndABigWinByTaps) {
 TEST_P(VideoFeaturesE2E, AClientThatQuitsAfterTheTriggerAndAfterThePickGetsItsFeatureBack) {
     // First start: the trigger, then the player quits with the boxes up.
     std::string first;
-    ASSERT_EQ(play("player", {"--spins", "1", "--force-features", "--leave-at", "selector"}, first), 0) << first;
+    ASSERT_EQ(play("player", {"--spins", "1", "--force-features", "--force-bonus", "4", "--leave-at", "selector"}, first), 0) << first;
     ASSERT_NE(first.find("bot leaves the game at the selector"), std::string::npos) << first;
     EXPECT_EQ(occurrences(first, "selector pick"), 0u) << first;
 
@@ -205,7 +205,7 @@ TEST_P(VideoFeaturesE2E, AClientThatQuitsAfterTheTriggerAndAfterThePickGetsItsFe
 
 TEST_P(VideoFeaturesE2E, ABigWinDoesNotStallAnAutoSpinRun) {
     std::string out;
-    ASSERT_EQ(play("player", {"--auto-spin", "5", "--force-features"}, out), 0) << out;
+    ASSERT_EQ(play("player", {"--auto-spin", "5", "--force-features", "--force-bonus", "4"}, out), 0) << out;
     EXPECT_NE(out.find("bot taps Button_auto"), std::string::npos) << out;
     EXPECT_NE(out.find("bot taps Button_5"), std::string::npos) << out;
     const auto big = out.find("feature big-win");

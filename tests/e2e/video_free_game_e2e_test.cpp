@@ -50,6 +50,10 @@ TEST_F(VideoFreeGameE2E, ForcedTriggerPickRestartResumeAndEnd) {
     force.setBool(true);
     force.setBool(false);
     force.setBool(false);
+    // Free spins behind every box (a box of this machine may hold a mini-game).
+    force.setChar(4);
+    for (int box = 0; box < 4; ++box) force.setChar(4);
+    force.setChar(0);
     send(force);
     ASSERT_TRUE(answered(200, 1));
 
@@ -107,6 +111,10 @@ TEST_F(VideoFreeGameE2E, TheWholeFreeGameByTaps) {
     force.setBool(true);
     force.setBool(false);
     force.setBool(false);
+    // Free spins behind every box (a box of this machine may hold a mini-game).
+    force.setChar(4);
+    for (int box = 0; box < 4; ++box) force.setChar(4);
+    force.setChar(0);
     send(force);
     ASSERT_TRUE(answered(200, 1));
 

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "server/Wire.h"
+#include "server/slot/MiniGames.h"
 #include "server/slot/Simulation.h"
 #include "server/slot/Slot.h"
 #include "server/slot/VideoFeatures.h"
@@ -42,14 +43,14 @@ TEST(SpinSelector, ThreeBonusIconsOnAPaidVideoSpinOpenIt) {
   EXPECT_LT(opened, 40000 / 55);
 }
 
-TEST(SpinSelector, BoxesHoldFreeSpinsOnlyInADrawnOrder) {
-  for (int index : {0, 1, 2, 3}) {
+TEST(SpinSelector, BoxesHoldFreeSpinsOrTheSwitchedOnMiniGamesInADrawnOrder) {
+  for (int index : {1, 2, 3}) {
     const MachineDef& m = machine(index);
     SCOPED_TRACE(m.name);
     SeededRandom rng(static_cast<uint64_t>(index));
     for (int t = 0; t < 200; ++t) {
       SelectorBoard b = drawBoard(m, rng);
-      EXPECT_EQ(b.kinds, (std::array<uint8_t, 4>{4, 4, 4, 4})) << "no mini-game window is on main yet";
+      EXPECT_EQ(b.kinds, (std::array<uint8_t, 4>{4, 4, 4, 4})) << "no mini-game window of this machine yet";
       std::array<uint8_t, 4> sorted = b.counts, want = m.selectorCounts;
       std::sort(sorted.begin(), sorted.end());
       std::sort(want.begin(), want.end());
@@ -59,9 +60,23 @@ TEST(SpinSelector, BoxesHoldFreeSpinsOnlyInADrawnOrder) {
       for (uint8_t c : b.counts) EXPECT_EQ(c, 8);
     }
   }
-  // This landing's client shows no mini-game window: every switch is off.
-  for (const MiniGameSwitches& row : kMiniGameOn)
-    for (bool on : row) EXPECT_FALSE(on) << "a mini-game this landing cannot show";
+  // This landing's client shows the first machine's mini-games and no other
+  // machine's: only video 0 is switched on (flip a line, then this).
+  EXPECT_EQ(kMiniGameOn[0], (MiniGameSwitches{true, true, true}));
+  for (int index : {1, 2, 3})
+    for (bool on : kMiniGameOn[static_cast<size_t>(index)]) EXPECT_FALSE(on) << "a mini-game this landing cannot show";
+  {
+    SeededRandom rng(30);
+    std::array<int, 5> seen{};
+    for (int t = 0; t < 400; ++t) {
+      SelectorBoard b = drawBoard(machine(0), rng);
+      std::array<uint8_t, 4> sorted = b.kinds;
+      std::sort(sorted.begin(), sorted.end());
+      EXPECT_EQ(sorted, (std::array<uint8_t, 4>{1, 2, 3, 4})) << "video 0: its three games and free spins";
+      ++seen[b.kinds[0]];
+    }
+    for (int kind = 1; kind <= 4; ++kind) EXPECT_GT(seen[static_cast<size_t>(kind)], 60) << "box 1 holds any kind";
+  }
   // Switched on, each kind is behind one box, in a drawn order, the rest free spins.
   for (int index : {0, 1, 2, 3}) {
     SeededRandom rng(40 + static_cast<uint64_t>(index));
@@ -163,7 +178,12 @@ TEST(SpinRounds, SelectorFreeSpinsCountInTheRoundAndTheFigures) {
         continue;
       }
       ++features;
-      EXPECT_EQ(counts.count(r.freeSpins), 1u) << r.freeSpins;
+      if (r.kind == kKindFreeSpins) {
+        EXPECT_EQ(counts.count(r.freeSpins), 1u) << r.freeSpins;
+      } else {
+        EXPECT_EQ(r.freeSpins, 0) << "a mini-game box: its picks are played, no free spins";
+        EXPECT_TRUE(miniGamesOf(m)[r.kind - 1u]) << "only a kind switched on";
+      }
     }
     EXPECT_GT(features, 100);
   }

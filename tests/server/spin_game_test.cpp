@@ -7,6 +7,7 @@
 
 #include "server/Game.h"
 #include "server/Rules.h"
+#include "server/slot/MiniGames.h"
 #include "server/slot/SpinReplies.h"
 #include "server/slot/SpinStore.h"
 #include "server/slot/VideoFeatures.h"
@@ -333,8 +334,8 @@ TEST_P(SpinGameTest, EveryMachinesSpinRepliesFitTheClient) {
     int32_t bet = slot::ladderFor(*m, videoLadder(11), kClassicDivisor, kFourRowDivisor).front();
     // The first spin is forced to start the machine's free game (and extras:
     // the wild reward, big wilds, a classic jackpot), so every feature reply
-    // is checked too.
-    ASSERT_EQ(commands(call(p, 200, Bytes{0, 1, 1, 0})), (std::vector<int>{200}));
+    // is checked too; its boxes hold free spins (mini-games: mini_games_test.cpp).
+    ASSERT_EQ(commands(call(p, 200, Bytes{0, 1, 1, 0, 4, 4, 4, 4, 4, 0})), (std::vector<int>{200}));
     int featureReplies = 0, jackpots = 0;
     for (int s = 0; s < 120; ++s) {
       auto rs = spin(p, command, bet);
@@ -365,7 +366,9 @@ TEST_P(SpinGameTest, EveryMachinesSpinRepliesFitTheClient) {
       for (uint8_t cell : r.changedCells) EXPECT_LE(cell, 14);
       if (!m->classicList && r.pending && r.feature == 0) {
         ASSERT_EQ(r.choices.size(), 4u);
-        for (uint8_t kind : r.choices) EXPECT_EQ(kind, 4) << "only what this client can show";
+        for (uint8_t kind : r.choices)
+          EXPECT_TRUE(kind == 4 || (kind >= 1 && kind <= 3 && slot::miniGamesOf(*m)[kind - 1u]))
+              << "only what this client can show: " << int(kind);
         // The pick's answer repeats the kind behind the box (N24); kind 4
         // carries the free-spin count, never on the third machine's 32.
         int16_t pickCommand = slot::selectorCommand(m->index);
@@ -377,10 +380,13 @@ TEST_P(SpinGameTest, EveryMachinesSpinRepliesFitTheClient) {
         EXPECT_EQ(q.getChar(), r.choices[static_cast<size_t>(s % 4)]);
         uint8_t count = q.getChar();
         EXPECT_EQ(q.remaining(), 0u);
+        const uint8_t kind = r.choices[static_cast<size_t>(s % 4)];
         if (m->index == 2) {
           EXPECT_EQ(count, 0);
-        } else {
+        } else if (kind == 4) {
           EXPECT_GT(count, 0);
+        } else {
+          EXPECT_EQ(count, slot::selectorCount(m->index, kind)) << "the count the client hands on itself";
         }
         ++featureReplies;
       }

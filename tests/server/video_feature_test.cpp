@@ -90,9 +90,18 @@ class VideoFeatureTest : public gstest::ServiceTest {
     EXPECT_EQ(q.remaining(), 0u);
     return k;
   }
-  // Opens the selector of `machine` with one forced paid spin at `bet`.
+  // Opens the selector of `machine` with one forced paid spin at `bet`. On a
+  // machine whose boxes may hold mini-games (tests/server/mini_games_test.cpp)
+  // the board is forced to free spins, as these tests are about them.
   slot::ReadSpin trigger(const Player& p, int machine, int32_t bet) {
-    EXPECT_EQ(commands(force(p, nullptr, true)), (std::vector<int>{200}));
+    const slot::MiniGameSwitches& on = slot::kMiniGameOn[static_cast<size_t>(machine)];
+    if (on[0] || on[1] || on[2]) {
+      Bytes f = forcePayload(nullptr, true, false, false);
+      f.insert(f.end(), {4, 4, 4, 4, 4, 0});
+      EXPECT_EQ(commands(call(p, 200, f)), (std::vector<int>{200}));
+    } else {
+      EXPECT_EQ(commands(force(p, nullptr, true)), (std::vector<int>{200}));
+    }
     auto rs = spin(p, bet);
     EXPECT_EQ(replyCommand(rs.at(0)), 12);
     slot::ReadSpin r = read(machine, rs[0]);
@@ -149,7 +158,7 @@ TEST_P(VideoFeatureTest, TriggerPickFreeSpinsAtTheTriggeringBetAndTheEnd) {
   open(p, 0);
   slot::ReadSpin t = trigger(p, 0, 1000);
   EXPECT_GE(t.win, 2 * 1000) << "three bonus icons also pay as a scatter";
-  EXPECT_EQ(t.choices, (std::vector<uint8_t>{4, 4, 4, 4})) << "every box holds free spins until a mini-game is on";
+  EXPECT_EQ(t.choices, (std::vector<uint8_t>{4, 4, 4, 4})) << "every box holds free spins (forced)";
 
   // While the selector waits a spin is not played: the selector comes again.
   auto before = snapshot(p);

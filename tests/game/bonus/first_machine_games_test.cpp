@@ -2,6 +2,7 @@
 // from the machine's stored state, with the server's replies delivered:
 // the captain's drink and its bottle wheel, the octopus and the banshee
 // that may lead to the navy attack, and the wild panel.
+#include "Classes/audio/CAudioManager.h"
 #include "Classes/bonus/CWinBanShee.h"
 #include "Classes/bonus/CWinCaptainDrinkGame.h"
 #include "Classes/bonus/CWinFireBox.h"
@@ -204,6 +205,8 @@ TEST_F(FirstMachineGames, TheOctopusLeadsToTheNavyAttackWhoseFemaleWaveEndsTheBo
     CWinNavyAttackPirate* navy = CWinNavyAttackPirate::sharedPtr();
     ASSERT_TRUE(until([navy] { return navy->isRunning(); }, 30 * 3));
     EXPECT_FALSE(octopus->isRunning());
+    EXPECT_EQ(CAudioManager::sharedPtr()->getAudioScreenType(), AUDIO_SCREEN_NONE)
+        << "the octopus left for the navy, not for the machine";
     EXPECT_EQ(navy->getScorePanel()->getTarget(), 300);
     EXPECT_EQ(navy->getPickableItems().size(), 6u);
 
@@ -225,6 +228,7 @@ TEST_F(FirstMachineGames, TheOctopusLeadsToTheNavyAttackWhoseFemaleWaveEndsTheBo
     ASSERT_NE(times, nullptr);
     EXPECT_EQ(times->getFileName(), "ui/navyAttackPirate/x3.png");
     backOnTheMachine(navy, 1800);
+    EXPECT_EQ(CAudioManager::sharedPtr()->getAudioScreenType(), AUDIO_SCREEN_MACHINE_FIRST);
 }
 
 TEST_F(FirstMachineGames, TheOctopusWithNoPicksLeftWithdrawsWithoutTheFork) {

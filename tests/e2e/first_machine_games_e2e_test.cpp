@@ -1,0 +1,198 @@
+// The first video machine's mini-games played by taps against the real
+// server, on SQLite and on PostgreSQL: the play bot has the --dev server
+// put one game behind every box and fix the outcomes of its picks, picks a
+// box, plays the board (and the bottle wheel or the navy attack it leads
+// to) by tapping what the board offers, watches the balance window, ends
+// the feature (201) and spins on. A client that quits in the middle of a
+// game finds it again on the next start and plays it to its end. The
+// server's ledger explains the balance the client shows.
+#include "server/Db.h"
+#include "server/Store.h"
+#include "tests/e2e/ClientE2E.h"
+#include "tests/server/ServerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One game: the box kind, the outcome codes of its picks and the boards it
+// shows in order.
+struct Game {
+    const char* name;
+    int kind;
+    const char* picks;
+    std::vector<std::string> boards;
+    std::vector<std::string> requests;   // "send N" lines the picks make
+};
+
+struct Case {
+    std::string backend;
+    Game game;
+};
+
+std::vector<Game> games() {
+    return {
+        {"CaptainCoinsBottleEnd", 1, "0,2,35,0,1",
+         {"CWinCaptainDrinkGame", "CWinRotateBottle", "CWinCaptainDrinkGame"}, {"send 14", "send 15"}},
+        {"OctopusToTheNavy", 2, "0,9,0,0,0,3", {"CWinOctopusAttackGame", "CWinNavyAttackPirate"},
+         {"send 17", "send 18"}},
+        {"OctopusEnds", 2, "0,8", {"CWinOctopusAttackGame"}, {"send 17"}},
+        {"BansheeToTheNavy", 3, "2,7,0,0,0,5", {"CWinBanShee", "CWinNavyAttackPirate"}, {"send 19", "send 18"}},
+        {"BansheeEnds", 3, "0,6", {"CWinBanShee"}, {"send 19"}},
+    };
+}
+
+std::vector<Case> allCases() {
+    std::vector<Case> v;
+    for (const std::string& b : gstest::backends())
+        for (const Game& g : games()) v.push_back({b, g});
+    return v;
+}
+
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.backend + "_" + info.param.game.name;
+}
+
+struct Summary {
+    long long player = -1;
+    long long coins = -1;
+};
+
+Summary readSummary(const std::string& out) {
+    static const std::regex line(R"(summary: goal reached, .*player (\d+), coins (\d+),)");
+    std::smatch m;
+    Summary s;
+    if (std::regex_search(out, m, line)) {
+        s.player = std::stoll(m[1]);
+        s.coins = std::stoll(m[2]);
+    }
+    return s;
+}
+
+// The boards the bot saw, in order ("feature board NAME machine 0").
+std::vector<std::string> boardsSeen(const std::string& out) {
+    static const std::regex line(R"(feature board (\w+) machine 0)");
+    std::vector<std::string> seen;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it)
+        if ((*it)[1] != "CWinFireBox") seen.push_back((*it)[1]);
+    return seen;
+}
+
+class FirstMachineGamesE2E : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        GS_SKIP_WITHOUT_BACKEND(GetParam().backend);
+        dir = tmp.str();
+        db = std::make_unique<gstest::TempDb>(GetParam().backend);
+        ASSERT_TRUE(server.start(dir, {"--db", db->url(), "--dev", "--start-level", "30"}))
+            << "tidemarrow-server did not start";
+    }
+
+    int play(std::vector<std::string> extra, std::string& out) {
+        std::vector<std::string> args = {"--directory", server.address(), "--writable", dir + "/player", "--fast",
+                                          "--seconds", "200", "--bot", "play", "--machine", "0"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return e2e::runProgram(TM_BINARY_DIR "/bin/tidemarrow-play", args, out);
+    }
+
+    void expectLedgerExplains(const Summary& s, const std::string& out) {
+        ASSERT_GT(s.player, 0) << out;
+        auto database = gameserver::Database::open(db->url(), 1);
+        auto c = database->acquire();
+        gameserver::Store store(*c);
+        EXPECT_EQ(store.ledgerSum(s.player, gameserver::Currency::Coins), s.coins)
+            << "the sum of the ledger rows is not the balance the client shows\n" << out;
+        EXPECT_EQ(store.loadPlayer(s.player)->coins, s.coins) << out;
+    }
+
+    // The bonus closed on its balance, 201 went out, the player spun on.
+    static void expectBackOnTheMachine(const std::string& out) {
+        static const std::regex counted(R"(feature balance shown (\d+) of (\d+) in \d+ steps machine 0)");
+        std::smatch c;
+        ASSERT_TRUE(std::regex_search(out, c, counted)) << out;
+        EXPECT_EQ(c[1], c[2]) << "the count stopped short of the total";
+        EXPECT_GT(std::stoll(c[2]), 0) << out;
+        const auto over = out.find("feature over machine 0");
+        ASSERT_NE(over, std::string::npos) << out;
+        EXPECT_NE(out.find("send 201 end of a feature"), std::string::npos) << out;
+        EXPECT_NE(out.find("recv 205 machine=0 free game over"), std::string::npos) << out;
+        EXPECT_EQ(out.find("bot gives up"), std::string::npos) << out;
+        EXPECT_EQ(out.find("recv 307"), std::string::npos) << "a pick the server refused\n" << out;
+        EXPECT_EQ(out.find("recv 308"), std::string::npos) << "a pick the server could not read\n" << out;
+    }
+
+    tmtest::TempDir tmp{"e2e-minigames"};
+    std::string dir;
+    std::unique_ptr<gstest::TempDb> db;
+    e2e::ServerProcess server;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, FirstMachineGamesE2E, ::testing::ValuesIn(allCases()), caseName);
+
+TEST_P(FirstMachineGamesE2E, ReachedFromASpinPlayedByTapsAndClosedOnItsBalance) {
+    const Game& g = GetParam().game;
+    std::string out;
+    ASSERT_EQ(play({"--spins", "2", "--force-features", "--force-bonus", std::to_string(g.kind), "--force-picks",
+                    g.picks},
+                   out),
+              0)
+        << out;
+    EXPECT_NE(out.find("feature selector machine 0"), std::string::npos) << out;
+    EXPECT_EQ(boardsSeen(out), g.boards) << out;
+    for (const std::string& r : g.requests) EXPECT_NE(out.find(r + " "), std::string::npos) << r << "\n" << out;
+    expectBackOnTheMachine(out);
+    EXPECT_NE(out.find("spin 2 machine 0"), std::string::npos) << out;
+    expectLedgerExplains(readSummary(out), out);
+}
+
+// The captain's board (its taken cannons) and the octopus's (its picks
+// left) stored by the server and rebuilt by the client.
+class FirstMachineGamesResumeE2E : public FirstMachineGamesE2E {};
+
+std::vector<Case> resumeCases() {
+    std::vector<Case> v;
+    for (const std::string& b : gstest::backends()) {
+        v.push_back({b, {"Captain", 1, "0,0,0,1", {"CWinCaptainDrinkGame"}, {"send 14"}}});
+        v.push_back({b, {"Octopus", 2, "0,0,0,0,0", {"CWinOctopusAttackGame"}, {"send 17"}}});
+    }
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, FirstMachineGamesResumeE2E, ::testing::ValuesIn(resumeCases()), caseName);
+
+TEST_P(FirstMachineGamesResumeE2E, AClientThatQuitsMidGameFindsItAgainAndPlaysItOut) {
+    const Game& g = GetParam().game;
+    // First start: the game opens and the player quits after its first pick.
+    std::string first;
+    const std::string picks = g.picks;
+    ASSERT_EQ(play({"--spins", "1", "--force-features", "--force-bonus", std::to_string(g.kind), "--force-picks",
+                    picks, "--leave-at", "bonus-game"},
+                   first),
+              0)
+        << first;
+    ASSERT_NE(first.find("bot leaves the game at the bonus-game"), std::string::npos) << first;
+    EXPECT_EQ(first.find("send 201"), std::string::npos) << first;
+
+    // Second start: the same board, no selector, played out from where it was.
+    std::string second;
+    ASSERT_EQ(play({"--spins", "1"}, second), 0) << second;
+    const auto firstSpin = second.find("bot taps Button_spin");
+    ASSERT_NE(firstSpin, std::string::npos) << second;
+    const std::string resumed = second.substr(0, firstSpin);
+    EXPECT_EQ(resumed.find("feature board CWinFireBox"), std::string::npos) << "the boxes are not offered again\n"
+                                                                           << second;
+    ASSERT_FALSE(boardsSeen(resumed).empty()) << second;
+    EXPECT_EQ(boardsSeen(resumed).front(), g.boards.front()) << second;
+    expectBackOnTheMachine(resumed);
+    const Summary s = readSummary(second);
+    EXPECT_EQ(s.player, readSummary(first).player) << "the same guest each time";
+    expectLedgerExplains(s, second);
+}
+
+}  // namespace
