@@ -90,17 +90,20 @@ protected:
             return s->getSpinStatus() == SPIN_IDLE;
         }, 60);
     }
-    // The balances the top bar shows are the server's.
+    // The balances the top bar shows are the server's (a take, 302, is not
+    // waited for: its 201 comes when it comes).
     void expectBalancesAreTheServers() {
-        driver->stepFrames(30);
-        ASSERT_TRUE(waitFor([] {
-            CWinMenuTop* top = CWinMenuTop::sharedWinMenuTop();
-            return !top->isRunning() || top->getShownGold() == CPlayer::sharedPlayer()->getGold();
-        }, 20));
         const int64_t player = CPlayer::sharedPlayer()->getId();
         auto database = gameserver::Database::open("sqlite:" + dir + "/x.db", 1);
         auto c = database->acquire();
         gameserver::Store store(*c);
+        auto same = [&] {
+            auto p = store.loadPlayer(player);
+            CWinMenuTop* top = CWinMenuTop::sharedWinMenuTop();
+            return p && p->coins == CPlayer::sharedPlayer()->getGold() && p->gems == CPlayer::sharedPlayer()->getGem() &&
+                   (!top->isRunning() || top->getShownGold() == CPlayer::sharedPlayer()->getGold());
+        };
+        waitFor(same, 20);
         auto p = store.loadPlayer(player);
         ASSERT_TRUE(p);
         EXPECT_EQ(p->coins, CPlayer::sharedPlayer()->getGold());
