@@ -287,6 +287,29 @@ std::string describeReply(const CMessage& reply) {
     case 606:
     case 607: return "account result=" + std::to_string(m.getInt());
     case 601: return "game friends (" + std::to_string(m.getInt()) + ")";
+    case 103: {
+        int kind = m.getChar();
+        int index = m.getChar();
+        return "unlock offer list=" + std::to_string(kind) + " index=" + std::to_string(index) +
+               " gems=" + std::to_string(m.getShort());
+    }
+    case 104: {
+        int kind = m.getChar();
+        return "machine unlocked list=" + std::to_string(kind) + " index=" + std::to_string(m.getChar());
+    }
+    case 113: return "activities (" + std::to_string(m.getShort()) + ")";
+    case 310: return std::string("boost prices, first use ") + (m.getBool() ? "free" : "paid");
+    case 501: return "VIP table (" + std::to_string(m.getChar()) + " levels)";
+    case 502: return "VIP level=" + std::to_string(m.getInt());
+    case 503: {
+        int points = m.getInt();
+        bool daily = m.getBool();
+        return "VIP points=" + std::to_string(points) + " daily=" + (daily ? "ready" : "no") +
+               " level-up=" + (m.getBool() ? "ready" : "no");
+    }
+    case 504:
+    case 505: return std::string("VIP reward ") + (m.getBool() ? "collected" : "not collected");
+    case 506: return std::string("VIP dot ") + (m.getBool() ? "on" : "off");
     default: return std::to_string(m.getRemaining()) + " payload bytes";
     }
 }
