@@ -109,8 +109,11 @@ TEST_P(VipTest, PaidSpinsClimbTheLadderAndEachRewardIsPaidOnce) {
   auto rs = spin(p, 250000);  // 2500 points: VIP 1
   auto c = commands(rs);
   ASSERT_NE(std::find(c.begin(), c.end(), 502), c.end()) << "no level-up notice";
-  for (const Bytes& b : rs)
-    if (replyCommand(b) == cmd::VipLevelUp) EXPECT_EQ(payloadOf(b).getInt(), 1);
+  for (const Bytes& b : rs) {
+    if (replyCommand(b) == cmd::VipLevelUp) {
+      EXPECT_EQ(payloadOf(b).getInt(), 1);
+    }
+  }
   EXPECT_EQ(scalar("SELECT vip FROM players WHERE id = ?", {p.id}), 1);
   Status s = status(p);
   EXPECT_EQ(s.points, 2500);
