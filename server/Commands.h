@@ -115,6 +115,7 @@ constexpr int16_t DevGrant = 9001;  // coins, gems, experience for the caller
 constexpr int16_t DevHold = 9002;   // keeps the request in flight for a while
 constexpr int16_t DevMail = 9003;   // puts a mail into the caller's own box
 constexpr int16_t DevGambleCards = 9004;  // the cards the caller's next gamble guesses draw
+constexpr int16_t DevBonusClock = 9011;   // moves the caller's bonus clock forward
 
 // ---- replies that answer no request of the same id -----------------------------
 

@@ -69,6 +69,7 @@ const Setting kSettings[] = {
     {"log-level", "LEVEL", "debug, info, warn or error (default info)"},
     {"ledger-check", "MODE", "balance check at start: checkpoint (the ledger rows since the last clean stop) or full"},
     {"activities", "FILE", "the timed activities the lobby shows, one per line (default none; server/README.md)"},
+    {"daily-bonus", "on|off", "offer the daily bonus and the daily free wheel (default on)"},
 };
 
 bool parseInt(const std::string& s, int64_t lo, int64_t hi, int64_t& out) {
@@ -152,6 +153,8 @@ std::string apply(Config& c, const std::string& key, const std::string& value, b
   } else if (key == "activities") {
     c.activitiesFile = value;
     if (std::string e = loadActivities(value, c.activities); !e.empty()) return "--activities: " + e;
+  } else if (key == "daily-bonus") {
+    if (!parseBool(value, c.dailyBonus)) return "--daily-bonus: expected on or off, got '" + value + "'";
   } else if (key == "log-level") {
     if (value != "debug" && value != "info" && value != "warn" && value != "error")
       return "--log-level: expected debug, info, warn or error";

@@ -40,6 +40,7 @@ struct Config {
   bool fullLedgerCheck = false;  // start: every ledger row instead of those since the checkpoint
   std::string activitiesFile;    // the operator's activity list; empty: none run
   std::vector<ActivityDef> activities;  // read from activitiesFile at start
+  bool dailyBonus = true;        // the daily bonus and free wheel offered once a day (off: never)
 
   // Base address handed to clients, without a trailing slash.
   std::string effectivePublicUrl(int boundPort) const;

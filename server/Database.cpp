@@ -38,6 +38,7 @@ namespace {
 struct Migration {
   int version;
   const char* sql;
+  const char* postgresSql = nullptr;  // in place of sql on PostgreSQL, when the two differ
 };
 
 // Placeholders: {ID} an auto-numbered primary key, {BIGINT} a 64-bit integer.
@@ -283,6 +284,51 @@ CREATE INDEX jackpot_ledger_pool ON jackpot_ledger(classic, level, id);
 ALTER TABLE video_features ADD COLUMN mini TEXT NOT NULL DEFAULT '';
 ALTER TABLE forced_spins ADD COLUMN board TEXT NOT NULL DEFAULT '';
 ALTER TABLE forced_spins ADD COLUMN picks TEXT NOT NULL DEFAULT '';
+)SQL"},
+    // The free rewards: the daily bonus run, the daily free wheel, the timed
+    // chest, the treasure vault and the bonus clock a --dev server may move;
+    // and the lucky chest's wins for its ranking.
+    {11, R"SQL(
+CREATE TABLE player_bonuses (
+  player_id {BIGINT} PRIMARY KEY REFERENCES players(id),
+  daily_last_day {BIGINT} NOT NULL,
+  daily_run INTEGER NOT NULL,
+  wheel_last_day {BIGINT} NOT NULL,
+  chest_count INTEGER NOT NULL,
+  chest_ready_at {BIGINT} NOT NULL,
+  vault {BIGINT} NOT NULL,
+  clock_offset {BIGINT} NOT NULL
+);
+CREATE TABLE lucky_chest_wins (
+  id {ID},
+  player_id {BIGINT} NOT NULL REFERENCES players(id),
+  kind INTEGER NOT NULL,
+  amount {BIGINT} NOT NULL,
+  created_at {BIGINT} NOT NULL
+);
+CREATE INDEX lucky_chest_wins_rank ON lucky_chest_wins(kind, amount);
+)SQL"},
+    // Rounds keep the reply as bytes (a BLOB, half the hex text it was; on
+    // SQLite older rows stay hex text and read as before), and their amounts
+    // in 32 bits on PostgreSQL, as the client keeps them.
+    {14, "SELECT 1;",
+     R"SQL(
+ALTER TABLE spin_rounds ALTER COLUMN reply TYPE BYTEA USING decode(reply, 'hex'),
+  ALTER COLUMN bet TYPE INTEGER, ALTER COLUMN staked TYPE INTEGER,
+  ALTER COLUMN gems_spent TYPE INTEGER, ALTER COLUMN win TYPE INTEGER;
+)SQL"},
+    // Older rounds move to an archive file (tidemarrow-archive): one row per
+    // move, so a dispute knows which archive holds a round.
+    {15, R"SQL(
+CREATE TABLE round_archive (
+  id {ID},
+  archive TEXT NOT NULL,
+  first_round {BIGINT} NOT NULL,
+  last_round {BIGINT} NOT NULL,
+  rounds {BIGINT} NOT NULL,
+  older_than {BIGINT} NOT NULL,
+  moved_at {BIGINT} NOT NULL
+);
 )SQL"},
     // VIP points, every VIP reward paid (one row per reward: the day's reward
     // by day, a level's reward by level) and the machines bought with gems.
@@ -579,7 +625,7 @@ void Database::migrate() {
     for (const Migration& m : kMigrations) {
       if (std::find(applied.begin(), applied.end(), m.version) != applied.end()) continue;
       GS_LOG_INFO("database: applying schema migration %d", m.version);
-      c->execScript(expand(m.sql, dialect_));
+      c->execScript(expand(dialect_ == Dialect::Postgres && m.postgresSql ? m.postgresSql : m.sql, dialect_));
       c->exec("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)",
               {m.version, static_cast<int64_t>(std::time(nullptr))});
     }

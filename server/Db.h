@@ -34,9 +34,10 @@ struct DbConflict : DbError {
   using DbError::DbError;
 };
 
-// One bound parameter: null, integer or text.
+// One bound parameter: null, integer, text or bytes (a BLOB on SQLite, a
+// BYTEA on PostgreSQL, read back as "\\x" and hex there).
 struct Param {
-  enum Kind { Null, Int, Text } kind = Null;
+  enum Kind { Null, Int, Text, Blob } kind = Null;
   int64_t i = 0;
   std::string s;
   Param() = default;
@@ -45,6 +46,12 @@ struct Param {
   Param(long long v) : kind(Int), i(static_cast<int64_t>(v)) {}
   Param(const std::string& v) : kind(Text), s(v) {}
   Param(const char* v) : kind(Text), s(v) {}
+  static Param blob(const uint8_t* data, size_t size) {
+    Param p;
+    p.kind = Blob;
+    p.s.assign(reinterpret_cast<const char*>(data), size);
+    return p;
+  }
 };
 using Params = std::vector<Param>;
 

@@ -39,18 +39,40 @@ class PgConnection : public Connection {
   Dialect dialect() const override { return Dialect::Postgres; }
 
   void execScript(const std::string& sql) override {
+    flush(nullptr);
     reconnectIfLost();
     PGresult* res = PQexec(conn_, sql.c_str());
     check(res);
     PQclear(res);
   }
 
-  void begin() override { execScript("BEGIN"); }
-  void commit() override { execScript("COMMIT"); }
-  void rollback() override {
-    if (PQtransactionStatus(conn_) != PQTRANS_IDLE) execScript("ROLLBACK");
+  // Inside a transaction, statements whose rows nobody reads (and BEGIN)
+  // wait and go in one pipeline with the next statement that returns rows,
+  // or with COMMIT: one round trip for all. An error among them surfaces
+  // there, still inside the transaction, which then rolls back whole.
+  void begin() override {
+    flush(nullptr);
+    reconnectIfLost();
+    Pending b;
+    b.begin = true;
+    pending_.push_back(std::move(b));
+    open_ = true;
   }
-  bool transactionOpen() const override { return PQtransactionStatus(conn_) != PQTRANS_IDLE; }
+  void commit() override {
+    Pending c;
+    c.text = "COMMIT";
+    pending_.push_back(std::move(c));
+    open_ = false;
+    flush(nullptr);
+  }
+  void rollback() override {
+    open_ = false;
+    // Nothing sent yet: the server never saw the transaction.
+    bool sentBegin = !(pending_.size() && pending_.front().begin);
+    pending_.clear();
+    if (sentBegin && PQtransactionStatus(conn_) != PQTRANS_IDLE) execScript("ROLLBACK");
+  }
+  bool transactionOpen() const override { return open_ || PQtransactionStatus(conn_) != PQTRANS_IDLE; }
 
  private:
   void check(PGresult* res) {
@@ -78,37 +100,137 @@ class PgConnection : public Connection {
     PQclear(res);
   }
 
-  void run(const std::string& sql, const Params& params, Rows* rows) override {
-    reconnectIfLost();
+  // A statement ready to send: a prepared one by name with its values, or plain text.
+  struct Pending {
+    bool begin = false;
+    std::string name, text;
+    std::vector<std::string> storage;
+    std::vector<int> lengths, formats;
+    std::vector<bool> nulls;
+    bool binary = false;
+  };
+
+  Pending bound(const std::string& sql, const Params& params) {
+    Pending p;
     auto known = prepared_.find(sql);
     std::string text = known == prepared_.end() ? numberPlaceholders(sql) : std::string();
-    std::vector<std::string> storage(params.size());
-    std::vector<const char*> values(params.size());
+    p.name = statement(sql, text, static_cast<int>(params.size()));
+    p.storage.resize(params.size());
+    // Bytes go in binary form; everything else as text.
+    p.lengths.assign(params.size(), 0);
+    p.formats.assign(params.size(), 0);
+    p.nulls.assign(params.size(), false);
     for (size_t i = 0; i < params.size(); ++i) {
-      const Param& p = params[i];
-      if (p.kind == Param::Null) {
-        values[i] = nullptr;
+      const Param& v = params[i];
+      if (v.kind == Param::Null) {
+        p.nulls[i] = true;
         continue;
       }
-      storage[i] = p.kind == Param::Int ? std::to_string(p.i) : p.s;
-      values[i] = storage[i].c_str();
-    }
-    PGresult* res = PQexecPrepared(conn_, statement(sql, text, static_cast<int>(params.size())).c_str(),
-                                   static_cast<int>(params.size()), values.data(), nullptr, nullptr, 0);
-    check(res);
-    if (rows) {
-      int n = PQntuples(res), m = PQnfields(res);
-      rows->reserve(static_cast<size_t>(n));
-      for (int r = 0; r < n; ++r) {
-        Row row;
-        for (int c = 0; c < m; ++c) {
-          if (PQgetisnull(res, r, c)) row.cols.emplace_back(std::nullopt);
-          else row.cols.emplace_back(std::string(PQgetvalue(res, r, c), static_cast<size_t>(PQgetlength(res, r, c))));
-        }
-        rows->push_back(std::move(row));
+      p.storage[i] = v.kind == Param::Int ? std::to_string(v.i) : v.s;
+      if (v.kind == Param::Blob) {
+        p.lengths[i] = static_cast<int>(p.storage[i].size());
+        p.formats[i] = 1;
+        p.binary = true;
       }
     }
-    PQclear(res);
+    return p;
+  }
+
+  void send(const Pending& p, const std::vector<const char*>& values) {
+    int ok = 0;
+    if (p.begin) ok = PQsendQueryParams(conn_, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    else if (!p.text.empty()) ok = PQsendQueryParams(conn_, p.text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    else
+      ok = PQsendQueryPrepared(conn_, p.name.c_str(), static_cast<int>(values.size()), values.data(),
+                               p.binary ? p.lengths.data() : nullptr, p.binary ? p.formats.data() : nullptr, 0);
+    if (!ok) throw DbError(std::string("PostgreSQL: ") + PQerrorMessage(conn_));
+  }
+
+  static std::vector<const char*> valuesOf(const Pending& p) {
+    std::vector<const char*> v(p.storage.size());
+    for (size_t i = 0; i < v.size(); ++i) v[i] = p.nulls[i] ? nullptr : p.storage[i].c_str();
+    return v;
+  }
+
+  static void collect(PGresult* res, Rows* rows) {
+    int n = PQntuples(res), m = PQnfields(res);
+    rows->reserve(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r) {
+      Row row;
+      for (int c = 0; c < m; ++c) {
+        if (PQgetisnull(res, r, c)) row.cols.emplace_back(std::nullopt);
+        else row.cols.emplace_back(std::string(PQgetvalue(res, r, c), static_cast<size_t>(PQgetlength(res, r, c))));
+      }
+      rows->push_back(std::move(row));
+    }
+  }
+
+  // Sends what waits (and `last`, whose rows go to lastRows) in one pipeline
+  // and reads every answer; throws the first error after reading them all.
+  void flush(const Pending* last, const std::vector<const char*>* lastValues = nullptr, Rows* lastRows = nullptr) {
+    if (pending_.empty() && !last) return;
+    std::vector<Pending> batch = std::move(pending_);
+    pending_.clear();
+    if (batch.size() + (last ? 1 : 0) == 1) {
+      // One statement alone needs no pipeline.
+      const Pending& p = last ? *last : batch.front();
+      PGresult* res = nullptr;
+      if (p.begin) res = PQexec(conn_, "BEGIN");
+      else if (!p.text.empty()) res = PQexec(conn_, p.text.c_str());
+      else {
+        std::vector<const char*> v = last && lastValues ? *lastValues : valuesOf(p);
+        res = PQexecPrepared(conn_, p.name.c_str(), static_cast<int>(v.size()), v.data(),
+                             p.binary ? p.lengths.data() : nullptr, p.binary ? p.formats.data() : nullptr, 0);
+      }
+      check(res);
+      if (last && lastRows) collect(res, lastRows);
+      PQclear(res);
+      return;
+    }
+    if (!PQenterPipelineMode(conn_)) throw DbError(std::string("PostgreSQL pipeline: ") + PQerrorMessage(conn_));
+    std::string error;
+    bool conflict = false;
+    try {
+      for (const Pending& p : batch) send(p, valuesOf(p));
+      if (last) send(*last, lastValues ? *lastValues : valuesOf(*last));
+      if (!PQpipelineSync(conn_)) throw DbError(std::string("PostgreSQL: ") + PQerrorMessage(conn_));
+      const size_t sent = batch.size() + (last ? 1 : 0);
+      for (size_t i = 0; i < sent; ++i) {
+        PGresult* res = PQgetResult(conn_);
+        if (!res) throw DbError(std::string("PostgreSQL: ") + PQerrorMessage(conn_));
+        ExecStatusType st = PQresultStatus(res);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_PIPELINE_ABORTED && error.empty()) {
+          error = PQresultErrorMessage(res);
+          const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+          conflict = state && std::strcmp(state, "23505") == 0;
+        } else if (st == PGRES_TUPLES_OK && last && lastRows && i + 1 == sent) {
+          collect(res, lastRows);
+        }
+        PQclear(res);
+        while (PGresult* more = PQgetResult(conn_)) PQclear(more);  // the end of this statement's answers
+      }
+      PGresult* sync = PQgetResult(conn_);  // PGRES_PIPELINE_SYNC
+      if (sync) PQclear(sync);
+    } catch (...) {
+      PQexitPipelineMode(conn_);
+      throw;
+    }
+    PQexitPipelineMode(conn_);
+    if (!error.empty()) {
+      if (conflict) throw DbConflict("PostgreSQL: " + error);
+      throw DbError("PostgreSQL: " + error);
+    }
+  }
+
+  void run(const std::string& sql, const Params& params, Rows* rows) override {
+    if (pending_.empty()) reconnectIfLost();
+    Pending p = bound(sql, params);
+    if (!rows && open_) {
+      pending_.push_back(std::move(p));
+      return;
+    }
+    std::vector<const char*> values = valuesOf(p);
+    flush(&p, &values, rows);
   }
 
   // Each statement is parsed and planned once per connection, then run by name.
@@ -124,6 +246,8 @@ class PgConnection : public Connection {
 
   PGconn* conn_ = nullptr;
   std::unordered_map<std::string, std::string> prepared_;
+  std::vector<Pending> pending_;
+  bool open_ = false;  // begin() called, commit() or rollback() not yet
 };
 
 }  // namespace

@@ -67,6 +67,7 @@ class SqliteConnection : public Connection {
       int rc = SQLITE_OK;
       if (p.kind == Param::Int) rc = sqlite3_bind_int64(st, idx, p.i);
       else if (p.kind == Param::Text) rc = sqlite3_bind_text(st, idx, p.s.data(), static_cast<int>(p.s.size()), SQLITE_TRANSIENT);
+      else if (p.kind == Param::Blob) rc = sqlite3_bind_blob(st, idx, p.s.data(), static_cast<int>(p.s.size()), SQLITE_TRANSIENT);
       else rc = sqlite3_bind_null(st, idx);
       if (rc != SQLITE_OK) throw DbError(std::string("SQLite bind: ") + sqlite3_errmsg(db_));
     }
@@ -81,6 +82,10 @@ class SqliteConnection : public Connection {
         for (int c = 0; c < n; ++c) {
           if (sqlite3_column_type(st, c) == SQLITE_NULL) {
             r.cols.emplace_back(std::nullopt);
+          } else if (sqlite3_column_type(st, c) == SQLITE_BLOB) {
+            const void* b = sqlite3_column_blob(st, c);
+            int len = sqlite3_column_bytes(st, c);
+            r.cols.emplace_back(std::string(static_cast<const char*>(b), static_cast<size_t>(len)));
           } else {
             const unsigned char* t = sqlite3_column_text(st, c);
             int len = sqlite3_column_bytes(st, c);

@@ -9,6 +9,7 @@
 #include "Classes/slots/classic/CWinClassicSlot.h"
 #include "Classes/slots/video/CWinMachines.h"
 #include "Classes/ui/CWinDesktop.h"
+#include "Classes/ui/bonus/BonusPanels.h"
 #include "Classes/ui/levelup/LevelUpPanels.h"
 #include "Classes/ui/lobby/CWinGameMain.h"
 #include "Classes/ui/mail/CWinMailPanel.h"
@@ -45,6 +46,7 @@ void CStatePlay::enter() {
     registerLevelUpPanels();
     registerMail();
     registerVip();
+    bonuspanels::registerPanels();
     CWinMenuTop::registerMenuTop();
     registerBonusFrame();
     BigWinPanel::registerPanel();

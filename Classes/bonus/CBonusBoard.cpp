@@ -28,14 +28,22 @@ bool visibleThrough(const engine::Node* n) {
         if (!n->isVisible()) return false;
     return true;
 }
-// Boards on show: the machine's bottom bar (drawn above the game layer)
-// stays hidden while there is one, so that the board's lower rows show.
-int s_boardsOnShow = 0;
+// While a board is on show the machine's bottom bar (drawn above the game
+// layer) is hidden, so that the board's lower rows show.
 void showBottomBar(bool on) {
     engine::Node* menus = CWinDesktop::sharedWinDesktop()->getMenuLayer();
     if (!menus) return;
     for (engine::Node* n : menus->getChildren())
         if (dynamic_cast<CWinMenuBottom*>(n)) n->setVisible(on);
+}
+// Another board in the running scene beside `self` (they are added next to
+// each other, where the machine screen is).
+bool otherBoardOnShow(const CBonusBoard* self) {
+    const engine::Node* parent = self->getParent();
+    if (!parent) return false;
+    for (const engine::Node* n : parent->getChildren())
+        if (n != self && n->isRunning() && dynamic_cast<const CBonusBoard*>(n)) return true;
+    return false;
 }
 }  // namespace
 
@@ -148,7 +156,7 @@ CFreeGameBalance* CBonusBoard::showBalance(BALANCE_TYPE type, int total) {
 }
 
 void CBonusBoard::restoreMachineAudio(int audioScreenType) const {
-    if (s_boardsOnShow > (m_counted ? 1 : 0)) return;
+    if (otherBoardOnShow(this)) return;
     CAudioManager::sharedPtr()->setAudioScreenType(audioScreenType);
 }
 
@@ -193,10 +201,9 @@ Widget* CBonusBoard::seek(const char* name) const {
 }
 
 void CBonusBoard::startBoard() {
-    if (!m_counted) {
-        m_counted = true;
-        if (s_boardsOnShow++ == 0) showBottomBar(false);
-    }
+    showBottomBar(false);
+    // A screen entered with its bonus pending makes its bar after the board.
+    schedule([](float) { showBottomBar(false); }, 0.f, "bonus_bottom_bar");
     engine::EventBus::getInstance().observe(this, bonusgames::kPickFailedEvent, [this](engine::Ref* o) {
         auto* cmd = dynamic_cast<engine::Integer*>(o);
         // 0: a refusal (307, 308) that names no request.
@@ -205,10 +212,7 @@ void CBonusBoard::startBoard() {
 }
 
 void CBonusBoard::stopBoard() {
-    if (m_counted) {
-        m_counted = false;
-        if (--s_boardsOnShow == 0) showBottomBar(true);
-    }
+    if (!otherBoardOnShow(this)) showBottomBar(true);
     engine::EventBus::getInstance().unobserveAll(this);
     unscheduleAllCallbacks();
     unscheduleUpdate();

@@ -107,7 +107,6 @@ private:
     std::vector<engine::ui::Widget*> m_items;
     engine::RefPtr<engine::ui::UILayer> m_touchGroup;
     engine::ui::Widget* m_root = nullptr;
-    bool m_counted = false;   // counted among the boards on show
     bool m_waiting = false;
     int m_pickedTag = -1;
     engine::RefPtr<CFreeGameBalance> m_balance;

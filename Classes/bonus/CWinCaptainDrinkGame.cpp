@@ -49,9 +49,10 @@ void CWinCaptainDrinkGame::enter() {
     audioResource(true);
     CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_NONE);
     startBoard();
-    // A wheel left unfinished opens first, over the rebuilt board.
-    if (m_machine && m_machine->getIsRotateBottle()) goBottleGame(m_machine->getFreeGameTotalScore());
     initUI();
+    // A wheel left unfinished opens over the rebuilt board. After the board,
+    // so that the wheel's touch group is the newer one and takes the taps.
+    if (m_machine && m_machine->getIsRotateBottle()) goBottleGame(m_machine->getFreeGameTotalScore());
 }
 
 engine::Vec2 CWinCaptainDrinkGame::cannonPosition(int n) const {

@@ -1,6 +1,7 @@
 #include "Classes/bonus/CWinPoseidonGameSelect.h"
 
 #include "Classes/audio/CAudioManager.h"
+#include "Classes/bonus/BonusGames.h"
 #include "Classes/bonus/CBonusSelector.h"
 #include "Classes/common/CGameCamera.h"
 #include "Classes/machine/CMachine.h"
@@ -178,6 +179,20 @@ void CWinPoseidonGameSelect::turnToAnotherGame() {
         if (getParent()) removeFromParent();
         return;
     }
+    // The game behind the chest takes this window's place.
+    const bonusgames::Game* game = bonusgames::findGame(kMachineIndex, m_bonusKind);
+    engine::Node* parent = getParent();
+    if (game && game->fromSelector && parent) {
+        if (engine::Node* window = game->fromSelector(m_nextGameCount)) {
+            m_handedOver = true;
+            m_toGame = true;
+            engine::RefPtr<CWinPoseidonGameSelect> keep(this);
+            if (window->getParent()) window->removeFromParent();
+            parent->addChild(window);
+            removeFromParent();
+            return;
+        }
+    }
     // No game of that kind in this client: the bonus ends on its balance,
     // which takes this window away when it closes.
     engine::log("Poseidon selector: kind %d has no game here, bonus ends", m_bonusKind);
@@ -186,6 +201,19 @@ void CWinPoseidonGameSelect::turnToAnotherGame() {
     CMachine* machine = CMachineManager::sharedMachineManager()->getMachineByIndex(kMachineIndex);
     m_balance = CFreeGameBalance::create(BALANCE_MACHINE_THIRD, machine ? machine->getFreeGameTotalScore() : 0);
     addChild(m_balance.get(), 10);
+}
+
+std::vector<CBonusPickable::Item> CWinPoseidonGameSelect::getPickableItems() const {
+    std::vector<Item> items;
+    if (!isRunning() || m_awaitingReply || m_answered || isBlocked()) return items;
+    for (int tag = 0; tag < 4; ++tag) {
+        engine::ui::Button* box = m_boxes[tag];
+        if (!box || !box->isTouchEnabled() || !box->isEnabled()) continue;
+        bool shown = true;
+        for (const engine::Node* n = box; n; n = n->getParent()) shown = shown && n->isVisible();
+        if (shown) items.push_back({box, tag, engine::ui::Helper::worldCenter(box)});
+    }
+    return items;
 }
 
 void CWinPoseidonGameSelect::pickFailed() {
@@ -206,7 +234,9 @@ void CWinPoseidonGameSelect::exit() {
     m_boxPanel = nullptr;
     m_blocker = nullptr;
     for (auto& b : m_boxes) b = nullptr;
-    CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_MACHINE_THIRD);
+    const bool toGame = m_toGame;
+    m_toGame = false;
+    if (!toGame) CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_MACHINE_THIRD);
 }
 
 void CWinPoseidonGameSelect::reset() {

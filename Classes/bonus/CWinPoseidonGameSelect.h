@@ -2,6 +2,7 @@
 // The third video machine's selector. Here the server decides: the pick is
 // sent as 32 and the board stays blocked until reply 32 names the kind;
 // then the chest opens, and 1.5 s later the window hands over.
+#include "Classes/bonus/BonusPickable.h"
 #include "Classes/bonus/CFreeGameBalance.h"
 #include "Classes/net/CommandIds.h"
 #include "Classes/ui/CWinNode.h"
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace engine {
 namespace ui {
@@ -27,7 +29,7 @@ public:
     virtual void parseMsg(char box, char kind, char extra) = 0;
 };
 
-class CWinPoseidonGameSelect : public CWinNode, public CWinPoseidonGameSelectInterface {
+class CWinPoseidonGameSelect : public CWinNode, public CWinPoseidonGameSelectInterface, public CBonusPickable {
 public:
     static constexpr short kPickCmd = cmd::out::PoseidonSelectPick;
     static constexpr int kTouchPriority = 0;
@@ -53,6 +55,8 @@ public:
     void chestBoxAnimFinish(engine::Node* node);
     void turnToAnotherGame();
     void reset();
+    // The boxes a tap would pick (none once one is picked).
+    std::vector<Item> getPickableItems() const override;
 
     uint8_t getPickedBox() const { return m_pickedBox; }
     uint8_t getBonusKind() const { return m_bonusKind; }
@@ -78,5 +82,6 @@ private:
     bool m_awaitingReply = false;
     bool m_answered = false;
     bool m_handedOver = false;
+    bool m_toGame = false;   // a game took over the screen (and its silence)
     engine::RefPtr<CFreeGameBalance> m_balance;
 };

@@ -60,7 +60,8 @@ void CWinWild::enter() {
     for (int k = 0; k < 5; ++k) {
         CSpineAnimation* cannon = CSpineAnimation::create(c + ".json", c + ".atlas", 1.f);
         cannon->setName("wild_cannon_" + std::to_string(k));
-        cannon->setPosition(140.f + 280.f * k, 60.f);
+        // On the deck, clear of the machine's bottom bar once risen.
+        cannon->setPosition(140.f + 280.f * k, kCannonY);
         cannon->setAnimation("stand", false);
         m_panel->addChild(cannon, 2);
         m_cannons.push_back(cannon);

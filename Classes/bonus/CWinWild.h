@@ -24,6 +24,7 @@ public:
     static constexpr float kRiseTime = 0.5f;
     static constexpr float kSinkTime = 1.2f;
     static constexpr float kLowY = -200.f;
+    static constexpr float kCannonY = 190.f;
 
     static CWinWild* sharedPtr();
     static void destroyInstance();

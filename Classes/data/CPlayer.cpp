@@ -80,6 +80,9 @@ void CPlayer::parse(CMessage* m) {
     m_freeDailyTurntable = m->getBool();
     m_haveBoost = m->getBool();
     m_pumpkinNum = m->getInt();
+    // The vault's reply (316) follows only when it holds coins.
+    m_treasureOn = m_treasureDone = false;
+    m_treasureAmount = 0;
 
     sendFirendsMsg();
     std::string id = std::to_string(m_id);
@@ -118,6 +121,22 @@ void CPlayer::parseCollectBonus(CMessage* m) {
 
 void CPlayer::parseDailyBonus(CMessage* m) {
     m_dailyBonusState = m->getChar();
+}
+
+void CPlayer::parseTreasureLibraryInit(CMessage* m) {
+    m_treasureOn = m->getBool();
+    m_treasureAmount = m->getInt();
+    m_treasureDone = m->getBool();
+    m_treasureText1 = m->getString();
+    m_treasureText2 = m->getString();
+}
+
+bool CPlayer::parseTreasureLibraryUpdate(CMessage* m) {
+    const int before = m_treasureAmount;
+    m_treasureOn = m->getBool();
+    m_treasureAmount = m->getInt();
+    m_treasureDone = m->getBool();
+    return m_treasureAmount > before;
 }
 
 void CPlayer::update(float dt) {

@@ -71,6 +71,16 @@ public:
     virtual std::vector<int> getNinjaTotalBet() const { return m_ninjaTotalBet; }
     virtual int getPumpkinNum() const { return m_pumpkinNum; }
     virtual void setPumpkinNum(int n) { m_pumpkinNum = n; }
+    // The treasure vault (316, 317): the feature is on, the coins in it, and
+    // whether it may be opened now.
+    virtual bool getTreasureOn() const { return m_treasureOn; }
+    virtual void setTreasureOn(bool on) { m_treasureOn = on; }
+    virtual int getTreasureAmount() const { return m_treasureAmount; }
+    virtual void setTreasureAmount(int n) { m_treasureAmount = n; }
+    virtual bool getTreasureDone() const { return m_treasureDone; }
+    virtual void setTreasureDone(bool on) { m_treasureDone = on; }
+    virtual std::string getTreasureText1() const { return m_treasureText1; }
+    virtual std::string getTreasureText2() const { return m_treasureText2; }
 
     int getGold() const { return m_nowGold; }
     // Keeps the previous balance for the count-up display.
@@ -86,6 +96,10 @@ public:
     void parseTotalBet(CMessage* message);
     void parseCollectBonus(CMessage* message);
     void parseDailyBonus(CMessage* message);
+    // 316: bool on, int amount, bool may open, two texts.
+    void parseTreasureLibraryInit(CMessage* message);
+    // 317: bool on, int amount, bool may open; true when the amount grew.
+    bool parseTreasureLibraryUpdate(CMessage* message);
 
     // Activities (CPlayerActivities.cpp).
     void parseActivityData(CMessage* message);    // 110
@@ -159,6 +173,10 @@ private:
     uint8_t m_classicBetDivisor = 0;
     short m_ninjaBetDivisor = 0;
     int m_pumpkinNum = 0;
+    bool m_treasureOn = false;
+    int m_treasureAmount = 0;
+    bool m_treasureDone = false;
+    std::string m_treasureText1, m_treasureText2;
 
     CFriendData m_userData;
     std::vector<CFriendData> m_socialFriends;

@@ -11,6 +11,7 @@
 #include "Classes/bonus/CWinRotateBottle.h"
 #include "Classes/bonus/CWinGameble.h"
 #include "Classes/bonus/GUIFacadeThird.h"
+#include "Classes/bonus/four/FourMachineMessages.h"
 #include "Classes/data/CMailManager.h"
 #include "Classes/data/CPlayer.h"
 #include "Classes/data/CVip.h"
@@ -25,6 +26,8 @@
 #include "Classes/ui/CWinAlertPanel.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/CWinLoadingPanel.h"
+#include "Classes/ui/bonus/BonusPanels.h"
+#include "Classes/ui/bonus/CWinOpenChest.h"
 #include "Classes/ui/panels/CWinHallowmasActivityPanel.h"
 #include "engine/base/EventBus.h"
 #include "engine/base/Log.h"
@@ -39,6 +42,7 @@ constexpr int kAlertZ = 1000;
 void placeAlert(engine::Node* parent) {
     parent->addChild(CWinAlertPanel::getSharedPtr(), kAlertZ);
 }
+
 
 }  // namespace
 
@@ -163,6 +167,7 @@ CMessageReceive::CMessageReceive() {
         showAlert(ALERT_TIPS, nullptr, false);
         // A refused guess or retry gets no result: the gamble must not wait for one.
         engine::EventBus::getInstance().post(CWinGameble::kFailedEvent, engine::Integer::create(0));
+        bonuspanels::requestRefused(0);
         // A refused bonus pick: the board that waits lets the player pick again.
         engine::EventBus::getInstance().post(bonusgames::kPickFailedEvent, engine::Integer::create(0));
     };
@@ -170,6 +175,7 @@ CMessageReceive::CMessageReceive() {
         std::string text = m->getString();
         showAlert(ALERT_VERSION, text.c_str(), true);
         engine::EventBus::getInstance().post(CWinGameble::kFailedEvent, engine::Integer::create(0));
+        bonuspanels::requestRefused(0);
         // A refused bonus pick: the board that waits lets the player pick again.
         engine::EventBus::getInstance().post(bonusgames::kPickFailedEvent, engine::Integer::create(0));
     };
@@ -189,6 +195,7 @@ CMessageReceive::CMessageReceive() {
             engine::EventBus::getInstance().post(CBonusSelector::kPickFailedEvent, engine::Integer::create(failed));
         if (failed == cmd::out::GambleGuess || failed == cmd::out::GambleRetry)
             engine::EventBus::getInstance().post(CWinGameble::kFailedEvent, engine::Integer::create(failed));
+        bonuspanels::requestRefused(failed);
     };
     // The gamble's result: the stake and the card go into the machine record
     // before the window shows them.
@@ -231,6 +238,16 @@ CMessageReceive::CMessageReceive() {
         };
     }
     m_rows[cmd::in::PoseidonSelectPick] = [](CMessage* m) { parsePoseidonGameSelectMsg(m); };
+    // The third and fourth machines' mini-games.
+    m_rows[cmd::in::PoseidonArtifact] = [](CMessage* m) { parsePoseidonArtifactMsg(m); };
+    m_rows[cmd::in::GoldChariot] = [](CMessage* m) { parsegoldChariotMsg(m); };
+    m_rows[cmd::in::GoddessOlive] = [](CMessage* m) { GUIFacadeThirdHanlder::parseGoddessOliverMsg(m); };
+    m_rows[cmd::in::GiantCrown] = [](CMessage* m) { GUIFacadeThirdHanlder::parseGiantCrownMsg(m); };
+    m_rows[cmd::in::GoddessOrdeal] = [](CMessage* m) { GUIFacadeThirdHanlder::parseGoddessOrdealMsg(m); };
+    m_rows[cmd::in::GoddessOrdealBet] = [](CMessage* m) { GUIFacadeThirdHanlder::parseBetValueMsg(m); };
+    m_rows[cmd::in::SweetWine] = [](CMessage* m) { parseSweetWineMsg(m); };
+    m_rows[cmd::in::GiantSheep] = [](CMessage* m) { parseGiantSheepMsg(m); };
+    m_rows[cmd::in::ScoullarBattle] = [](CMessage* m) { parseScoullarBattleMsg(m); };
     // The first video machine's mini-games: a short reply is a pick that
     // got no usable answer, so the board is live again.
     auto shortReply = [](short request) {
@@ -300,6 +317,15 @@ CMessageReceive::CMessageReceive() {
     m_rows[cmd::in::MailCollected] = [](CMessage* m) { CMailManager::sharedPtr()->parseReceive(m); };
     m_rows[cmd::in::MailRead] = [](CMessage* m) { CMailManager::sharedPtr()->parseRead(m); };
     m_rows[cmd::in::NewMail] = [](CMessage* m) { CMailManager::sharedPtr()->parseMail(m); };
+    // The free rewards (Classes/ui/bonus).
+    m_rows[cmd::in::CollectChest] = [](CMessage* m) { bonuspanels::receiveChest(m); };
+    m_rows[cmd::in::GemWheel] = [](CMessage* m) { bonuspanels::receiveGemWheel(m); };
+    m_rows[cmd::in::FreeWheel] = [](CMessage* m) { bonuspanels::receiveFreeWheel(m); };
+    m_rows[cmd::in::DailyBonus] = [](CMessage* m) { CPlayer::sharedPlayer()->parseDailyBonus(m); };
+    m_rows[cmd::in::LuckyChestOpen] = [](CMessage* m) { CWinOpenChest::sharedPtr()->parseMessage(m); };
+    m_rows[cmd::in::LuckyChestRank] = [](CMessage* m) { CWinOpenChest::sharedPtr()->parseRankMessage(m); };
+    m_rows[cmd::in::TreasureInit] = [](CMessage* m) { CPlayer::sharedPlayer()->parseTreasureLibraryInit(m); };
+    m_rows[cmd::in::TreasureUpdate] = [](CMessage* m) { bonuspanels::receiveTreasure(m); };
     addVipAndActivityRows();
 }
 

@@ -243,7 +243,8 @@ void CWinBaseSlot::setCoverPanel(bool visible) {
 
 void CWinBaseSlot::setIconVisible(short row, short column, bool visible) {
     if (column < 0 || static_cast<size_t>(column) >= m_reels.size()) return;
-    m_reels[static_cast<size_t>(column)]->setIconVisible(row, visible);
+    // The row counts from the top; a reel's views count from its bottom (its stop list's order).
+    m_reels[static_cast<size_t>(column)]->setIconVisible(static_cast<short>(stopRows() - 1 - row), visible);
 }
 
 void CWinBaseSlot::setReelIcon(short reel, short row, short icon) {
@@ -555,6 +556,12 @@ void CWinBaseSlot::startFreeGame(engine::Ref*) {
 
 void CWinBaseSlot::freeGameBalance(engine::Ref*) {
     sendEmpty(cmd::out::FeatureOver);
+    // The classic list gets no 205: its free game ends with the summary.
+    CMachine* record = getMachine();
+    if (m_spinCmd == cmd::out::ClassicSpin && record && record->getFreeSpinNum() == 0) {
+        record->setIsFreeGame(false);
+        record->setIsFreeSpin(false);
+    }
     setSpinStatus(SPIN_IDLE);
     removeCoverLayer();
     m_balancePanel = nullptr;

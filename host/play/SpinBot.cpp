@@ -69,7 +69,8 @@ std::string windowName(engine::Node* n) {
 }  // namespace
 
 SpinBot::SpinBot(int machine, int spins, Print print, Tap tap)
-    : m_machine(machine), m_spins(spins), m_print(std::move(print)), m_tap(std::move(tap)) {}
+    : m_machine(machine), m_spins(spins), m_print(std::move(print)), m_tap(std::move(tap)),
+      m_bonuses([this](const std::string& t) { m_print(t); }, [this](Widget* w, const char* what) { m_tap(w, what); }) {}
 
 CWinBaseSlot* SpinBot::screen() const {
     switch (m_machine) {
@@ -274,8 +275,11 @@ bool SpinBot::answerWindows(bool bonusWindows) {
         m_lastWindow = nullptr;
         return false;
     }
+    // A window that stays a while is pictured once it has settled.
+    if (window == m_lastWindow && ++m_windowFrames == kSettledShotFrames) host::captureScreen("settled-" + windowName(window));
     if (window != m_lastWindow) {
         m_lastWindow = window;
+        m_windowFrames = 0;
         const bool bonus = window->getParent() == desk->getGameLayer();
         CMachine* machine = s ? s->getMachine() : nullptr;
         if (bonus && window == bonusSelectorFor(m_machine) && machine && machine->getIsFreeGame()) {
@@ -388,6 +392,8 @@ void SpinBot::step() {
     case Phase::Lobby: {
         CWinGameMain* lobby = CWinGameMain::sharedWinGameMain();
         if (!lobby->isRunning() || !lobby->getRootPanel()) return;
+        if (m_bonuses.step()) return;
+        if (m_bonuses.failed()) return fail(m_bonuses.why());
         if (answerWindows(false)) return;   // a welcome panel over the lobby
         if (m_cooldown > 0) return;
         // Machines 5 to 8 are the cards of the classic row.
@@ -400,6 +406,14 @@ void SpinBot::step() {
             return fail(std::string(classic ? "classic" : "video") + " machine " + std::to_string(m_machine) +
                         " is locked for a level " + std::to_string(CPlayer::sharedPlayer()->getLevel()) + " player");
         if (!start) return fail("the lobby has no card for machine " + std::to_string(m_machine));
+        // The classic row comes in by the row switch, as a player brings it.
+        if (classic && !lobby->isClassicShown()) {
+            if (Widget* row = Helper::seekWidgetByName(lobby->getRootPanel(), "Image_machine")) {
+                m_tap(row, "Image_machine");
+                m_cooldown = 30;
+                return;
+            }
+        }
         if (!reachCard(start)) return;
         m_tap(start, (cardName + "/" + button).c_str());
         m_phase = Phase::Entering;

@@ -4,6 +4,7 @@
 // tapping it, and checks that the balance the client shows is the one the
 // server sent. One transcript line per spin and per feature.
 #include "Classes/bonus/CFreeGameBalance.h"
+#include "host/play/BonusCollector.h"
 #include "engine/base/Ref.h"
 
 #include <functional>
@@ -37,7 +38,8 @@ public:
     static constexpr int kEnterTimeoutFrames = 30 * 120;     // the machine opens (downloads included)
 
     static constexpr int kRetapFrames = 30 * 10;
-    static constexpr int kBusyShotFrames = 30 * 6;          // a board busy this long is pictured once             // a window still up 10 s after its tap
+    static constexpr int kBusyShotFrames = 30 * 6;          // a board busy this long is pictured once
+    static constexpr int kSettledShotFrames = 45;            // a window up this long is pictured once             // a window still up 10 s after its tap
     static constexpr int kFeatureTimeoutFrames = 30 * 240;   // a whole bonus (selector, free spins, balance)
 
     SpinBot(int machine, int spins, Print print, Tap tap);
@@ -50,6 +52,8 @@ public:
     // reached "selector", "free-spins" or "bonus-game" (a mini-game whose
     // first pick was answered): a player who quits mid-feature.
     void setLeaveAt(std::string stage) { m_leaveAt = std::move(stage); }
+    // In the lobby, also opens the lucky chest once (it costs gems).
+    void setLuckyChest(bool on) { m_bonuses.setLuckyChest(on); }
     // Plays the spins as one auto-spin run of `times` (5, 10, 25, 50, 100 or
     // 200) picked in the bottom menu, and leaves the panels of the run alone,
     // as a player watching it would; with a force function the run's first
@@ -139,6 +143,7 @@ private:
     bool m_sawFreeSpins = false;
     bool m_sawBigWin = false;
     engine::Node* m_lastWindow = nullptr;
+    int m_windowFrames = 0;                   // frames the window on show has been up
     engine::Node* m_pickWindow = nullptr;     // compared only, never followed
     int m_pickWait = 0;                       // frames the board on show offered nothing
     int m_bonusPicks = 0;                     // taps on bonus boards (selectors included)
@@ -153,4 +158,5 @@ private:
     bool m_done = false;
     bool m_failed = false;
     std::string m_why;
+    BonusCollector m_bonuses;   // what is due when the bot enters the lobby
 };

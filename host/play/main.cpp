@@ -65,6 +65,7 @@ struct Options {
     long spins = 20;
     bool fast = false;
     bool forceFeatures = false;
+    bool luckyChest = false;
     int forceBonus = 0;
     std::vector<int> forcePicks;
     std::string leaveAt;
@@ -103,6 +104,8 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
     app.add_flag("--force-features", o.forceFeatures,
                  "with --bot play on a --dev server: the first spin opens the free game, the first paid spin "
                  "after it is a big win (request 200)");
+    app.add_flag("--lucky-chest", o.luckyChest,
+                 "with --bot play: also open the lucky chest once in the lobby (3 gems) from the top menu");
     app.add_option("--leave-at", o.leaveAt,
                    "with --bot play: leave the game (goal reached) once the feature reaches this stage")
         ->type_name("selector|free-spins|bonus-game")
@@ -436,6 +439,7 @@ private:
                     force(freeGame, bigWin, m_o.forceBonus, m_o.forcePicks);
                 });
             m_spinBot->setLeaveAt(m_o.leaveAt);
+            m_spinBot->setLuckyChest(m_o.luckyChest);
             m_spinBot->setAutoSpin(static_cast<int>(m_o.autoSpin));
             m_spinBot->setGamble(m_o.gamble);
             m_spinBot->setVipVisit(m_o.vip);

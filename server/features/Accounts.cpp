@@ -137,6 +137,7 @@ GameAnswer login(GameService& game, const Request& req, const std::string&, cons
       GS_LOG_INFO("login: player %lld had more than %d sessions; %lld older ended", static_cast<long long>(playerId),
                   config.sessionsPerPlayer, static_cast<long long>(ended));
     PlayerRecord rec = game.recordFor(*p);
+    bonus::fillRecord(game, store, playerId, now, rec);
     bool classic[4];
     unlocks::classicOpen(store, *p, classic);
     std::vector<Bytes> first{buildPlayerRecord(rec, static_cast<int16_t>(config.httpTimeoutSeconds)),
@@ -145,6 +146,8 @@ GameAnswer login(GameService& game, const Request& req, const std::string&, cons
     // empty box sends nothing: the client starts every login with none.
     std::vector<Bytes> mail;
     if (MailStore(*c).count(playerId) > 0) mail = mailListReplies(store, playerId);
+    // Likewise the vault: the client starts every login with it empty.
+    if (auto vault = bonus::treasureInit(store, playerId, now)) mail.insert(mail.begin(), std::move(*vault));
     return game.deliver(store, playerId, first, mail, now);
   });
   a.newSessionToken = token;

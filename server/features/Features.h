@@ -5,8 +5,10 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <vector>
 
+#include "server/Replies.h"
 #include "server/features/Handler.h"
 
 namespace gameserver {
@@ -133,6 +135,47 @@ namespace boost {
 // 310: prices and multipliers of the boost levels.
 std::vector<Bytes> data(Turn& t);
 }  // namespace boost
+// The free rewards: features/Bonuses.cpp
+namespace bonus {
+// Coins by day of the seven-day run (the daily bonus panel shows them).
+constexpr int64_t kDailyPrizes[7] = {2000, 4000, 6000, 10000, 15000, 20000, 50000};
+// Coins of the timed chests 1-8 (the ninth collection is the wheel).
+constexpr int64_t kChestPrizes[8] = {1000, 1500, 2000, 2500, 3000, 4000, 5000, 6000};
+// Coins by wheel sector 1-10, as the wheel's art shows them; VIP adds 10 % a level.
+constexpr int64_t kFreeWheelPrizes[10] = {1000, 5000, 2000, 10000, 3000, 20000, 4000, 50000, 8000, 100000};
+constexpr int64_t kGemWheelPrizes[10] = {10000, 50000, 20000, 100000, 30000, 200000, 40000, 500000, 80000, 1000000};
+constexpr int kSectorWeights[10] = {20, 10, 18, 8, 16, 5, 14, 2, 6, 1};
+constexpr int64_t kGemWheelPrice = 20;   // the client checks the same
+constexpr int64_t kLuckyChestPrice = 3;  // the client checks the same
+constexpr int64_t kLuckyCoinPrizes[10] = {2000, 3000, 4000, 5000, 6000, 8000, 10000, 15000, 20000, 30000};
+constexpr int64_t kLuckyGemPrizes[5] = {2, 3, 4, 5, 8};
+constexpr int kRankRows = 3;
+constexpr size_t kRankTextMax = 64, kRankPictureMax = 256;
+// The vault takes this share of every paid stake and may be opened from kVaultOpenAt.
+constexpr int64_t kVaultSharePercent = 5;
+constexpr int64_t kVaultOpenAt = 10000;
+constexpr int64_t kVaultMax = 100000000;
+
+enum class WheelKind { Free, Gem };
+int64_t wheelPrize(WheelKind kind, uint8_t sector, int vip);
+
+// The login record's timed-bonus and daily fields (a first call makes the row).
+void fillRecord(GameService& game, Store& store, int64_t playerId, int64_t now, PlayerRecord& rec);
+// 316 for the login answer when the vault holds coins.
+std::optional<Bytes> treasureInit(Store& store, int64_t playerId, int64_t now);
+// A paid spin's share into the vault; the 317 that reports it.
+std::optional<Bytes> fillVault(Store& store, int64_t playerId, int64_t stake, int64_t now);
+
+std::vector<Bytes> daily(Turn& t);       // 306
+std::vector<Bytes> chest(Turn& t);       // 304
+std::vector<Bytes> gemWheel(Turn& t);    // 305
+std::vector<Bytes> freeWheel(Turn& t);   // 313
+std::vector<Bytes> luckyChest(Turn& t);  // 314
+std::vector<Bytes> luckyRank(Turn& t);   // 315
+std::vector<Bytes> treasure(Turn& t);    // 317
+// 9011 (--dev): int seconds the caller's bonus clock moves forward; answers 304.
+std::vector<Bytes> devClock(Turn& t);
+}  // namespace bonus
 
 // Mail: features/Mailbox.cpp
 namespace mailbox {

@@ -195,7 +195,7 @@ std::vector<Bytes> spin(Turn& t) {
   round.win = o.win;
   round.reply = reply;
   round.now = now;
-  spins.addRound(round);
+  spins.recordRound(round);
   first.push_back(std::move(reply));
 
   std::vector<Bytes> out;
@@ -215,6 +215,7 @@ std::vector<Bytes> spin(Turn& t) {
     }
     if (ch.ladderGrew) out.push_back(buildBetLadder(videoLadder(ch.after.ladder)));
     vip::onPaidSpin(t, stake, out);
+    if (auto vault = bonus::fillVault(store, playerId, stake, now)) out.push_back(std::move(*vault));
   }
   return out;
 }

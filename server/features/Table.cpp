@@ -65,6 +65,7 @@ constexpr CommandRow kRows[] = {
     devOnly(cmd::DevHold, dev::hold),
     devOnly(cmd::DevMail, dev::mail),
     devOnly(cmd::DevGambleCards, gamble::forceCards),
+    devOnly(cmd::DevBonusClock, bonus::devClock),
 
     // the video machines' free game: box selectors, forced outcomes (the
     // test panel, honoured with --dev only)
@@ -97,14 +98,14 @@ constexpr CommandRow kRows[] = {
 
     // ---- not built yet ----
     // bonuses; closing the level-up panel owes nothing
-    notYet(cmd::CollectChest, "bonuses"),
-    notYet(cmd::GemWheel, "bonuses"),
-    notYet(cmd::DailyBonus, "bonuses"),
+    inSession(cmd::CollectChest, "bonuses", bonus::chest),
+    inSession(cmd::GemWheel, "bonuses", bonus::gemWheel),
+    inSession(cmd::DailyBonus, "bonuses", bonus::daily),
     inSession(cmd::LevelUpClosed, "bonuses", session::nothingOwed),
-    notYet(cmd::FreeWheel, "bonuses"),
-    notYet(cmd::LuckyChestOpen, "bonuses"),
-    notYet(cmd::LuckyChestRank, "bonuses"),
-    notYet(cmd::TreasureLibrary, "bonuses"),
+    inSession(cmd::FreeWheel, "bonuses", bonus::freeWheel),
+    inSession(cmd::LuckyChestOpen, "bonuses", bonus::luckyChest),
+    inSession(cmd::LuckyChestRank, "bonuses", bonus::luckyRank),
+    inSession(cmd::TreasureLibrary, "bonuses", bonus::treasure),
 
     // machine unlock for gems
     inSession(cmd::UnlockMachine, "unlocks", unlocks::unlock),

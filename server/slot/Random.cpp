@@ -41,6 +41,20 @@ uint64_t SeededRandom::next() {
   return result;
 }
 
+void SeededRandom::jump() {
+  static const uint64_t kJump[] = {0x180ec6d33cfd0abaULL, 0xd5a61266f0c9392cULL, 0xa9582618e03fc9aaULL,
+                                   0x39abdc4529b1661cULL};
+  uint64_t t[4] = {0, 0, 0, 0};
+  for (uint64_t j : kJump) {
+    for (int b = 0; b < 64; ++b) {
+      if (j & (uint64_t{1} << b))
+        for (int i = 0; i < 4; ++i) t[i] ^= s_[i];
+      next();
+    }
+  }
+  for (int i = 0; i < 4; ++i) s_[i] = t[i];
+}
+
 uint32_t SeededRandom::below(uint32_t bound) {
   if (bound == 0) throw std::invalid_argument("empty random range");
   // Rejection keeps every value equally likely, as the live source does.

@@ -28,6 +28,9 @@ class SeededRandom : public Random {
   explicit SeededRandom(uint64_t seed);
   uint64_t next();
   uint32_t below(uint32_t bound) override;
+  // Skips 2^128 draws: each jump starts a stream that never meets the
+  // others (the simulator's threads take one each).
+  void jump();
 
  private:
   uint64_t s_[4];

@@ -1,7 +1,10 @@
 #include "server/slot/Simulation.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "server/slot/Jackpot.h"
 #include "server/slot/VideoFeatures.h"
@@ -47,13 +50,45 @@ double SimFigures::share(double lo, double hi) const {
   return 100.0 * static_cast<double>(n) / static_cast<double>(rounds);
 }
 
-SimFigures simulate(const MachineDef& m, int64_t bet, long long rounds, uint64_t seed,
-                    const std::function<void(long long)>& progress) {
-  SeededRandom rng(seed);
+namespace {
+
+// Running sums at one checkpoint of one thread.
+struct Sums {
+  long long rounds = 0;
+  double staked = 0, won = 0, sumX = 0, sumX2 = 0;
+};
+
+SimPoint pointOf(const Sums& s) {
+  SimPoint p;
+  p.rounds = s.rounds;
+  if (s.staked <= 0 || s.rounds < 1) return p;
+  p.rtp = 100.0 * s.won / s.staked;
+  if (s.rounds > 1) {
+    double n = static_cast<double>(s.rounds), mean = s.sumX / n;
+    p.halfWidth95 = 100.0 * 1.96 * std::sqrt(std::max((s.sumX2 - n * mean * mean) / (n - 1), 0.0) / n);
+  }
+  return p;
+}
+
+// Wins up to this many hundredths of the bet are counted in a flat table.
+constexpr int64_t kFlatCents = 1 << 16;
+
+struct Part {
   SimFigures f;
+  std::vector<Sums> marks;  // at each checkpoint
+};
+
+// One thread's share: `rounds` rounds from rng, with running sums taken
+// after each round count in `at` (ascending).
+void playPart(const MachineDef& m, int64_t bet, long long rounds, SeededRandom rng, const std::vector<long long>& at,
+              std::atomic<long long>& done, Part& out) {
+  SimFigures& f = out.f;
   const double b = static_cast<double>(bet);
   const int64_t seedPool = jackpotSeed(bet);
   int64_t pool = seedPool;
+  std::vector<long long> flat(kFlatCents, 0);
+  size_t next = 0;
+  long long reported = 0;
   for (long long s = 0; s < rounds; ++s) {
     RoundResult r = playRound(m, bet, rng);
     int64_t jackpot = 0;
@@ -79,13 +114,102 @@ SimFigures simulate(const MachineDef& m, int64_t bet, long long rounds, uint64_t
     f.sumX2 += x * x;
     if (won > 0) {
       ++f.hits;
-      ++f.winCents[won * 100 / bet];
+      int64_t cents = won * 100 / bet;
+      if (cents < kFlatCents) ++flat[static_cast<size_t>(cents)];
+      else ++f.winCents[cents];
       if (x > f.maxX) f.maxX = x;
     }
-    if (progress && (s + 1) % 65536 == 0) progress(s + 1);
+    while (next < at.size() && at[next] == s + 1) {
+      // What the pool grew by belongs to the players as much as what it paid.
+      Sums m2;
+      m2.rounds = f.rounds;
+      m2.staked = f.staked;
+      m2.won = f.baseWon + f.freeWon + f.jackpotWon + static_cast<double>(pool - seedPool);
+      m2.sumX = f.sumX;
+      m2.sumX2 = f.sumX2;
+      out.marks.push_back(m2);
+      ++next;
+    }
+    if ((s + 1) % 65536 == 0) {
+      done += s + 1 - reported;
+      reported = s + 1;
+    }
   }
-  if (progress) progress(rounds);
+  done += rounds - reported;
+  for (int64_t c = 0; c < kFlatCents; ++c)
+    if (flat[static_cast<size_t>(c)]) f.winCents[c] += flat[static_cast<size_t>(c)];
   f.jackpotOwed = static_cast<double>(pool - seedPool);
+}
+
+}  // namespace
+
+SimFigures simulate(const MachineDef& m, int64_t bet, long long rounds, uint64_t seed, const SimOptions& options) {
+  const int threads = static_cast<int>(std::clamp<long long>(options.threads, 1, std::max(1LL, rounds)));
+  // The checkpoints as fractions of the run, each thread taking them of its own share.
+  std::vector<double> fractions;
+  if (options.curvePoints > 0) {
+    const int n = options.curvePoints;
+    for (int k = 0; k < n; ++k) fractions.push_back(n == 1 ? 1.0 : std::pow(10.0, -3.0 + 3.0 * k / (n - 1)));
+  }
+  std::vector<Part> parts(static_cast<size_t>(threads));
+  std::vector<std::vector<long long>> marks(static_cast<size_t>(threads));
+  std::atomic<long long> done{0};
+  std::vector<std::thread> pool;
+  SeededRandom rng(seed);
+  for (int t = 0; t < threads; ++t) {
+    long long share = rounds / threads + (t < rounds % threads ? 1 : 0);
+    std::vector<long long>& at = marks[static_cast<size_t>(t)];
+    for (double fr : fractions) {
+      long long a = std::max(1LL, static_cast<long long>(std::ceil(fr * static_cast<double>(share))));
+      if (at.empty() || a > at.back()) at.push_back(std::min(a, share));
+    }
+    // Every thread the same count of checkpoints, so they add up point by point.
+    while (!fractions.empty() && at.size() < fractions.size()) at.push_back(share);
+    pool.emplace_back(playPart, std::cref(m), bet, share, rng, std::cref(at), std::ref(done), std::ref(parts[static_cast<size_t>(t)]));
+    rng.jump();
+  }
+  if (options.progress) {
+    for (;;) {
+      bool all = done.load() >= rounds;
+      options.progress(std::min(done.load(), rounds));
+      if (all) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  for (std::thread& t : pool) t.join();
+
+  SimFigures f;
+  for (const Part& p : parts) {
+    const SimFigures& g = p.f;
+    f.rounds += g.rounds;
+    f.hits += g.hits;
+    f.features += g.features;
+    f.freeSpins += g.freeSpins;
+    f.staked += g.staked;
+    f.baseWon += g.baseWon;
+    f.freeWon += g.freeWon;
+    f.maxX = std::max(f.maxX, g.maxX);
+    f.jackpots += g.jackpots;
+    f.jackpotWon += g.jackpotWon;
+    f.jackpotOwed += g.jackpotOwed;
+    f.sumX += g.sumX;
+    f.sumX2 += g.sumX2;
+    for (const auto& [cents, n] : g.winCents) f.winCents[cents] += n;
+  }
+  long long lastRounds = 0;
+  for (size_t k = 0; k < fractions.size(); ++k) {
+    Sums s;
+    for (const Part& p : parts) {
+      if (k >= p.marks.size()) continue;
+      s.rounds += p.marks[k].rounds;
+      s.staked += p.marks[k].staked;
+      s.won += p.marks[k].won;
+      s.sumX += p.marks[k].sumX;
+      s.sumX2 += p.marks[k].sumX2;
+    }
+    if (s.rounds > lastRounds) f.curve.push_back(pointOf(s));
+    lastRounds = s.rounds;
+  }
   return f;
 }
 

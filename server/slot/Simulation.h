@@ -4,17 +4,27 @@
 // (selector picks and the mini-games behind them played at random), as in
 // playRound, and on the classic list the jackpot draw of the paid spin.
 //
-// Threads: simulate() makes its own seeded Random and figures; calls on
+// Threads: simulate() makes its own seeded Randoms and figures; with
+// SimOptions::threads above 1 it plays on that many threads of its own, each
+// with its own stream (one jump of the generator apart) and share of the
+// rounds, so the same seed and thread count give the same figures. Calls on
 // different threads share nothing.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "server/slot/Slot.h"
 
 namespace gameserver::slot {
+
+// The running return after `rounds` rounds, with its 95 % half-width (percent).
+struct SimPoint {
+  long long rounds = 0;
+  double rtp = 0, halfWidth95 = 0;
+};
 
 struct SimFigures {
   long long rounds = 0, hits = 0, features = 0, freeSpins = 0;
@@ -26,6 +36,7 @@ struct SimFigures {
   double jackpotWon = 0, jackpotOwed = 0;
   double sumX = 0, sumX2 = 0;             // per-round return in bets, for the interval
   std::map<int64_t, long long> winCents;  // winning rounds by win in hundredths of the bet
+  std::vector<SimPoint> curve;            // the running return, rounds rising (SimOptions::curvePoints)
 
   double rtp() const;             // percent, jackpot included
   double jackpotRtp() const;      // percent: the jackpot's part of rtp()
@@ -38,9 +49,22 @@ struct SimFigures {
   double share(double lo, double hi) const;
 };
 
-// Plays `rounds` rounds at `bet`. `progress` (may be empty) is called now and
-// then with the rounds done.
-SimFigures simulate(const MachineDef& m, int64_t bet, long long rounds, uint64_t seed,
-                    const std::function<void(long long)>& progress = {});
+struct SimOptions {
+  int threads = 1;
+  // Points of the running return, spaced evenly on a logarithmic scale of
+  // rounds from a thousandth of the run to its end; 0 for none.
+  int curvePoints = 0;
+  // Called now and then with the rounds done (on the calling thread).
+  std::function<void(long long)> progress;
+};
+
+// Plays `rounds` rounds at `bet`.
+SimFigures simulate(const MachineDef& m, int64_t bet, long long rounds, uint64_t seed, const SimOptions& options);
+inline SimFigures simulate(const MachineDef& m, int64_t bet, long long rounds, uint64_t seed,
+                           const std::function<void(long long)>& progress = {}) {
+  SimOptions o;
+  o.progress = progress;
+  return simulate(m, bet, rounds, seed, o);
+}
 
 }  // namespace gameserver::slot

@@ -42,6 +42,11 @@ LineResult evaluateLines(const MachineDef& m, const Cells& raw, const std::vecto
   const Cells cells = shownCells(m, raw);
   const std::array<bool, 5> vampire = vampireReels(m, raw);
   const std::vector<uint8_t>& wilds = freeSpin && !m.freeSpinWilds.empty() ? m.freeSpinWilds : m.wilds;
+  // Per icon: ends a line, substitutes, or neither; looked up per cell rather than searched.
+  std::array<bool, 256> ends, wild{};
+  ends.fill(true);
+  for (int i = 0; i < kIconCount; ++i) ends[static_cast<size_t>(i)] = i == kBonusIcon || contains(m.blockers, static_cast<uint8_t>(i));
+  for (uint8_t w : wilds) wild[w] = true;
   LineResult out;
   out.wins.assign(lines.size(), 0);
   out.masks.assign(lines.size(), 0);
@@ -50,8 +55,8 @@ LineResult evaluateLines(const MachineDef& m, const Cells& raw, const std::vecto
     int symbol = -1, run = 0, wildRun = 0;
     for (size_t i = 0; i < 5; ++i) {
       uint8_t ic = cells[line.cells[i]];
-      if (ic == kBonusIcon || ic >= kIconCount || contains(m.blockers, ic)) break;
-      if (contains(wilds, ic) || vampire[line.cells[i] % 5]) {
+      if (ends[ic]) break;
+      if (wild[ic] || vampire[line.cells[i] % 5]) {
         if (symbol < 0) ++wildRun;
         ++run;
         continue;

@@ -65,10 +65,18 @@ int64_t SpinStore::addRound(const Round& r) {
       .query(
           "INSERT INTO spin_rounds (player_id, machine, bet, staked, boost, gems_spent, free_spin, win, reply, "
           "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
-          {r.playerId, r.machine, r.bet, r.staked, r.boost, r.gemsSpent, r.freeSpin ? 1 : 0, r.win, toHex(r.reply),
-           r.now})
+          {r.playerId, r.machine, r.bet, r.staked, r.boost, r.gemsSpent, r.freeSpin ? 1 : 0, r.win,
+           Param::blob(r.reply.data(), r.reply.size()), r.now})
       .at(0)
       .getInt(0);
+}
+
+void SpinStore::recordRound(const Round& r) {
+  c_.exec(
+      "INSERT INTO spin_rounds (player_id, machine, bet, staked, boost, gems_spent, free_spin, win, reply, created_at) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      {r.playerId, r.machine, r.bet, r.staked, r.boost, r.gemsSpent, r.freeSpin ? 1 : 0, r.win,
+       Param::blob(r.reply.data(), r.reply.size()), r.now});
 }
 
 int64_t SpinStore::roundCount(int64_t playerId) {
@@ -76,11 +84,24 @@ int64_t SpinStore::roundCount(int64_t playerId) {
 }
 
 std::optional<Bytes> SpinStore::lastReply(int64_t playerId) {
-  Rows r = c_.query("SELECT reply FROM spin_rounds WHERE player_id = ? ORDER BY id DESC LIMIT 1", {playerId});
+  Rows r = c_.query(replySelect(c_.dialect()) + " FROM spin_rounds WHERE player_id = ? ORDER BY id DESC LIMIT 1", {playerId});
   if (r.empty()) return std::nullopt;
   Bytes b;
-  if (!fromHex(r[0].getText(0), b)) return std::nullopt;
+  if (!readReply(r[0], 0, b)) return std::nullopt;
   return b;
+}
+
+std::string replySelect(Dialect d) {
+  return d == Dialect::Sqlite ? "SELECT reply, typeof(reply) = 'text'" : "SELECT reply, false";
+}
+
+bool readReply(const Row& row, size_t col, Bytes& out) {
+  const std::string v = row.getText(col);
+  const std::string legacy = row.getText(col + 1);
+  if (legacy == "1" || legacy == "t") return fromHex(v, out);  // stored as hex text before migration 14
+  if (v.rfind("\\x", 0) == 0) return fromHex(v.substr(2), out);  // PostgreSQL's text form of bytes
+  out.assign(v.begin(), v.end());
+  return true;
 }
 
 }  // namespace gameserver::slot

@@ -50,6 +50,8 @@ class SpinStore {
   void saveSeries(int64_t playerId, int machine, const FreeSeries& s);
 
   int64_t addRound(const Round& r);
+  // The same without reading the id back: on PostgreSQL it goes with the next statement.
+  void recordRound(const Round& r);
   int64_t roundCount(int64_t playerId);
   // The reply of the player's latest round, if any.
   std::optional<Bytes> lastReply(int64_t playerId);
@@ -58,5 +60,11 @@ class SpinStore {
   void ensureRow(int64_t playerId);
   Connection& c_;
 };
+
+// The stored reply as two columns, `reply` and whether it is the hex text
+// rows before migration 14 held: replySelect() starts a SELECT with them,
+// readReply() reads them from row columns col and col + 1.
+std::string replySelect(Dialect d);
+bool readReply(const Row& row, size_t col, Bytes& out);
 
 }  // namespace gameserver::slot

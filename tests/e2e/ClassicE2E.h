@@ -99,7 +99,15 @@ protected:
         ASSERT_TRUE(clearPanels());
         // The lowest bet of the machine's list, so that the coins last.
         engine::ui::Widget* bar = s->getMenuBottom()->getRootPanel();
-        for (int k = 0; k < 12; ++k) tap(engine::ui::Helper::seekWidgetByName(bar, "Button_bet_down"));
+        // The buttons wrap around: down until the bet jumps to the top, then up once.
+        for (int k = 0; k < 24; ++k) {
+            const int before = s->getMenuBottom()->getTotalBet();
+            tap(engine::ui::Helper::seekWidgetByName(bar, "Button_bet_down"));
+            if (s->getMenuBottom()->getTotalBet() > before) {
+                tap(engine::ui::Helper::seekWidgetByName(bar, "Button_bet_up"));
+                break;
+            }
+        }
         ASSERT_LE(s->getMenuBottom()->getTotalBet(), static_cast<int>(CPlayer::sharedPlayer()->getGold()));
     }
     bool tapSpin(int classic) {

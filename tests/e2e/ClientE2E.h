@@ -29,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,10 @@ public:
         std::vector<std::string> args = {TM_BINARY_DIR "/bin/tidemarrow-server", "--listen",
                                          "127.0.0.1:0", "--db", "sqlite:" + dir + "/x.db"};
         args.insert(args.end(), extra.begin(), extra.end());
+        // The daily bonus panel would cover the lobby of tests about
+        // something else; the tests of the bonuses ask for it.
+        if (std::find(extra.begin(), extra.end(), "--daily-bonus") == extra.end())
+            args.insert(args.end(), {"--daily-bonus", "off"});
         m_pid = fork();
         if (m_pid == 0) {
             dup2(out[1], 1);

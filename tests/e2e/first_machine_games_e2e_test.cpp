@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -54,6 +55,8 @@ std::vector<Case> allCases() {
         for (const Game& g : games()) v.push_back({b, g});
     return v;
 }
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.backend << "_" << c.game.name; }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     return info.param.backend + "_" + info.param.game.name;
@@ -112,12 +115,15 @@ protected:
     }
 
     // The bonus closed on its balance, 201 went out, the player spun on.
-    static void expectBackOnTheMachine(const std::string& out) {
+    // won: the forced picks paid something (a drawn game may pay nothing).
+    static void expectBackOnTheMachine(const std::string& out, bool won = true) {
         static const std::regex counted(R"(feature balance shown (\d+) of (\d+) in \d+ steps machine 0)");
         std::smatch c;
         ASSERT_TRUE(std::regex_search(out, c, counted)) << out;
         EXPECT_EQ(c[1], c[2]) << "the count stopped short of the total";
-        EXPECT_GT(std::stoll(c[2]), 0) << out;
+        if (won) {
+            EXPECT_GT(std::stoll(c[2]), 0) << out;
+        }
         const auto over = out.find("feature over machine 0");
         ASSERT_NE(over, std::string::npos) << out;
         EXPECT_NE(out.find("send 201 end of a feature"), std::string::npos) << out;
@@ -151,8 +157,8 @@ TEST_P(FirstMachineGamesE2E, ReachedFromASpinPlayedByTapsAndClosedOnItsBalance) 
     expectLedgerExplains(readSummary(out), out);
 }
 
-// The captain's board (its taken cannons) and the octopus's (its picks
-// left) stored by the server and rebuilt by the client.
+// The captain's board (its taken cannons, its wheel still to spin) and the
+// octopus's (its picks left) stored by the server and rebuilt by the client.
 class FirstMachineGamesResumeE2E : public FirstMachineGamesE2E {};
 
 std::vector<Case> resumeCases() {
@@ -160,6 +166,8 @@ std::vector<Case> resumeCases() {
     for (const std::string& b : gstest::backends()) {
         v.push_back({b, {"Captain", 1, "0,0,0,1", {"CWinCaptainDrinkGame"}, {"send 14"}}});
         v.push_back({b, {"Octopus", 2, "0,0,0,0,0", {"CWinOctopusAttackGame"}, {"send 17"}}});
+        // Quits with the bottle wheel up, before its spin: it opens again first.
+        v.push_back({b, {"CaptainAtTheWheel", 1, "2,35,1", {"CWinRotateBottle"}, {"send 15"}}});
     }
     return v;
 }
@@ -189,10 +197,34 @@ TEST_P(FirstMachineGamesResumeE2E, AClientThatQuitsMidGameFindsItAgainAndPlaysIt
                                                                            << second;
     ASSERT_FALSE(boardsSeen(resumed).empty()) << second;
     EXPECT_EQ(boardsSeen(resumed).front(), g.boards.front()) << second;
+    for (const std::string& r : g.requests) EXPECT_NE(resumed.find(r + " "), std::string::npos) << r << "\n" << second;
     expectBackOnTheMachine(resumed);
     const Summary s = readSummary(second);
     EXPECT_EQ(s.player, readSummary(first).player) << "the same guest each time";
     expectLedgerExplains(s, second);
+}
+
+
+// Nothing forced but the free game: the server draws what lies behind the
+// boxes and every pick's outcome; whatever it is, the bot plays it out by
+// taps and the player is back on the machine with the server's balance.
+class FirstMachineDrawnGameE2E : public FirstMachineGamesE2E {};
+
+std::vector<Case> drawnCases() {
+    std::vector<Case> v;
+    for (const std::string& b : gstest::backends()) v.push_back({b, {"Drawn", 0, "", {}, {}}});
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, FirstMachineDrawnGameE2E, ::testing::ValuesIn(drawnCases()), caseName);
+
+TEST_P(FirstMachineDrawnGameE2E, WhateverTheServerDrawsIsPlayedOutByTaps) {
+    std::string out;
+    ASSERT_EQ(play({"--spins", "2", "--force-features"}, out), 0) << out;
+    ASSERT_NE(out.find("feature selector machine 0"), std::string::npos) << out;
+    expectBackOnTheMachine(out, false);
+    EXPECT_NE(out.find("spin 2 machine 0"), std::string::npos) << out;
+    expectLedgerExplains(readSummary(out), out);
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ TEST(Config, FlagsInBothSpellings) {
   EXPECT_EQ(r.config.startLevel, 30);
   EXPECT_FALSE(r.config.fullLedgerCheck);
   EXPECT_TRUE(parse({"--ledger-check", "full"}).config.fullLedgerCheck);
+  EXPECT_TRUE(r.config.dailyBonus);
+  EXPECT_FALSE(parse({"--daily-bonus", "off"}).config.dailyBonus);
   EXPECT_EQ(r.config.effectivePublicUrl(1234), "https://games.example");  // no trailing slash
   EXPECT_EQ(parse({"--listen", "0.0.0.0:9000"}).config.effectivePublicUrl(9000), "http://127.0.0.1:9000");
 }
@@ -59,6 +61,7 @@ TEST(Config, MistakesAreNamed) {
       {{"--public-url", "games.example"}, "--public-url"},
       {{"--dev=maybe"}, "--dev"},
       {{"--ledger-check", "some"}, "--ledger-check"},
+      {{"--daily-bonus", "sometimes"}, "--daily-bonus: expected on or off"},
       {{"--nope"}, "unknown setting 'nope'"},
       {{"stray"}, "unexpected argument"},
   };

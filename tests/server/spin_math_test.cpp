@@ -426,3 +426,24 @@ TEST(SpinPlay, NinjaClonesTakeFreeCellsInFreeSpinsOnly) {
     EXPECT_EQ(thrown, 2 * ninjas);
   }
 }
+
+// Drawn spins reach the features by themselves, as the simulator plays them:
+// vampire reels on classic 0 (one stack on reel 2: about 1 spin in 55) and
+// clones on every ninja free spin with a ninja.
+TEST(SpinPlay, DrawnSpinsReachVampireReelsAndNinjaClones) {
+  SeededRandom rng(5);
+  const MachineDef& c0 = machine(5);
+  int vampire = 0;
+  for (int s = 0; s < 11000; ++s) vampire += play(c0, 2500, false, rng).reelFeature() ? 1 : 0;
+  EXPECT_GT(vampire, 100);
+  EXPECT_LT(vampire, 400);
+  const MachineDef& ninja = machine(7);
+  int withNinja = 0, withClones = 0;
+  for (int s = 0; s < 2000; ++s) {
+    Outcome o = play(ninja, 4000, true, rng);
+    withNinja += std::count(o.ninjaCells.begin(), o.ninjaCells.end(), 1) > 0;
+    withClones += std::count(o.cloneCells.begin(), o.cloneCells.end(), 1) > 0;
+  }
+  EXPECT_GT(withNinja, 100);
+  EXPECT_EQ(withClones, withNinja);
+}

@@ -6,9 +6,12 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/RunProgram.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -30,7 +33,7 @@ class SpinSimTest : public ::testing::Test {
 TEST_F(SpinSimTest, HelpAndBadOptions) {
   SimRun help = run("--help");
   EXPECT_EQ(help.code, 0);
-  for (const char* flag : {"--spins", "--seed", "--machine", "--bet", "--check"})
+  for (const char* flag : {"--spins", "--seed", "--machine", "--bet", "--check", "--threads", "--report", "--plot"})
     EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
   struct Case {
     const char* args;
@@ -38,7 +41,8 @@ TEST_F(SpinSimTest, HelpAndBadOptions) {
   };
   const Case bad[] = {{"--spins 0", "--spins"},       {"--spins many", "--spins"},  {"--machine 4", "no machine 4"},
                       {"--machine 9", "no machine 9"}, {"--bet 777", "777"},         {"--check 97:94", "--check"},
-                      {"--frobnicate", "unknown option"}, {"--seed", "needs a value"}};
+                      {"--frobnicate", "unknown option"}, {"--seed", "needs a value"},
+                      {"--threads 0", "--threads"}, {"--threads lots", "--threads"}};
   for (const Case& c : bad) {
     SimRun r = run(c.args);
     EXPECT_EQ(r.code, 2) << c.args;
@@ -62,4 +66,41 @@ TEST_F(SpinSimTest, SameSeedSameFiguresAndTheBandCheckFails) {
   SimRun outside = run("--spins 2000 --machine 0 --bet 500 --check 0:1");
   EXPECT_EQ(outside.code, 1);
   EXPECT_NE(outside.out.find("outside"), std::string::npos);
+}
+
+TEST_F(SpinSimTest, ThreadsRepeatTheirFiguresAndTheReportAndPlotHoldEveryMachine) {
+  tmtest::TempDir dir("sim-test");
+  const std::string report = (dir.path() / "r.json").string(), plot = (dir.path() / "p.svg").string();
+  const std::string args = "--spins 20000 --seed 4 --machine 0 --machine 6 --bet 500 --threads 3";
+  SimRun a = run(args + " --report " + report + " --plot " + plot);
+  SimRun b = run(args);
+  SimRun one = run("--spins 20000 --seed 4 --machine 0 --machine 6 --bet 500 --threads 1");
+  ASSERT_EQ(a.code, 0) << a.out;
+  EXPECT_EQ(a.out, b.out) << "the same seed and thread count give the same figures";
+  EXPECT_NE(a.out, one.out) << "each thread plays a stream of its own";
+  EXPECT_NE(a.out.find("3 threads"), std::string::npos);
+
+  auto slurp = [](const std::string& path) {
+    std::ifstream f(path);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  };
+  const std::string json = slurp(report), svg = slurp(plot);
+  for (const char* key : {"\"seed\": 4", "\"threads\": 3", "\"spins_per_second\"", "\"name\": \"video 0",
+                          "\"name\": \"classic 1", "\"rtp_half_width_95\"", "\"curve\": [[", "\"rounds\": 20000"})
+    EXPECT_NE(json.find(key), std::string::npos) << key << "\n" << json.substr(0, 400);
+  // The running return ends at the final one: the last curve point is [20000, rtp, half width].
+  const size_t rtpAt = json.find("\"rtp\": ");
+  ASSERT_NE(rtpAt, std::string::npos);
+  const std::string rtp = json.substr(rtpAt + 7, json.find(',', rtpAt) - rtpAt - 7);
+  EXPECT_NE(json.find("[20000, " + rtp + ","), std::string::npos) << rtp;
+  EXPECT_EQ(svg.rfind("<svg", 0), 0u);
+  EXPECT_NE(svg.find("</svg>"), std::string::npos);
+  size_t bands = 0;
+  for (size_t at = svg.find("<polygon"); at != std::string::npos; at = svg.find("<polygon", at + 1)) ++bands;
+  EXPECT_EQ(bands, 2u) << "one band per machine and bet";
+  EXPECT_NE(svg.find("video 0 (wild reward), bet 500"), std::string::npos);
+
+  SimRun unwritable = run("--spins 100 --machine 0 --bet 500 --report " + (dir.path() / "no" / "r.json").string());
+  EXPECT_EQ(unwritable.code, 1);
+  EXPECT_NE(unwritable.out.find("cannot write"), std::string::npos) << unwritable.out;
 }

@@ -99,6 +99,39 @@ TEST_P(StorageTest, TheLockedRowFollowsEveryWrite) {
   EXPECT_FALSE(s.loadPlayer(id + 100));
 }
 
+// Writes whose rows nobody reads may wait for the next statement (one round
+// trip on PostgreSQL): reads still see them, NULL stays NULL, and an error
+// among them fails the transaction as a whole, as the same conflict.
+TEST_P(StorageTest, WritesSentLaterStillActInOrderAndFailTheirTransaction) {
+  auto c = db_->acquire();
+  c->execScript("CREATE TABLE later (k INTEGER PRIMARY KEY, v TEXT)");
+  inTransaction(*c, [&] {
+    c->exec("INSERT INTO later (k, v) VALUES (?, ?)", {1, Param()});
+    c->exec("INSERT INTO later (k, v) VALUES (?, ?)", {2, "two"});
+    Rows r = c->query("SELECT k, v FROM later ORDER BY k");
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_TRUE(r[0].isNull(1));
+    EXPECT_EQ(r[1].getText(1), "two");
+  });
+  EXPECT_THROW(inTransaction(*c, [&] {
+                 c->exec("INSERT INTO later (k, v) VALUES (?, ?)", {3, "three"});
+                 c->exec("INSERT INTO later (k, v) VALUES (?, ?)", {1, "again"});
+                 c->exec("INSERT INTO later (k, v) VALUES (?, ?)", {4, "four"});
+               }),
+               DbConflict);
+  EXPECT_THROW(inTransaction(*c, [&] {
+                 c->exec("INSERT INTO later (k, v) VALUES (?, ?)", {5, "five"});
+                 c->exec("INSERT INTO later (k, v) VALUES (?, ?)", {2, "again"});
+                 c->query("SELECT COUNT(*) FROM later");
+               }),
+               DbConflict);
+  EXPECT_EQ(c->query("SELECT COUNT(*) FROM later").at(0).getInt(0), 2) << "nothing of the failed ones stayed";
+  EXPECT_FALSE(c->transactionOpen());
+  // The connection goes on.
+  inTransaction(*c, [&] { c->exec("INSERT INTO later (k, v) VALUES (?, ?)", {6, "six"}); });
+  EXPECT_EQ(c->query("SELECT COUNT(*) FROM later").at(0).getInt(0), 3);
+}
+
 TEST_P(StorageTest, BalancesThatDifferFromTheLedgerAreFound) {
   auto c = db_->acquire();
   Store s(*c);

@@ -17,7 +17,7 @@ struct LobbyHooks {
     Panel mailPanel;
     Panel adPanel;              // free coins
     Panel announcementPanel;
-    std::function<engine::Node*(int model)> collectBonusPanel;   // 0 wheel, 1 chest, 2 free wheel
+    std::function<engine::Node*(int model)> collectBonusPanel;   // 0 chest wheel, 1 gem wheel, 2 daily free wheel
     std::function<engine::Node*(int count)> dailyBonusPanel;     // given the daily-bonus count
     Panel friendList;           // the friend strip the lobby hosts
     std::function<void()> showFriends;

@@ -6,6 +6,7 @@
 #include "Classes/bonus/BonusPickable.h"
 #include "Classes/bonus/CBonusBoard.h"
 #include "Classes/bonus/CWinFireBox.h"
+#include "Classes/bonus/CWinPoseidonGameSelect.h"
 #include "Classes/ui/menu/CWinScorePanel.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/Layout.h"
@@ -124,6 +125,31 @@ TEST_F(BonusBoards, TheSelectorHandsTheRegisteredGameItsCountAndLeaves) {
     EXPECT_EQ(board->getParent(), screen->getParent());
     EXPECT_FALSE(box->isRunning());
     EXPECT_EQ(findBonusOnShow(screen->getParent()), static_cast<CBonusPickable*>(board.get()));
+}
+
+// The third machine's selector waits for the server's kind, then hands over
+// to the game registered for it the same way.
+TEST_F(BonusBoards, TheThirdMachinesSelectorHandsOverToTheRegisteredGameToo) {
+    bonusgames::registerGame(2, 2, {[this](int count) {
+                                        fromSelectorCount = count;
+                                        return static_cast<engine::Node*>(board.get());
+                                    },
+                                    nullptr});
+    CWinPoseidonGameSelect* select = CWinPoseidonGameSelect::getSharedPtr();
+    driver->scene()->addChild(select);
+    driver->stepFrames(1);
+    ASSERT_EQ(select->getPickableItems().size(), 4u);
+    ASSERT_TRUE(driver->tapNode(select->getPickableItems()[2].widget));
+    EXPECT_TRUE(select->getPickableItems().empty()) << "blocked until the reply";
+    tmtest::dispatch(tmtest::replyBytes(32, [](CMessage& m) {
+        m.setChar(2);
+        m.setChar(2);
+        m.setChar(0);
+    }));
+    ASSERT_TRUE(driver->stepUntil([this] { return board->isRunning(); }, 200));
+    EXPECT_EQ(board->getParent(), driver->scene());
+    EXPECT_FALSE(select->isRunning());
+    EXPECT_EQ(select->getBalance(), nullptr);
 }
 
 TEST_F(BonusBoards, ReEntryRebuildsTheRegisteredGameFromTheStoredState) {

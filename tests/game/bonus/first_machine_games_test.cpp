@@ -41,6 +41,7 @@ protected:
     bool until(std::function<bool()> pred, unsigned frames = 30 * 10) { return driver->stepUntil(pred, frames); }
     // The balance of `board` closes: the player is back on the machine.
     void backOnTheMachine(CBonusBoard* board, int total) {
+        EXPECT_FALSE(screen->getMenuBottom()->isVisible()) << "the bar is out of the board's way";
         ASSERT_TRUE(until([board] { return board->getBalance() != nullptr; }));
         EXPECT_EQ(board->getBalance()->getTotal(), total);
         EXPECT_EQ(board->getBalance()->getBalanceType(), BALANCE_MACHINE_FIRST);
@@ -48,6 +49,7 @@ protected:
         EXPECT_FALSE(board->isRunning());
         EXPECT_EQ(count(201), 1u);
         EXPECT_EQ(screen->getSpinStatus(), SPIN_IDLE);
+        EXPECT_TRUE(screen->getMenuBottom()->isVisible()) << "the bar is back for the next spin";
     }
     static std::string reply14(int cannon, int kind, int win, int total) {
         return tmtest::replyBytes(14, [&](CMessage& m) {
@@ -171,6 +173,12 @@ TEST_F(FirstMachineGames, ReEnteringTheCaptainsDrinkOpensTheWheelOverTheRebuiltB
             bottle = bottle || (s->getFileName() == CWinCaptainDrinkGame::kBottlePicture &&
                                 s->getPosition().x == board->getCannon(5)->getPosition().x);
     EXPECT_TRUE(bottle);
+    // The wheel takes the tap, not the board below it; the machine's bar is
+    // out of the way.
+    ASSERT_TRUE(driver->tapNode(wheel->getPickableItems().at(0).widget));
+    EXPECT_EQ(count(15), 1u);
+    driver->stepFrames(2);
+    EXPECT_FALSE(screen->getMenuBottom()->isVisible());
 }
 
 TEST_F(FirstMachineGames, AWheelReplyOutsideItsBottlesOrLabelsStillEndsTheWheel) {

@@ -586,6 +586,9 @@ TEST_F(ClassicScreenTest, FreeSpinsRunAndEndOnTheBalanceWindow) {
         EXPECT_EQ(screen->getSpinStatus(), SPIN_IDLE);
         EXPECT_FALSE(desk()->isScreenLocked());
         CMachine* record = screen->getMachine();
+        // No 205 on the classic list: the summary ends the record's free game.
+        EXPECT_FALSE(record->getIsFreeGame());
+        EXPECT_FALSE(record->getIsFreeSpin());
         record->setIsFreeGame(false);
         record->setIsFreeSpin(false);
         CWinBaseSlot::hooks() = SlotScreenHooks();
@@ -657,4 +660,29 @@ TEST_F(ClassicScreenTest, FourRowFreeSpinExtrasPlayAndTheSeriesGoesOn) {
         record->setIsFreeSpin(false);
         desk()->removeFromParent();
     }
+}
+
+// A four-row win lights its cells and hides the reel icons under them: the
+// top row's cells are the top views of their reels (views count from the bottom).
+TEST_F(ClassicScreenTest, FourRowWinHidesTheIconsUnderItsCells) {
+    CWinBaseSlot* screen = open(2);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(tapSpin());
+    Spin s;
+    s.classic = 2;
+    s.stops = plainStops();
+    s.stops[0] = s.stops[1] = s.stops[2] = 5;
+    s.wins = {{0, 0x07}};  // line 0: the top row
+    s.total = 100;
+    answer(s);
+    ASSERT_TRUE(driver->stepUntil([&] { return screen->getSpinStatus() >= SPIN_SHOWING; }, 600));
+    driver->stepFrames(2);
+    for (int column = 0; column < 3; ++column) {
+        SCOPED_TRACE(column);
+        CMachineReel* reel = screen->getReels()[static_cast<size_t>(column)].get();
+        ASSERT_NE(reel->getIconView(3), nullptr);
+        EXPECT_FALSE(reel->getIconView(3)->isVisible()) << "the top cell is under its frame";
+        EXPECT_TRUE(reel->getIconView(0)->isVisible()) << "the bottom cell stays";
+    }
+    EXPECT_TRUE(screen->getReels()[3]->getIconView(3)->isVisible());
 }

@@ -19,6 +19,13 @@
 #include "Classes/bonus/CWinGameble.h"
 #include "Classes/bonus/CWinOpeningBox.h"
 #include "Classes/bonus/CWinPoseidonGameSelect.h"
+#include "Classes/bonus/four/CWinGiantSheep.h"
+#include "Classes/bonus/four/CWinOdysseusSweetWine.h"
+#include "Classes/bonus/four/CWinScoullarBattle.h"
+#include "Classes/bonus/third/CWinGoddessOrdeal.h"
+#include "Classes/bonus/third/CWinGoddessPick.h"
+#include "Classes/bonus/third/CWinGoldChariot.h"
+#include "Classes/bonus/third/CWinPoseidonArtifact.h"
 #include "Classes/common/CCommonConfig.h"
 #include "Classes/common/CGameCamera.h"
 #include "Classes/common/CGameCommon.h"
@@ -43,6 +50,11 @@
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/CWinLoadingPanel.h"
 #include "Classes/ui/CWinTouchLayer.h"
+#include "Classes/ui/bonus/BonusPanels.h"
+#include "Classes/ui/bonus/CWinCollectBonusPanel.h"
+#include "Classes/ui/bonus/CWinDailyBonusPanel.h"
+#include "Classes/ui/bonus/CWinOpenChest.h"
+#include "Classes/ui/bonus/CWinTreasureLibrary.h"
 #include "Classes/ui/levelup/LevelUpPanels.h"
 #include "Classes/ui/lobby/CWinGameMain.h"
 #include "Classes/ui/mail/CWinMailPanel.h"
@@ -67,6 +79,7 @@ TM_SINGLETON_RESET(Game, [] { CWinGameMain::hooks() = LobbyHooks(); });
 TM_SINGLETON_RESET(Game, [] { CWinMenuTop::hooks() = MenuTopHooks(); });
 TM_SINGLETON_RESET(Game, [] { CWinMenuBottom::hooks() = MenuBottomHooks(); });
 TM_SINGLETON_RESET(Game, [] { levelUpHooks() = LevelUpHooks(); });
+TM_SINGLETON_RESET(Game, [] { bonuspanels::hooks() = bonuspanels::Hooks(); });
 TM_SINGLETON_RESET(Game, [] { CWinBaseSlot::hooks() = SlotScreenHooks(); });
 TM_SINGLETON_RESET(Game, [] { videofeature::setOpener(nullptr); });
 TM_SINGLETON_RESET(Game, bonusgames::clearGames);
@@ -97,6 +110,14 @@ TM_SINGLETON_RESET(Game, CWinGameble::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMermaidBox::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinOdysseusBox::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinPoseidonGameSelect::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinGoldChariot::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinPoseidonArtifact::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinGoddessOrdeal::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinGiantCrown::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinGoddessOliver::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinOdysseusSweetWine::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinScoullarBattle::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinGiantSheep::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinLevelUpPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinLevelUpUnlockPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineUnlockPanel::destroyInstance);
@@ -108,6 +129,10 @@ TM_SINGLETON_RESET(Game, CWinSlotEgypt::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMailPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinVipPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinVipLevelUpPanel::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinDailyBonusPanel::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinCollectBonusPanel::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinOpenChest::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinTreasureLibrary::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineFirst::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineSecond::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMachineThird::destroyInstance);
