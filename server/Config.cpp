@@ -68,6 +68,7 @@ const Setting kSettings[] = {
     {"group-commit", "N", "SQLite: requests of different players committed in one transaction, at most N (default 32; 1: each alone)"},
     {"log-level", "LEVEL", "debug, info, warn or error (default info)"},
     {"ledger-check", "MODE", "balance check at start: checkpoint (the ledger rows since the last clean stop) or full"},
+    {"activities", "FILE", "the timed activities the lobby shows, one per line (default none; server/README.md)"},
     {"daily-bonus", "on|off", "offer the daily bonus and the daily free wheel (default on)"},
 };
 
@@ -149,6 +150,9 @@ std::string apply(Config& c, const std::string& key, const std::string& value, b
   } else if (key == "ledger-check") {
     if (value != "checkpoint" && value != "full") return "--ledger-check: expected checkpoint or full";
     c.fullLedgerCheck = value == "full";
+  } else if (key == "activities") {
+    c.activitiesFile = value;
+    if (std::string e = loadActivities(value, c.activities); !e.empty()) return "--activities: " + e;
   } else if (key == "daily-bonus") {
     if (!parseBool(value, c.dailyBonus)) return "--daily-bonus: expected on or off, got '" + value + "'";
   } else if (key == "log-level") {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "server/Activities.h"
 #include "server/ClientAddress.h"
 
 namespace gameserver {
@@ -37,6 +38,8 @@ struct Config {
   int sessionsPerPlayer = 5;    // live sessions kept per player
   std::string logLevel = "info";
   bool fullLedgerCheck = false;  // start: every ledger row instead of those since the checkpoint
+  std::string activitiesFile;    // the operator's activity list; empty: none run
+  std::vector<ActivityDef> activities;  // read from activitiesFile at start
   bool dailyBonus = true;        // the daily bonus and free wheel offered once a day (off: never)
 
   // Base address handed to clients, without a trailing slash.

@@ -330,6 +330,31 @@ CREATE TABLE round_archive (
   moved_at {BIGINT} NOT NULL
 );
 )SQL"},
+    // VIP points, every VIP reward paid (one row per reward: the day's reward
+    // by day, a level's reward by level) and the machines bought with gems.
+    {12, R"SQL(
+CREATE TABLE vip_points (
+  player_id {BIGINT} PRIMARY KEY REFERENCES players(id),
+  points {BIGINT} NOT NULL
+);
+CREATE TABLE vip_rewards (
+  player_id {BIGINT} NOT NULL REFERENCES players(id),
+  kind INTEGER NOT NULL,
+  period {BIGINT} NOT NULL,
+  coins {BIGINT} NOT NULL,
+  gems {BIGINT} NOT NULL,
+  created_at {BIGINT} NOT NULL,
+  PRIMARY KEY (player_id, kind, period)
+);
+CREATE TABLE machine_unlocks (
+  player_id {BIGINT} NOT NULL REFERENCES players(id),
+  list INTEGER NOT NULL,
+  idx INTEGER NOT NULL,
+  gems {BIGINT} NOT NULL,
+  created_at {BIGINT} NOT NULL,
+  PRIMARY KEY (player_id, list, idx)
+);
+)SQL"},
 };
 
 std::string expand(const std::string& sql, Dialect d) {

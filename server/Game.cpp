@@ -8,7 +8,7 @@
 #include "server/Mail.h"
 #include "server/News.h"
 #include "server/Rules.h"
-#include "server/features/Handler.h"
+#include "server/features/Features.h"
 
 namespace gameserver {
 
@@ -143,6 +143,7 @@ std::vector<MachineEntry> GameService::machinesFor(Store& store, const PlayerDat
   list[0].unlocked = true;
   // Machines 1-3 also open by level on the client.
   for (int i = 1; i < 4; ++i) list[static_cast<size_t>(i)].unlocked = p.level >= 10 * i;
+  unlocks::addVideo(store.connection(), p.id, list);
   for (const Store::MachineRow& row : store.machineStates(p.id)) {
     if (row.machine < 0 || row.machine > 3) continue;
     MachineEntry& e = list[static_cast<size_t>(row.machine)];

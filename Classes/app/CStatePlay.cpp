@@ -15,6 +15,7 @@
 #include "Classes/ui/mail/CWinMailPanel.h"
 #include "Classes/ui/panels/PanelRegistration.h"
 #include "Classes/ui/topmenu/CWinMenuTop.h"
+#include "Classes/ui/vip/CWinVipPanel.h"
 
 namespace {
 CStatePlay* s_instance = nullptr;
@@ -44,6 +45,7 @@ void CStatePlay::enter() {
     registerSmallPanels();
     registerLevelUpPanels();
     registerMail();
+    registerVip();
     bonuspanels::registerPanels();
     CWinMenuTop::registerMenuTop();
     registerBonusFrame();

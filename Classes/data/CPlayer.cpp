@@ -141,7 +141,9 @@ bool CPlayer::parseTreasureLibraryUpdate(CMessage* m) {
 
 void CPlayer::update(float dt) {
     m_collectElapsed += dt;
-    m_activityDataTime += dt;
+    m_activityElapsed += dt;
+    for (ActivityData& a : m_activityList)
+        if (a.getRunning()) a.setElapsed(a.getElapsed() + dt);
 }
 
 int CPlayer::getCollectBonusTime() {

@@ -2,6 +2,7 @@
 // The player record. The login reply fills it; later replies update it.
 // Every number is the server's except the derived ladders, the auto-spin
 // maximum and the countdowns that run between server updates.
+#include "Classes/data/ActivityData.h"
 #include "Classes/data/CFriendData.h"
 #include "engine/base/Ref.h"
 
@@ -63,10 +64,10 @@ public:
     virtual void setIsFreeDailyTurntable(bool on) { m_freeDailyTurntable = on; }
     virtual int getActivityDataState() const { return m_activityDataState; }
     virtual void setActivityDataState(int s) { m_activityDataState = s; }
-    virtual float getActivityDataTime() const { return m_activityDataTime; }
-    virtual void setActivityDataTime(float t) { m_activityDataTime = t; }
-    virtual std::vector<int> getActivityListVec() const { return m_activityList; }
-    virtual void setActivityListVec(std::vector<int> list) { m_activityList = std::move(list); }
+    virtual long long getActivityDataTime() const { return m_activityDataTime; }
+    virtual void setActivityDataTime(long long seconds) { m_activityDataTime = seconds; }
+    virtual std::vector<ActivityData> getActivityListVec() const { return m_activityList; }
+    virtual void setActivityListVec(std::vector<ActivityData> list) { m_activityList = std::move(list); }
     virtual std::vector<int> getNinjaTotalBet() const { return m_ninjaTotalBet; }
     virtual int getPumpkinNum() const { return m_pumpkinNum; }
     virtual void setPumpkinNum(int n) { m_pumpkinNum = n; }
@@ -99,6 +100,25 @@ public:
     void parseTreasureLibraryInit(CMessage* message);
     // 317: bool on, int amount, bool may open; true when the amount grew.
     bool parseTreasureLibraryUpdate(CMessage* message);
+
+    // Activities (CPlayerActivities.cpp).
+    void parseActivityData(CMessage* message);    // 110
+    void parseActivityList(CMessage* message);    // 113
+    void parseActivityOver(CMessage* message);    // 114
+    // 115: the entry with that id gets its detail and is returned; null
+    // (nothing more read) for an id not in the list.
+    ActivityData* parseActivityDetail(CMessage* message);
+    void parseActivityAdd(CMessage* message);     // 118
+    // Activity time - elapsed in whole seconds; 0 once it ran out.
+    long long getActivityTime() const;
+    ActivityData* getActivityById(int id);
+    // 310: the win boost's prices; the bottom menu asks once a login.
+    struct BoostPrice {
+        int level = 0, gems = 0, multiplier = 1;
+    };
+    void parseBoostData(CMessage* message);
+    bool getBoostFirstFree() const { return m_boostFirstFree; }
+    std::vector<BoostPrice> getBoostPrices() const { return m_boostPrices; }
 
     // Seconds left before the timed bonus; -1 when there is no countdown.
     int getCollectBonusTime();
@@ -144,8 +164,11 @@ private:
     std::vector<short> m_collectTimeVec;
     bool m_freeDailyTurntable = false;
     int m_activityDataState = 0;
-    float m_activityDataTime = 0.f;
-    std::vector<int> m_activityList;
+    long long m_activityDataTime = 0;
+    float m_activityElapsed = 0.f;
+    std::vector<ActivityData> m_activityList;
+    bool m_boostFirstFree = false;
+    std::vector<BoostPrice> m_boostPrices;
     std::vector<int> m_ninjaTotalBet;
     uint8_t m_classicBetDivisor = 0;
     short m_ninjaBetDivisor = 0;

@@ -15,6 +15,7 @@
 #include "Classes/bonus/four/FourMachineMessages.h"
 #include "Classes/data/CMailManager.h"
 #include "Classes/data/CPlayer.h"
+#include "Classes/data/CVip.h"
 #include "Classes/machine/CMachine.h"
 #include "Classes/machine/CMachineManager.h"
 #include "Classes/net/CHttpManager.h"
@@ -331,6 +332,39 @@ CMessageReceive::CMessageReceive() {
     m_rows[cmd::in::LuckyChestRank] = [](CMessage* m) { CWinOpenChest::sharedPtr()->parseRankMessage(m); };
     m_rows[cmd::in::TreasureInit] = [](CMessage* m) { CPlayer::sharedPlayer()->parseTreasureLibraryInit(m); };
     m_rows[cmd::in::TreasureUpdate] = [](CMessage* m) { bonuspanels::receiveTreasure(m); };
+    addVipAndActivityRows();
+}
+
+namespace {
+
+// Activity entries appear or go at once: a lobby on screen is rebuilt.
+void refreshLobby() {
+    CWinDesktop* desktop = CWinDesktop::sharedWinDesktop();
+    if (desktop->isRunning() && desktop->getCurrentWinNodeType() == CWinDesktop::NODE_LOBBY)
+        desktop->changeGame(0);
+}
+
+}  // namespace
+
+// The singletons are looked up per reply: tests make them afresh.
+void CMessageReceive::addVipAndActivityRows() {
+    m_rows[cmd::in::VipBase] = [](CMessage* m) { CVip::sharedVip()->parseVipBaseMsg(m); };
+    m_rows[cmd::in::VipLevelUp] = [](CMessage* m) {
+        CVip::sharedVip()->parseVipLevelUpMsg(m);
+        CWinDesktop::sharedWinDesktop()->playVipUpgradeEffect(CPlayer::sharedPlayer()->getVipLevel());
+    };
+    m_rows[cmd::in::VipList] = [](CMessage* m) { CVip::sharedVip()->parseGetVipListMsg(m); };
+    m_rows[cmd::in::VipDailyReward] = [](CMessage* m) { CVip::sharedVip()->parseGetDailyRewardMsg(m); };
+    m_rows[cmd::in::VipLevelUpReward] = [](CMessage* m) { CVip::sharedVip()->parseGetVipLevelUpRewardMsg(m); };
+    m_rows[cmd::in::VipDotChange] = [](CMessage* m) { CVip::sharedVip()->parseVipDotChangeMsg(m); };
+    m_rows[cmd::in::ActivityData] = [](CMessage* m) { CPlayer::sharedPlayer()->parseActivityData(m); refreshLobby(); };
+    m_rows[cmd::in::ActivityList] = [](CMessage* m) { CPlayer::sharedPlayer()->parseActivityList(m); refreshLobby(); };
+    m_rows[cmd::in::ActivityOver] = [](CMessage* m) { CPlayer::sharedPlayer()->parseActivityOver(m); refreshLobby(); };
+    m_rows[cmd::in::ActivityAdded] = [](CMessage* m) { CPlayer::sharedPlayer()->parseActivityAdd(m); refreshLobby(); };
+    m_rows[cmd::in::ActivityDetail] = [](CMessage* m) {
+        if (ActivityData* a = CPlayer::sharedPlayer()->parseActivityDetail(m)) CWinDesktop::sharedWinDesktop()->openFunction(a->getWindowType());
+    };
+    m_rows[cmd::in::BoostData] = [](CMessage* m) { CPlayer::sharedPlayer()->parseBoostData(m); };
 }
 
 void CMessageReceive::handleRev(CMessage* message) {

@@ -39,6 +39,7 @@ public:
 
 private:
     CMessageReceive();
+    void addVipAndActivityRows();
 
     std::unordered_map<short, Handler> m_rows;
     Observer m_observer;

@@ -190,6 +190,7 @@ constexpr short LuckyChestOpen = 314;
 constexpr short LuckyChestRank = 315;
 constexpr short TreasureInit = 316;
 constexpr short TreasureUpdate = 317;
+constexpr short BoostData = 310;  // the win boost's prices
 
 // live tournament
 constexpr short LiveBase = 401;

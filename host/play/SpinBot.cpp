@@ -4,6 +4,7 @@
 #include "Classes/bonus/CBonusBoard.h"
 #include "Classes/bonus/BonusFrame.h"
 #include "Classes/bonus/CFreeGameBalance.h"
+#include "Classes/bonus/CWinGameble.h"
 #include "Classes/data/CPlayer.h"
 #include "Classes/machine/CMachine.h"
 #include "Classes/net/CMessage.h"
@@ -13,6 +14,7 @@
 #include "Classes/ui/lobby/CWinGameMain.h"
 #include "Classes/ui/menu/CWinMenuBottom.h"
 #include "Classes/ui/topmenu/CWinMenuTop.h"
+#include "Classes/ui/vip/CWinVipPanel.h"
 #include "engine/scene/Director.h"
 #include "host/common/Drawing.h"
 #include "engine/ui/Controls.h"
@@ -430,6 +432,7 @@ void SpinBot::step() {
     case Phase::Playing:
         break;
     case Phase::Finished:
+        if (m_vipVisit && vipStep()) return;
         if (!m_balancePending) {
             m_done = true;
             if (m_completed < m_spins) fail(std::to_string(m_completed) + " of " + std::to_string(m_spins) +
@@ -514,6 +517,7 @@ void SpinBot::step() {
         m_refused = true;
     }
     m_inSpin = false;
+    if (gambleStep(s)) return;
     if (m_tapped >= m_spins || m_refused) {
         m_print("bot pressed spin " + std::to_string(m_tapped) + " times");
         m_phase = Phase::Finished;
@@ -524,7 +528,7 @@ void SpinBot::step() {
     if (!spin) return fail("no spin button");
     // The bot plays the lowest bet of the ladder, so that the coins last.
     const std::vector<int> ladder = CPlayer::sharedPlayer()->getTotalBet();
-    if (!ladder.empty() && bar->getTotalBet() != ladder.front() && m_betTaps < 12) {
+    if (!m_vipVisit && !ladder.empty() && bar->getTotalBet() != ladder.front() && m_betTaps < 12) {
         Widget* down = Helper::seekWidgetByName(bar->getRootPanel(), "Button_bet_down");
         if (down) {
             ++m_betTaps;
@@ -543,8 +547,147 @@ void SpinBot::step() {
     m_cooldown = 5;
 }
 
+// The gamble of the last spin's win, by taps; true while it has the screen.
+bool SpinBot::gambleStep(CWinBaseSlot* s) {
+    CWinGameble* g = CWinGameble::sharedWinGameble();
+    CMachine* machine = s->getMachine();
+    if (m_gambleStep == 0) {
+        if (m_gambleShare <= 0 || !machine || machine->getTotalScore() <= 0 || m_gambleDecided == m_completed)
+            return false;
+        m_gambleDecided = m_completed;
+        ++m_wins;
+        // Gamble while the share gambled stays within the one asked for.
+        if (static_cast<double>(m_gambles + 1) > m_gambleShare * static_cast<double>(m_wins) + 1e-9) return false;
+        CWinMenuBottom* bar = s->getMenuBottom();
+        Widget* button = bar ? Helper::seekWidgetByName(bar->getRootPanel(), "Button_gamble") : nullptr;
+        if (!button || !visibleThrough(button) || !button->isTouchEnabled()) {
+            m_print("bot cannot gamble the win " + std::to_string(machine->getTotalScore()) +
+                    ": no gamble button on machine " + std::to_string(m_machine));
+            return false;
+        }
+        ++m_gambles;
+        m_print("gamble " + std::to_string(m_gambles) + " stakes " + std::to_string(machine->getTotalScore()) +
+                " machine " + std::to_string(m_machine));
+        m_tap(button, "Button_gamble");
+        m_gambleStep = 1;
+        m_gambleFrames = 0;
+        m_cooldown = 10;
+        return true;
+    }
+    if (++m_gambleFrames > kFeatureTimeoutFrames) {
+        fail("the gamble on machine " + std::to_string(m_machine) + " left hanging");
+        return true;
+    }
+    if (m_cooldown > 0) return true;
+    if (m_gambleStep == 1) {
+        if (!g->isRunning() || !g->getBottomBar()) return true;
+        if (g->isBlocked()) return true;
+        Widget* red = Helper::seekWidgetByName(g->getBottomBar(), "RedButton");
+        if (!red) {
+            fail("the gamble has no RedButton");
+            return true;
+        }
+        host::captureScreen("gamble-" + std::to_string(m_gambles));
+        m_tap(red, "RedButton");
+        m_gambleStep = 2;
+        m_cooldown = 10;
+        return true;
+    }
+    if (m_gambleStep == 2) {
+        if (!g->isRunning()) {
+            m_gambleStep = 3;
+            return true;
+        }
+        if (g->isAwaitingReply() || g->isReacting()) return true;
+        if (g->isYouLoseShown()) {
+            m_print("gamble " + std::to_string(m_gambles) + " lost; retry for " + std::to_string(g->getRetryPrice()) +
+                    " gems declined");
+            host::captureScreen("gamble-" + std::to_string(m_gambles) + "-lost");
+            if (Widget* next = Helper::seekWidgetByName(g->getYouLosePanel(), "Button_next_time"))
+                m_tap(next, "Button_next_time");
+            m_gambleStep = 3;
+            m_cooldown = 10;
+            return true;
+        }
+        if (g->getLost()) {
+            m_print("gamble " + std::to_string(m_gambles) + " lost");
+            m_gambleStep = 3;  // it closes by itself
+            return true;
+        }
+        host::captureScreen("gamble-" + std::to_string(m_gambles) + "-won");
+        const int stake = machine ? machine->getTotalScore() : 0;
+        m_print("gamble " + std::to_string(m_gambles) + " won " + std::to_string(stake) + ", taken");
+        if (Widget* take = Helper::seekWidgetByName(g->getPanelRoot(), "takeWin")) m_tap(take, "takeWin");
+        m_gambleStep = 3;
+        m_cooldown = 10;
+        return true;
+    }
+    if (g->isRunning()) return true;
+    m_gambleStep = 0;
+    m_cooldown = 15;
+    return true;
+}
+
+// The VIP panel from the top bar: each reward whose dot shows is collected,
+// then the panel is closed; true while it is busy.
+bool SpinBot::vipStep() {
+    if (m_vipStep >= 5) return false;
+    if (m_cooldown > 0) return true;
+    // A VIP level-up or a level-up panel first.
+    if (m_vipStep == 0 && answerWindows(false)) return true;
+    CWinVipPanel* panel = CWinVipPanel::sharedPtr();
+    if (++m_vipFrames > kEnterTimeoutFrames) {
+        fail("the VIP panel did not answer");
+        return true;
+    }
+    if (m_vipStep == 0) {
+        CWinMenuTop* top = CWinMenuTop::sharedWinMenuTop();
+        Widget* button = top->getRootPanel() ? Helper::seekWidgetByName(top->getRootPanel(), "Button_vip") : nullptr;
+        if (!button) {
+            fail("the top bar has no VIP button");
+            return true;
+        }
+        m_print("bot opens the VIP panel at VIP level " + std::to_string(CPlayer::sharedPlayer()->getVipLevel()));
+        m_tap(button, "Button_vip");
+        m_vipStep = 1;
+        m_cooldown = 45;  // the pop-in and the status reply
+        return true;
+    }
+    if (!panel->isRunning()) {
+        if (m_vipStep == 4) {
+            m_print("bot closed the VIP panel, " + std::to_string(m_vipCollected) + " rewards collected");
+            m_vipStep = 5;
+            return false;
+        }
+        return true;
+    }
+    const char* names[2] = {"dailyBtn", "levelUpBtn"};
+    Widget* dots[2] = {panel->getDailyDot(), panel->getLevelUpDot()};
+    if (m_vipStep == 1) host::captureScreen("vip-panel");
+    if (m_vipStep == 1 || m_vipStep == 2) {
+        const int i = m_vipStep - 1;
+        ++m_vipStep;
+        if (dots[i] && dots[i]->isVisible()) {
+            ++m_vipCollected;
+            m_print(std::string("bot collects the VIP ") + (i == 0 ? "daily" : "level-up") + " reward");
+            m_tap(Helper::seekWidgetByName(panel->getRootPanel(), names[i]), names[i]);
+            m_cooldown = 30;
+        }
+        return true;
+    }
+    if (m_vipStep == 3) {
+        host::captureScreen("vip-panel-collected");
+        m_tap(Helper::seekWidgetByName(panel->getRootPanel(), "closeBtn"), "closeBtn");
+        m_vipStep = 4;
+        m_cooldown = 10;
+    }
+    return true;
+}
+
 std::string SpinBot::summary() const {
     return "play: " + std::to_string(m_completed) + " of " + std::to_string(m_spins) + " spins on machine " +
            std::to_string(m_machine) + ", won " + std::to_string(m_totalWin) + ", " +
-           std::to_string(m_balanceChecks) + " balances checked";
+           std::to_string(m_balanceChecks) + " balances checked" +
+           (m_gambleShare > 0 ? ", " + std::to_string(m_gambles) + " of " + std::to_string(m_wins) + " wins gambled"
+                              : std::string());
 }

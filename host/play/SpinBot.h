@@ -59,6 +59,13 @@ public:
     // as a player watching it would; with a force function the run's first
     // spin is a big win.
     void setAutoSpin(int times) { m_autoSpin = times; }
+    // Gambles this share (0 to 1) of the wins by taps: opens the gamble,
+    // guesses red, takes a won stake, declines a paid retry.
+    void setGamble(double share) { m_gambleShare = share; }
+    // Plays the highest bet the coins cover (VIP points come with the
+    // stake), then opens the VIP panel from the top bar and collects what
+    // it offers by taps.
+    void setVipVisit(bool on) { m_vipVisit = on; }
 
     // Called once per frame after the guest is in the play state.
     void step();
@@ -78,6 +85,8 @@ private:
     bool pickOn(CBonusPickable* board);
     bool autoRunning() const;
     bool autoStep(CWinMenuBottom* bar);
+    bool gambleStep(CWinBaseSlot* s);
+    bool vipStep();
     void noteFeatures();
     void finishSpin();
     void checkBalance();
@@ -94,6 +103,16 @@ private:
     Force m_force;
     std::string m_leaveAt;
     int m_autoSpin = 0;
+    double m_gambleShare = 0;
+    bool m_vipVisit = false;
+    int m_vipStep = 0;         // 0 not yet, 1 panel asked for, 2 daily, 3 level-up, 4 closing, 5 done
+    int m_vipFrames = 0;
+    int m_vipCollected = 0;
+    int m_wins = 0;            // winning spins the gamble was offered on
+    int m_gambles = 0;
+    int m_gambleStep = 0;      // 0 none, 1 opened, 2 guessed, 3 closing
+    int m_gambleFrames = 0;
+    int m_gambleDecided = -1;  // the spin whose win was last considered
     int m_autoStep = 0;        // 0 menu closed, 1 menu opened, 2 run started
     int m_autoQuietFrames = 0; // frames since the run last finished a spin
     int m_autoCompletedAt = 0;

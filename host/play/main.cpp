@@ -70,6 +70,8 @@ struct Options {
     std::vector<int> forcePicks;
     std::string leaveAt;
     long autoSpin = 0;
+    double gamble = 0;
+    bool vip = false;
     bool verbose = false;
 };
 
@@ -125,6 +127,12 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
                    "(N is then the number of spins; with --force-features its first spin is a big win)")
         ->type_name("5|10|25|50|100|200")
         ->check(CLI::IsMember({5L, 10L, 25L, 50L, 100L, 200L}));
+    cli.real("--gamble", o.gamble, 0.0, 1.0,
+             "with --bot play: gamble this share of the wins by taps (0 to 1; guesses red, takes a won stake)")
+        ->type_name("P");
+    app.add_flag("--vip", o.vip,
+                 "with --bot play: play the highest bet the coins cover, then open the VIP panel from the top "
+                 "bar and collect its rewards by taps");
     app.add_flag("--fast", o.fast, "run frames back to back instead of 30 a second");
     app.add_flag("--verbose", o.verbose, "also print the client's own log on standard error");
     app.add_option("--screenshot", draw.screenshotDir,
@@ -169,8 +177,10 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
     }
     o.secondsGiven = app.count("--seconds") > 0;
     if (o.bot != "play" && (app.count("--machine") > 0 || app.count("--spins") > 0 || o.forceFeatures ||
-                             !o.leaveAt.empty() || o.autoSpin > 0))
-        return cli.fail(std::cerr, "--machine, --spins, --force-features, --leave-at and --auto-spin go with --bot play");
+                             !o.leaveAt.empty() || o.autoSpin > 0 || app.count("--gamble") > 0 || o.vip))
+        return cli.fail(std::cerr,
+                        "--machine, --spins, --force-features, --leave-at, --auto-spin, --gamble and --vip go with "
+                        "--bot play");
     if ((o.forceBonus > 0 || !o.forcePicks.empty()) && !o.forceFeatures)
         return cli.fail(std::cerr, "--force-bonus and --force-picks go with --force-features");
     if (!o.forcePicks.empty() && o.forceBonus == 0)
@@ -280,6 +290,29 @@ std::string describeReply(const CMessage& reply) {
     case 606:
     case 607: return "account result=" + std::to_string(m.getInt());
     case 601: return "game friends (" + std::to_string(m.getInt()) + ")";
+    case 103: {
+        int kind = m.getChar();
+        int index = m.getChar();
+        return "unlock offer list=" + std::to_string(kind) + " index=" + std::to_string(index) +
+               " gems=" + std::to_string(m.getShort());
+    }
+    case 104: {
+        int kind = m.getChar();
+        return "machine unlocked list=" + std::to_string(kind) + " index=" + std::to_string(m.getChar());
+    }
+    case 113: return "activities (" + std::to_string(m.getShort()) + ")";
+    case 310: return std::string("boost prices, first use ") + (m.getBool() ? "free" : "paid");
+    case 501: return "VIP table (" + std::to_string(m.getChar()) + " levels)";
+    case 502: return "VIP level=" + std::to_string(m.getInt());
+    case 503: {
+        int points = m.getInt();
+        bool daily = m.getBool();
+        return "VIP points=" + std::to_string(points) + " daily=" + (daily ? "ready" : "no") +
+               " level-up=" + (m.getBool() ? "ready" : "no");
+    }
+    case 504:
+    case 505: return std::string("VIP reward ") + (m.getBool() ? "collected" : "not collected");
+    case 506: return std::string("VIP dot ") + (m.getBool() ? "on" : "off");
     default: return std::to_string(m.getRemaining()) + " payload bytes";
     }
 }
@@ -408,6 +441,8 @@ private:
             m_spinBot->setLeaveAt(m_o.leaveAt);
             m_spinBot->setLuckyChest(m_o.luckyChest);
             m_spinBot->setAutoSpin(static_cast<int>(m_o.autoSpin));
+            m_spinBot->setGamble(m_o.gamble);
+            m_spinBot->setVipVisit(m_o.vip);
         }
         m_spinBot->step();
         if (m_spinBot->failed()) {

@@ -139,7 +139,7 @@ GameAnswer login(GameService& game, const Request& req, const std::string&, cons
     PlayerRecord rec = game.recordFor(*p);
     bonus::fillRecord(game, store, playerId, now, rec);
     bool classic[4];
-    GameService::classicUnlocked(*p, classic);
+    unlocks::classicOpen(store, *p, classic);
     std::vector<Bytes> first{buildPlayerRecord(rec, static_cast<int16_t>(config.httpTimeoutSeconds)),
                              buildMachineList(game.machinesFor(store, *p), classic)};
     // The mailbox follows the login; what does not fit waits as news. An

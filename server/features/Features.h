@@ -4,6 +4,7 @@
 // many at once, and keep no state of their own (see Handler.h).
 #pragma once
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -16,7 +17,6 @@ namespace gameserver {
 namespace session {
 // Requests that owe nothing: the answer carries whatever news waits.
 std::vector<Bytes> nothingOwed(Turn& t);
-std::vector<Bytes> activityList(Turn& t);
 }  // namespace session
 
 // Login and accounts: features/Accounts.cpp
@@ -82,6 +82,59 @@ void settle(Store& store, int64_t playerId, int64_t now);
 std::vector<uint8_t> history(Connection& c, int64_t playerId, int machine);
 }  // namespace gamble
 
+// The VIP ladder: features/Vip.cpp
+namespace vip {
+constexpr int kTopLevel = 5;
+constexpr int64_t kCoinsPerPoint = 100;  // a paid spin earns one point per 100 coins staked, at least one
+constexpr int64_t kMaxPoints = 2000000000;
+struct VipLevel {
+  int64_t threshold;  // points that reach the level
+  int32_t wheelPercent;
+  int64_t dailyCoins;
+  int64_t dailyGems;
+  int64_t levelUpCoins;
+  bool autoSpin200;
+};
+const std::array<VipLevel, 6>& ladder();
+int levelForPoints(int64_t points);
+int64_t pointsForStake(int64_t staked);
+// 501, the table; sent after login with 506, the dot.
+Bytes buildTable();
+std::vector<Bytes> loginReplies(Store& store, int64_t playerId, int64_t now);
+// Points for a paid spin; on a new level 502 and 506 join `out`.
+void onPaidSpin(Turn& t, int64_t staked, std::vector<Bytes>& out);
+// 503 {points, dailyReady, levelUpReady}.
+std::vector<Bytes> status(Turn& t);
+// 504: the day's reward of the player's level, once a day (UTC).
+std::vector<Bytes> dailyReward(Turn& t);
+// 505: the reward of every level reached and not yet collected.
+std::vector<Bytes> levelUpReward(Turn& t);
+}  // namespace vip
+
+// Machines unlocked for gems: features/Unlocks.cpp
+namespace unlocks {
+// 104 {list, index}: charges the gems and opens the machine for good.
+std::vector<Bytes> unlock(Turn& t);
+// Marks the video machines the player bought.
+void addVideo(Connection& c, int64_t playerId, std::vector<MachineEntry>& machines);
+// The classic entries open to the player: by level or bought.
+void classicOpen(Store& store, const PlayerData& p, bool out[4]);
+}  // namespace unlocks
+
+// The operator's activities: features/Activities.cpp
+namespace activities {
+// 113 (the running ones) and 110 (the clock).
+std::vector<Bytes> listReplies(const Config& config, int64_t now);
+std::vector<Bytes> list(Turn& t);
+// 115 {id}: the detail, or 114 when the activity is not running.
+std::vector<Bytes> detail(Turn& t);
+}  // namespace activities
+
+// The win boost: features/Boost.cpp
+namespace boost {
+// 310: prices and multipliers of the boost levels.
+std::vector<Bytes> data(Turn& t);
+}  // namespace boost
 // The free rewards: features/Bonuses.cpp
 namespace bonus {
 // Coins by day of the seven-day run (the daily bonus panel shows them).

@@ -1,5 +1,5 @@
 // Friends: the client sends its social friends; the answer lists those who
-// play here, with their level and picture.
+// play here, with their level and picture, then what follows a login.
 #include "server/features/Features.h"
 
 namespace gameserver {
@@ -21,7 +21,12 @@ std::vector<Bytes> list(Turn& t) {
     friends.push_back({static_cast<int16_t>(p->level), p->picture, p->name, id});
   }
   if (!r.ok()) throw Refuse{cmd::Refusal, "bad request: friend list does not fit the body"};
-  return {buildFriends(friends)};
+  // The client asks for its friends right after each login: the answer also
+  // brings the VIP table and dot and the running activities.
+  std::vector<Bytes> out{buildFriends(friends)};
+  for (Bytes& b : vip::loginReplies(t.store, t.playerId, t.now)) out.push_back(std::move(b));
+  for (Bytes& b : activities::listReplies(t.game.config(), t.now)) out.push_back(std::move(b));
+  return out;
 }
 
 }  // namespace friends

@@ -53,7 +53,7 @@ std::vector<Bytes> openMachine(Turn& t) {
   bool open = false;
   if (classicList) {
     bool classic[4];
-    GameService::classicUnlocked(*p, classic);
+    unlocks::classicOpen(store, *p, classic);
     open = classic[index];
   } else {
     open = t.game.machinesFor(store, *p)[index].unlocked;
@@ -214,6 +214,7 @@ std::vector<Bytes> spin(Turn& t) {
       out.push_back(buildCoins(static_cast<int32_t>(coins)));
     }
     if (ch.ladderGrew) out.push_back(buildBetLadder(videoLadder(ch.after.ladder)));
+    vip::onPaidSpin(t, stake, out);
     if (auto vault = bonus::fillVault(store, playerId, stake, now)) out.push_back(std::move(*vault));
   }
   return out;

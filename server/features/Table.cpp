@@ -35,7 +35,7 @@ constexpr CommandRow kRows[] = {
     // session housekeeping
     inSession(cmd::Heartbeat, "session", session::nothingOwed),
     inSession(cmd::Foreground, "session", session::nothingOwed),
-    inSession(cmd::ActivityList, "session", session::activityList),
+    inSession(cmd::ActivityList, "activities", activities::list),
 
     // machines, spins, jackpots
     inSession(cmd::OpenVideo, "spins", spins::openMachine),
@@ -44,7 +44,7 @@ constexpr CommandRow kRows[] = {
     inSession(cmd::ClassicSpin, "spins", spins::spin, spins::afterFailure),
     inSession(cmd::TakeWin, "gamble", gamble::take),
     inSession(cmd::FeatureBalance, "spins", spins::featureBalance),
-    inSession(cmd::BoostChoice, "spins", session::nothingOwed),
+    inSession(cmd::BoostChoice, "boost", boost::data),
     inSession(cmd::LobbyJackpots, "jackpots", jackpot::lobby),
     inSession(cmd::ClassicJackpots, "jackpots", jackpot::classic),
 
@@ -108,12 +108,12 @@ constexpr CommandRow kRows[] = {
     inSession(cmd::TreasureLibrary, "bonuses", bonus::treasure),
 
     // machine unlock for gems
-    notYet(cmd::UnlockMachine, "unlocks"),
+    inSession(cmd::UnlockMachine, "unlocks", unlocks::unlock),
 
     // VIP
-    notYet(cmd::VipList, "vip"),
-    notYet(cmd::VipDailyReward, "vip"),
-    notYet(cmd::VipLevelUpReward, "vip"),
+    inSession(cmd::VipList, "vip", vip::status),
+    inSession(cmd::VipDailyReward, "vip", vip::dailyReward),
+    inSession(cmd::VipLevelUpReward, "vip", vip::levelUpReward),
 
     // live tournament
     notYet(cmd::LiveList, "tournaments"),
@@ -136,7 +136,7 @@ constexpr CommandRow kRows[] = {
     inSession(cmd::FirstJoinReward, "tutorials", session::nothingOwed),
 
     // activities and panels
-    notYet(cmd::ActivityDetail, "activities"),
+    inSession(cmd::ActivityDetail, "activities", activities::detail),
     inSession(cmd::SeasonalExchange, "pumpkins", pumpkins::exchange),
     notYet(cmd::EmailSignUp, "panels"),
 };

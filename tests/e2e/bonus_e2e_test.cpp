@@ -13,6 +13,7 @@
 #include "engine/ui/Controls.h"
 #include "server/Db.h"
 #include "server/Store.h"
+#include "Classes/ui/vip/CWinVipPanel.h"
 #include "tests/e2e/ClientE2E.h"
 
 #include <filesystem>
@@ -194,6 +195,13 @@ TEST_F(BonusE2E, ALuckyChestForGemsAndTheVaultFilledByASpin) {
     if (BigWinPanel::sharedBigWinPanel()->isRunning())
         driver->tapNode(driver->find("collectBtn"));
     ASSERT_TRUE(waitFor([] { return !BigWinPanel::sharedBigWinPanel()->isRunning(); }, 20));
+    // The top bet's stake also reaches VIP level 1: its panel is closed too.
+    CWinVipLevelUpPanel* vipUp = CWinVipLevelUpPanel::sharedPtr();
+    if (waitFor([&] { return vipUp->isRunning(); }, 3)) {
+        ASSERT_TRUE(waitFor([&] { return vipUp->getRootPanel()->seekByName("Panel_1")->isEnabled(); }, 10));
+        ASSERT_TRUE(driver->tapNode(vipUp->getRootPanel()->seekByName("Button_close")));
+        ASSERT_TRUE(waitFor([&] { return !vipUp->isRunning(); }));
+    }
     expectServersBalance("the spin");
 
     ASSERT_TRUE(tap(top->getRootPanel()->seekByName("Image_treasure_library")));

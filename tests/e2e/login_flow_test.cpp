@@ -158,6 +158,9 @@ TEST_F(LoginE2E, ForgedPlayerIdIsRefusedAndTheClientLogsInAgain) {
     startClient();
     tapGuest();
     ASSERT_TRUE(waitFor(inPlay));
+    // The friends answer after the login brings the activity list (113) too.
+    ASSERT_TRUE(waitFor([&] { return count(replies, 113) > 0; }));
+    replies.clear();
     int id = CPlayer::sharedPlayer()->getId();
     CPlayer::sharedPlayer()->setId(id + 1000);
     CMessage activity;

@@ -94,10 +94,11 @@ TEST_P(CurlWalk, DirectoryLoginFriendsHeartbeatBalance) {
 
   PayloadWriter friends;
   friends.putInt(0);
-  EXPECT_EQ(commands(ch.post(server, encodeRequest(player, 601, friends.bytes()))), std::vector<int>{601});
+  EXPECT_EQ(commands(ch.post(server, encodeRequest(player, 601, friends.bytes()))),
+            (std::vector<int>{601, 501, 506, 113, 110}));
   EXPECT_EQ(commands(ch.post(server, gstest::bare(player, 100))), std::vector<int>{});
   EXPECT_EQ(commands(ch.post(server, gstest::bare(player, 309))), std::vector<int>{});
-  EXPECT_EQ(commands(ch.post(server, gstest::bare(player, 113))), std::vector<int>{113});
+  EXPECT_EQ(commands(ch.post(server, gstest::bare(player, 113))), (std::vector<int>{113, 110}));
   rs = ch.post(server, gstest::bare(player, 201));
   ASSERT_EQ(commands(rs), std::vector<int>{201});
   EXPECT_EQ(payloadOf(rs[0]).getInt(), c.startCoins);

@@ -195,7 +195,8 @@ TEST_P(GameTest, SocialLoginIsKeyedBySocialIdAndFeedsFriendLists) {
   PayloadWriter w;
   w.putInt(2).putString("fb-100").putString("Alice").putString("fb-999").putString("Nobody");
   auto rs = replies(call(encodeRequest(bob.playerId, cmd::Friends, w.bytes()), bob.token).body);
-  ASSERT_EQ(commands(rs), (std::vector<int>{601}));
+  // The VIP table and dot and the activities follow the friends after a login.
+  ASSERT_EQ(commands(rs), (std::vector<int>{601, 501, 506, 113, 110}));
   Reader r = payloadOf(rs[0]);
   ASSERT_EQ(r.getInt(), 1);
   EXPECT_EQ(r.getShort(), 1);  // her level
@@ -209,7 +210,7 @@ TEST_P(GameTest, SocialLoginIsKeyedBySocialIdAndFeedsFriendLists) {
   PayloadWriter none;
   none.putInt(0);
   rs = replies(call(encodeRequest(guest.playerId, cmd::Friends, none.bytes()), guest.token).body);
-  ASSERT_EQ(commands(rs), (std::vector<int>{601}));
+  ASSERT_EQ(commands(rs), (std::vector<int>{601, 501, 506, 113, 110}));
   EXPECT_EQ(payloadOf(rs[0]).getInt(), 0);
 }
 
@@ -442,7 +443,7 @@ TEST_P(GameTest, HousekeepingRequestsAreAnswered) {
     std::vector<int> replies;
   };
   const Case cases[] = {
-      {cmd::Heartbeat, {}},         {cmd::Foreground, {}},          {cmd::ActivityList, {113}},
+      {cmd::Heartbeat, {}},         {cmd::Foreground, {}},          {cmd::ActivityList, {113, 110}},
       {cmd::LobbyJackpots, {1003}}, {cmd::ClassicJackpots, {1004}}, {cmd::SocialConnected, {}},
       {12, {307}},  // known to the client, not served yet
   };

@@ -140,7 +140,7 @@ void CWinGameMain::registerLobby() {
     // The activity is over: the lobby is rebuilt so that its page goes away.
     CMessageReceive::sharedMessageReceive()->setHandler(cmd::in::ActivityEnded, [](CMessage*) {
         CPlayer::sharedPlayer()->setActivityDataState(0);
-        CPlayer::sharedPlayer()->setActivityDataTime(0.f);
+        CPlayer::sharedPlayer()->setActivityDataTime(0);
         if (sharedWinGameMain()->isRunning()) CWinDesktop::sharedWinDesktop()->changeGame(GAME_TYPE_LOBBY);
     });
 }
@@ -305,7 +305,7 @@ void CWinGameMain::exit() {
 
 void CWinGameMain::buildActivityArea(Widget* scroll) {
     CPlayer* player = CPlayer::sharedPlayer();
-    const std::vector<int> activities = player->getActivityListVec();
+    const std::vector<ActivityData> activities = player->getActivityListVec();
     const bool announcement = hooks().announcementAvailable && hooks().announcementAvailable();
     m_activityWidth = 0;
     if (activities.empty() && !announcement) return;
@@ -316,7 +316,7 @@ void CWinGameMain::buildActivityArea(Widget* scroll) {
     ImageView* bg = image(gm("actionBg.png"), 0, -10);
     bg->setName("Image_bg");
     if (!activities.empty()) {
-        for (int id : activities) m_activityResNames.push_back("act_" + std::to_string(id));
+        for (const ActivityData& a : activities) m_activityResNames.push_back("act_" + std::to_string(a.getResourceId()));
         area->addChild(image(gm("loadBg.png"), 0, 0));
         area->addChild(bg, 1);
         bg->addChild(makeAnimation(kActivityWait, 0, 0, 0.f));
@@ -619,10 +619,10 @@ void CWinGameMain::initActivityList() {
         m_pages.push_back(page);
         ++m_pageCount;
     }
-    for (int id : CPlayer::sharedPlayer()->getActivityListVec()) {
-        ImageView* page = image("act_" + std::to_string(id) + "/res/act.png", 0, 0);
+    for (const ActivityData& a : CPlayer::sharedPlayer()->getActivityListVec()) {
+        ImageView* page = image("act_" + std::to_string(a.getResourceId()) + "/res/act.png", 0, 0);
         page->setName("actionBtn");
-        page->setTag(id);
+        page->setTag(a.getId());
         page->setTouchEnabled(true);
         page->addTouchEventListener([this](engine::Ref* s, Widget::TouchEventType t) { onActivityClick(s, t); });
         area->addChild(page, 2);

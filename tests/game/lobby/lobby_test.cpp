@@ -146,7 +146,7 @@ TEST_F(LobbyTest, ActivityAreaDecidesWhereTheRewardButtonAndTheFirstCardSit) {
     start();
     for (const auto& c : cases) {
         CWinGameMain::hooks().announcementAvailable = [&c] { return c.announcement; };
-        player()->setActivityListVec(c.activities);
+        player()->setActivityListVec(std::vector<ActivityData>(c.activities.begin(), c.activities.end()));
         rebuild();
         SCOPED_TRACE(std::to_string(c.announcement) + " with " + std::to_string(c.activities.size()));
         EXPECT_FLOAT_EQ(w("rewardBtn")->getPositionX(), c.rewardX);

@@ -36,6 +36,7 @@
 #include "Classes/common/CGameCommon.h"
 #include "Classes/data/CMailManager.h"
 #include "Classes/data/CPlayer.h"
+#include "Classes/data/CVip.h"
 #include "Classes/machine/CMachineManager.h"
 #include "Classes/machine/show/CMachineShow.h"
 #include "Classes/net/CHttpManager.h"
@@ -69,6 +70,7 @@
 #include "Classes/ui/panels/CWinHallowmasActivityPanel.h"
 #include "Classes/slots/classic/CWinJackpotWinner.h"
 #include "Classes/ui/topmenu/CWinMenuTop.h"
+#include "Classes/ui/vip/CWinVipPanel.h"
 #include "tests/support/SingletonReset.h"
 
 namespace {
@@ -135,6 +137,8 @@ TM_SINGLETON_RESET(Game, CWinClassicThird::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinSlotNinja::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinSlotEgypt::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMailPanel::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinVipPanel::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinVipLevelUpPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinDailyBonusPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinCollectBonusPanel::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinOpenChest::destroyInstance);
@@ -158,6 +162,7 @@ TM_SINGLETON_RESET(Game, CMessageReceive::destroyInstance);
 TM_SINGLETON_RESET(Game, CMessageSend::destroyInstance);
 TM_SINGLETON_RESET(Game, CMachineManager::destroyInstance);
 TM_SINGLETON_RESET(Game, CMailManager::destroyInstance);
+TM_SINGLETON_RESET(Game, CVip::destroyInstance);
 TM_SINGLETON_RESET(Game, CPlayer::destroyInstance);
 TM_SINGLETON_RESET(Game, ImageNotificationCenter::destroyInstance);
 TM_SINGLETON_RESET(Game, CGameResourceManager::destroyInstance);
