@@ -1,6 +1,7 @@
 #include "Classes/bonus/BonusFrame.h"
 
 #include "Classes/bonus/BonusGames.h"
+#include "Classes/bonus/BonusPickable.h"
 #include "Classes/bonus/CFreeGameBalance.h"
 #include "Classes/bonus/CWinFireBox.h"
 #include "Classes/bonus/CWinOpeningBox.h"
@@ -8,6 +9,8 @@
 #include "Classes/machine/CMachine.h"
 #include "Classes/slots/CWinBaseSlot.h"
 #include "Classes/slots/video/VideoFeature.h"
+#include "Classes/ui/CWinDesktop.h"
+#include "Classes/ui/topmenu/CWinMenuTop.h"
 #include "engine/base/Log.h"
 
 namespace {
@@ -87,4 +90,9 @@ void registerBonusFrame() {
     };
     videofeature::setOpener(
         [](int machineIndex, int feature, CMachine* machine) { return openFreeGameWindow(machineIndex, feature, machine); });
+    // No way back to the lobby while a bonus window is on show: the game
+    // would be left half played with the machine's record still at its start.
+    CWinMenuTop::hooks().bonusGameOnScreen = [] {
+        return findBonusOnShow(CWinDesktop::sharedWinDesktop()->getGameLayer()) != nullptr;
+    };
 }

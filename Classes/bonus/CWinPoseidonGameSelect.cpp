@@ -179,18 +179,20 @@ void CWinPoseidonGameSelect::turnToAnotherGame() {
         if (getParent()) removeFromParent();
         return;
     }
-    // The game behind the box, added where this selector is.
+    // The game behind the chest takes this window's place.
     const bonusgames::Game* game = bonusgames::findGame(kMachineIndex, m_bonusKind);
     engine::Node* parent = getParent();
-    if (game && game->fromSelector && parent)
+    if (game && game->fromSelector && parent) {
         if (engine::Node* window = game->fromSelector(m_nextGameCount)) {
             m_handedOver = true;
+            m_toGame = true;
             engine::RefPtr<CWinPoseidonGameSelect> keep(this);
             if (window->getParent()) window->removeFromParent();
             parent->addChild(window);
             removeFromParent();
             return;
         }
+    }
     // No game of that kind in this client: the bonus ends on its balance,
     // which takes this window away when it closes.
     engine::log("Poseidon selector: kind %d has no game here, bonus ends", m_bonusKind);
@@ -232,7 +234,9 @@ void CWinPoseidonGameSelect::exit() {
     m_boxPanel = nullptr;
     m_blocker = nullptr;
     for (auto& b : m_boxes) b = nullptr;
-    CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_MACHINE_THIRD);
+    const bool toGame = m_toGame;
+    m_toGame = false;
+    if (!toGame) CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_MACHINE_THIRD);
 }
 
 void CWinPoseidonGameSelect::reset() {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace engine {
 namespace ui {
@@ -81,5 +82,6 @@ private:
     bool m_awaitingReply = false;
     bool m_answered = false;
     bool m_handedOver = false;
+    bool m_toGame = false;   // a game took over the screen (and its silence)
     engine::RefPtr<CFreeGameBalance> m_balance;
 };

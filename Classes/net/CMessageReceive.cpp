@@ -11,6 +11,7 @@
 #include "Classes/bonus/CWinRotateBottle.h"
 #include "Classes/bonus/CWinGameble.h"
 #include "Classes/bonus/GUIFacadeThird.h"
+#include "Classes/bonus/four/FourMachineMessages.h"
 #include "Classes/data/CMailManager.h"
 #include "Classes/data/CPlayer.h"
 #include "Classes/machine/CMachine.h"
@@ -40,6 +41,7 @@ constexpr int kAlertZ = 1000;
 void placeAlert(engine::Node* parent) {
     parent->addChild(CWinAlertPanel::getSharedPtr(), kAlertZ);
 }
+
 
 }  // namespace
 
@@ -235,6 +237,16 @@ CMessageReceive::CMessageReceive() {
         };
     }
     m_rows[cmd::in::PoseidonSelectPick] = [](CMessage* m) { parsePoseidonGameSelectMsg(m); };
+    // The third and fourth machines' mini-games.
+    m_rows[cmd::in::PoseidonArtifact] = [](CMessage* m) { parsePoseidonArtifactMsg(m); };
+    m_rows[cmd::in::GoldChariot] = [](CMessage* m) { parsegoldChariotMsg(m); };
+    m_rows[cmd::in::GoddessOlive] = [](CMessage* m) { GUIFacadeThirdHanlder::parseGoddessOliverMsg(m); };
+    m_rows[cmd::in::GiantCrown] = [](CMessage* m) { GUIFacadeThirdHanlder::parseGiantCrownMsg(m); };
+    m_rows[cmd::in::GoddessOrdeal] = [](CMessage* m) { GUIFacadeThirdHanlder::parseGoddessOrdealMsg(m); };
+    m_rows[cmd::in::GoddessOrdealBet] = [](CMessage* m) { GUIFacadeThirdHanlder::parseBetValueMsg(m); };
+    m_rows[cmd::in::SweetWine] = [](CMessage* m) { parseSweetWineMsg(m); };
+    m_rows[cmd::in::GiantSheep] = [](CMessage* m) { parseGiantSheepMsg(m); };
+    m_rows[cmd::in::ScoullarBattle] = [](CMessage* m) { parseScoullarBattleMsg(m); };
     // The first video machine's mini-games: a short reply is a pick that
     // got no usable answer, so the board is live again.
     auto shortReply = [](short request) {

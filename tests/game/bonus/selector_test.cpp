@@ -204,7 +204,7 @@ TEST_F(PoseidonSelect, AKindWithoutAGameEndsOnTheBalanceAndALostPickUnblocks) {
     EXPECT_FALSE(select->isBlocked());
     CWinAlertPanel::getSharedPtr()->removeFromParent();
     ASSERT_TRUE(driver->tapNode(select->getBox(2)));
-    reply(2, 2);
+    reply(2, 7);   // no game of that kind
     ASSERT_TRUE(driver->stepUntil([&] { return select->getBalance() != nullptr; }, 120));
     EXPECT_EQ(select->getBalance()->getBalanceType(), BALANCE_MACHINE_THIRD);
     ASSERT_TRUE(driver->stepUntil([&] { return balanceEvents == 1; }, 200));
