@@ -8,6 +8,7 @@
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/media/AudioEngine.h"
+#include "engine/media/Skeleton.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/UILayer.h"
 #include "engine/ui/Widget.h"
@@ -120,10 +121,18 @@ void CFreeGameBalance::enter() {
     m_result->addCompleteCallFuncN(this, &CFreeGameBalance::showResultComplete);
     m_background->addChild(m_result);
 
-    // The sign of the animation carries the number; without the slot the
-    // number sits on the animation itself.
-    m_numberParent = m_result->getNodeForSlot(look.slot);
-    if (!m_numberParent) m_numberParent = m_result;
+    // The sign of the animation carries the number. A stand-in skeleton has
+    // no sign to follow (its slots sit at its origin, which for most looks is
+    // off the screen's foot): the number then goes in the middle of the panel.
+    m_numberParent = nullptr;
+    engine::SkeletonAnimation* skeleton = m_result->getSkeleton();
+    if (skeleton && skeleton->hasSlotContent()) {
+        engine::Node* sign = engine::Node::create();
+        sign->setName("balance_number_holder");
+        if (skeleton->addChildToSlot(look.slot, sign)) m_numberParent = sign;
+    }
+    m_numberOnSign = m_numberParent != nullptr;
+    if (!m_numberOnSign) m_numberParent = m_background;
     placeNumber();
     playResultSound();
     scheduleUpdate();
@@ -150,7 +159,10 @@ void CFreeGameBalance::placeNumber() {
     const Look look = lookFor(m_balanceType);
     m_numberWidget = CGameCommon::sharedGameCommon()->getGoldNumMoney(m_shownAmount);
     m_numberWidget->setName("balance_number");
-    m_numberWidget->setPosition(look.dx, look.dy);
+    if (m_numberOnSign)
+        m_numberWidget->setPosition(look.dx, look.dy);
+    else
+        m_numberWidget->setPosition(kPanelCentreX, kPanelCentreY);
     m_numberWidget->setScale(1.5f);
     m_numberParent->addChild(m_numberWidget);
 }

@@ -37,6 +37,10 @@ public:
     static constexpr float kCloseDelay = 1.4f;
     static constexpr int kTouchPriority = 0;
     static constexpr const char* kBackground = "anim/freeGame/beijingtexiao0421/skeleton";
+    // Where the number goes on the dimmed panel when the result animation
+    // has no sign to carry it.
+    static constexpr float kPanelCentreX = 700.f;
+    static constexpr float kPanelCentreY = 390.f;
 
     // Look of one type: result animation (path without extension), its
     // animation name, position, the sign's slot and the number's offset.
@@ -74,6 +78,8 @@ public:
     bool isCounting() const { return m_counting; }
     bool isClosed() const { return m_closed; }
     engine::ui::Widget* getNumberWidget() const { return m_numberWidget; }
+    // The number follows the result animation's sign (else it is on the panel).
+    bool isNumberOnSign() const { return m_numberOnSign; }
     engine::ui::Layout* getBackgroundLayout() const { return m_background; }
     CSpineAnimation* getResultAnimation() const { return m_result; }
 
@@ -92,6 +98,7 @@ private:
     bool m_resourcesLoaded = false;
     engine::ui::Widget* m_numberWidget = nullptr;
     engine::Node* m_numberParent = nullptr;
+    bool m_numberOnSign = false;
     engine::RefPtr<engine::ui::UILayer> m_touchGroup;
     engine::ui::Layout* m_background = nullptr;
     CSpineAnimation* m_result = nullptr;

@@ -6,6 +6,7 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 namespace {
@@ -36,11 +37,47 @@ SkeletonAnimation* SkeletonAnimation::createWithFile(const std::string& json, co
         rapidjson::Document doc;
         doc.Parse(text.c_str(), text.size());
         if (!doc.HasParseError() && doc.IsObject()) {
+            // Setup pose of the bones (parents come first in the file), so a
+            // node attached to a slot sits where the slot's bone is.
+            std::map<std::string, AffineTransform> bones;
+            auto boneList = doc.FindMember("bones");
+            if (boneList != doc.MemberEnd() && boneList->value.IsArray()) {
+                for (auto& b : boneList->value.GetArray()) {
+                    if (!b.IsObject() || !b.HasMember("name") || !b["name"].IsString()) continue;
+                    auto num = [&b](const char* key, float def) {
+                        auto m = b.FindMember(key);
+                        return m != b.MemberEnd() && m->value.IsNumber() ? m->value.GetFloat() : def;
+                    };
+                    const float rad = num("rotation", 0.f) * 3.14159265358979f / 180.f;
+                    const float sx = num("scaleX", 1.f), sy = num("scaleY", 1.f);
+                    AffineTransform local;
+                    local.a = std::cos(rad) * sx;
+                    local.b = std::sin(rad) * sx;
+                    local.c = -std::sin(rad) * sy;
+                    local.d = std::cos(rad) * sy;
+                    local.tx = num("x", 0.f);
+                    local.ty = num("y", 0.f);
+                    AffineTransform world = local;
+                    auto parent = b.FindMember("parent");
+                    if (parent != b.MemberEnd() && parent->value.IsString()) {
+                        auto p = bones.find(parent->value.GetString());
+                        if (p != bones.end()) world = p->second.concat(local);
+                    }
+                    bones[b["name"].GetString()] = world;
+                }
+            }
             auto slots = doc.FindMember("slots");
             if (slots != doc.MemberEnd() && slots->value.IsArray()) {
                 s->_haveSlots = true;
                 for (auto& v : slots->value.GetArray()) {
-                    if (v.IsObject() && v.HasMember("name") && v["name"].IsString()) s->_slots.push_back(v["name"].GetString());
+                    if (!v.IsObject() || !v.HasMember("name") || !v["name"].IsString()) continue;
+                    const std::string name = v["name"].GetString();
+                    s->_slots.push_back(name);
+                    auto bone = v.FindMember("bone");
+                    if (bone != v.MemberEnd() && bone->value.IsString()) {
+                        auto b = bones.find(bone->value.GetString());
+                        if (b != bones.end()) s->_slotPositions[name] = Vec2(b->second.tx, b->second.ty);
+                    }
                 }
             }
         }
@@ -170,6 +207,8 @@ bool SkeletonAnimation::addChildToSlot(const std::string& slot, Node* child) {
     if (it == _slotNodes.end()) {
         Node* holder = Node::create();
         holder->setName(slot);
+        auto pos = _slotPositions.find(slot);
+        if (pos != _slotPositions.end()) holder->setPosition(pos->second);
         addChild(holder);
         it = _slotNodes.emplace(slot, RefPtr<Node>(holder)).first;
     }

@@ -54,12 +54,15 @@ public:
     float getCurrentTrackDuration(int trackIndex = 0) const;
     int getCompletedLoops(int trackIndex = 0) const;
 
-    // A node attached to a slot follows it (headless: a holder at the
-    // skeleton's origin, one per slot).
+    // A node attached to a slot follows it (headless: a holder at the setup
+    // position of the slot's bone, at the skeleton's origin without one; one
+    // per slot).
     bool addChildToSlot(const std::string& slot, Node* child);
     Node* getSlotNode(const std::string& slot) const;
     // Slots named by the json; any slot name when the json is missing.
     bool findSlot(const std::string& slot) const;
+    // The json was read and names its slots (false for the stand-in).
+    bool hasSlotContent() const { return _haveSlots; }
 
     void onEnter() override;
     void update(float dt) override;
@@ -85,6 +88,7 @@ private:
     float _timeScale = 1.f;
     bool _haveSlots = false;
     std::vector<std::string> _slots;
+    std::map<std::string, Vec2> _slotPositions;
     std::map<int, Track> _tracks;
     std::map<std::string, RefPtr<Node>> _slotNodes;
     CompleteListener _onComplete;

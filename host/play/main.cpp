@@ -75,6 +75,26 @@ struct Options {
     bool verbose = false;
 };
 
+// The account bot's EMAIL and PASSWORD are taken out before the options are
+// read, whatever they start with: a password may well begin with "-".
+std::vector<std::string> takeAccountValues(int argc, char** argv, std::vector<std::string>& values) {
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i] ? argv[i] : "";
+        args.push_back(arg);
+        int next = -1;
+        if (i > 0 && arg == "--bot=account") next = i + 1;
+        if (i > 0 && arg == "--bot" && i + 1 < argc && argv[i + 1] && std::string(argv[i + 1]) == "account") {
+            args.push_back(argv[++i]);
+            next = i + 1;
+        }
+        if (next < 0) continue;
+        values.clear();
+        for (; i + 1 < argc && i + 1 < next + 2; ++i) values.emplace_back(argv[i + 1] ? argv[i + 1] : "");
+    }
+    return args;
+}
+
 // Reads the command line into o. Returns -1 to run, else the exit code
 // (0 after --help, 2 on bad usage).
 int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
@@ -146,7 +166,8 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
     app.footer("Bots:\n"
                "  --bot guest             log in as a guest and reach the play state\n"
                "  --bot account EMAIL PASSWORD\n"
-               "                          sign up if needed, then log in with the account\n"
+               "                          sign up if needed, then log in with the account (both values\n"
+               "                          are taken as they are, even when they start with -)\n"
                "  --bot social            log in with the test social identity of --social-id\n"
                "  --bot play              log in as a guest, open machine --machine by its lobby card,\n"
                "                          press spin --spins times and answer every feature window by taps;\n"
@@ -157,7 +178,12 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
                "\n"
                "Exit status: 0 when the bot reached its goal (or no bot ran), 1 when not, 2 on bad usage.\n"
                "Passwords and sessions are never printed.");
-    if (int code = cli.parse(argc, argv, std::cout, std::cerr); code != tmcli::kGoOn) return code;
+    std::vector<std::string> accountValues;
+    const std::vector<std::string> args = takeAccountValues(argc, argv, accountValues);
+    std::vector<const char*> argp;
+    for (const std::string& a : args) argp.push_back(a.c_str());
+    if (int code = cli.parse(static_cast<int>(argp.size()), argp.data(), std::cout, std::cerr); code != tmcli::kGoOn)
+        return code;
     if (!size.empty() && !host::parseSize(size, draw.width, draw.height))
         return cli.fail(std::cerr, "--size wants WxH, e.g. 1386x780 (16 to 8192 each)");
     if (draw.screenshotDir.empty() && app.count("--screenshot")) return cli.fail(std::cerr, "--screenshot needs a folder");
@@ -166,9 +192,10 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
     if (!bot.empty()) {
         o.bot = bot[0];
         if (o.bot == "account") {
-            if (bot.size() != 3) return cli.fail(std::cerr, "--bot account needs EMAIL and PASSWORD");
-            o.email = bot[1];
-            o.password = bot[2];
+            if (bot.size() != 1 || accountValues.size() != 2)
+                return cli.fail(std::cerr, "--bot account needs EMAIL and PASSWORD");
+            o.email = accountValues[0];
+            o.password = accountValues[1];
         } else if (o.bot != "guest" && o.bot != "social" && o.bot != "play") {
             return cli.fail(std::cerr, "unknown bot \"" + o.bot + "\" (guest, account, social, play)");
         } else if (bot.size() != 1) {

@@ -103,13 +103,13 @@ TEST_F(LoginE2E, AccountSignUpThenAFreshStartLogsInByItself) {
     std::string device = dir + "/player";
     std::string first;
     ASSERT_EQ(runPlay({"--directory", server.address(), "--writable", device, "--seconds", "20", "--bot",
-                       "account", "dee@example.org", "pw-e2e-123"},
+                       "account", "dee@example.org", "-pw-e2e-123"},
                       first),
               0)
         << first;
     EXPECT_NE(first.find("send 606 account sign-up"), std::string::npos) << first;
     EXPECT_NE(first.find("recv 606 account result=0"), std::string::npos) << first;
-    EXPECT_EQ(first.find("pw-e2e-123"), std::string::npos) << "the transcript shows the password";
+    EXPECT_EQ(first.find("-pw-e2e-123"), std::string::npos) << "the transcript shows the password";
 
     // A new process on the same device: no taps, the saved way logs in.
     std::string second;

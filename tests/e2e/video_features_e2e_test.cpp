@@ -27,6 +27,9 @@ struct Case {
     int machine;
 };
 
+// A failing case is named, not dumped as bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.backend << "_machine" << c.machine; }
+
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     return info.param.backend + "_machine" + std::to_string(info.param.machine);
 }

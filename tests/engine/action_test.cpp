@@ -108,6 +108,8 @@ struct EndCase {
     std::function<void(Node*)> check;
 };
 
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
 class ActionEnd : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(ActionEnd, ReachesItsEndState) {
@@ -337,6 +339,8 @@ struct CurveCase {
     float (*fn)(float);
     float t, expected;
 };
+
+void PrintTo(const CurveCase& c, std::ostream* os) { *os << c.name; }
 
 class EasingCurve : public ::testing::TestWithParam<CurveCase> {};
 

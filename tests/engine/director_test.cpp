@@ -26,6 +26,8 @@ struct ResolutionCase {
     uint16_t designWidth;
 };
 
+void PrintTo(const ResolutionCase& c, std::ostream* os) { *os << c.name; }
+
 class DesignResolution : public ::testing::TestWithParam<ResolutionCase> {};
 
 TEST_P(DesignResolution, WidthFromAspectAndWholeDesignVisible) {

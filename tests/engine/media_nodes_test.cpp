@@ -102,6 +102,11 @@ TEST_F(MediaNodes, SkeletonDurationFromJsonAndDetachedNodesDoNotAdvance) {
     Node* badge = Node::create();
     EXPECT_TRUE(s->addChildToSlot("pai", badge));
     EXPECT_EQ(badge->getParent(), s->getSlotNode("pai"));
+    // The slot sits on its bone's setup pose: "coin" 30 along "root", which
+    // is turned a quarter and moved 5 right.
+    EXPECT_NEAR(s->getSlotNode("pai")->getPositionX(), 5.f, 1e-3f);
+    EXPECT_NEAR(s->getSlotNode("pai")->getPositionY(), 30.f, 1e-3f);
+    EXPECT_TRUE(s->hasSlotContent());
     s->release();
 }
 

@@ -242,6 +242,8 @@ struct RemovalCase {
     bool keepsActionsAndTimers;
 };
 
+void PrintTo(const RemovalCase& c, std::ostream* os) { *os << c.name; }
+
 class NodeRemoval : public ::testing::TestWithParam<RemovalCase> {};
 
 TEST_P(NodeRemoval, CleanupFlagDecidesWhetherActionsAndTimersSurvive) {
@@ -297,6 +299,8 @@ struct TransformCase {
     Vec2 local;      // point in the node
     Vec2 inParent;   // where it lands in the parent
 };
+
+void PrintTo(const TransformCase& c, std::ostream* os) { *os << c.name; }
 
 class NodeTransform : public ::testing::TestWithParam<TransformCase> {};
 
@@ -434,6 +438,8 @@ struct SelfRemovalCase {
     // Arranges for `self` to call `leave(self)` from one of its callbacks.
     std::function<void(Mortal* self, std::function<void(engine::Node*)> leave)> arm;
 };
+
+void PrintTo(const SelfRemovalCase& c, std::ostream* os) { *os << c.name; }
 
 class NodeSelfRemoval : public ::testing::TestWithParam<SelfRemovalCase> {};
 

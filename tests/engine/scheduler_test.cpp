@@ -28,6 +28,8 @@ struct TimingCase {
     std::vector<uint64_t> expectedFrames;
 };
 
+void PrintTo(const TimingCase& c, std::ostream* os) { *os << c.name; }
+
 class TimerFrames : public ::testing::TestWithParam<TimingCase> {};
 
 // Scheduled before the first frame on an always-running (non-node) target.

@@ -22,6 +22,8 @@ struct ForwardCase {
   const char* client;
 };
 
+void PrintTo(const ForwardCase& c, std::ostream* os) { *os << c.name; }
+
 const ForwardCase kForwardCases[] = {
     {"NoProxyTrusted", "", "10.0.0.5", "203.0.113.7", "10.0.0.5"},
     {"UntrustedPeerCannotClaimAnAddress", "127.0.0.1", "10.0.0.5", "203.0.113.7", "10.0.0.5"},

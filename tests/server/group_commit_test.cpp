@@ -27,6 +27,8 @@ struct GroupCase {
   bool sqliteDone[3];
 };
 
+void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
+
 const GroupCase kGroupCases[] = {
     {"AllInsert", Act::Insert, Act::Insert, Act::Insert, {true, true, true}},
     {"SecondThrows", Act::Insert, Act::Throw, Act::Insert, {true, false, true}},

@@ -3,9 +3,11 @@
 // bonus windows carry.
 #include "Classes/bonus/CFreeGame.h"
 #include "Classes/bonus/CFreeGameBalance.h"
+#include "Classes/common/CGameCamera.h"
 #include "Classes/ui/CWinNode.h"
 #include "engine/base/EventBus.h"
 #include "engine/base/Value.h"
+#include "engine/ui/Widget.h"
 #include "tests/game/support/WindowFixture.h"
 #include "tests/support/HeadlessDriver.h"
 
@@ -97,6 +99,30 @@ TEST_F(BalanceTest, EveryTypeHasItsLookAndAnUnknownOneTheFirstMachines) {
     // A window of an unknown type still closes.
     EXPECT_EQ(run(42, 30).back(), 30);
     EXPECT_EQ(events, 1);
+}
+
+// Without the result animation's content its sign cannot be followed: the
+// number must still be on the screen, in the middle of the dimmed panel.
+TEST_F(BalanceTest, TheNumberIsOnTheScreenForEveryType) {
+    const float width = CGameCamera::sharedGameCamera()->getDesignWidth();
+    const float height = CGameCamera::sharedGameCamera()->getDesignHeight();
+    for (int type = BALANCE_MACHINE_FIRST; type <= BALANCE_SLOT_EGYPT; ++type) {
+        SCOPED_TRACE(type);
+        holder = engine::adoptRef(new CWinNode());
+        balance = CFreeGameBalance::create(type, 1234);
+        holder->addChild(balance.get());
+        driver->scene()->addChild(holder.get());
+        ASSERT_NE(balance->getNumberWidget(), nullptr);
+        EXPECT_FALSE(balance->isNumberOnSign());
+        engine::ui::Widget* number = balance->getNumberWidget();
+        const engine::Vec2 at = number->getParent()->convertToWorldSpace(number->getPosition());
+        EXPECT_GT(at.x, 0.f);
+        EXPECT_LT(at.x, width);
+        EXPECT_GT(at.y, 0.f);
+        EXPECT_LT(at.y, height);
+        EXPECT_NEAR(at.x, width / 2.f, 1.f);
+        holder->removeFromParent();
+    }
 }
 
 // Two chained windows: B takes A's total, A leaves once B is built, and a

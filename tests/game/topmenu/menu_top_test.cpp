@@ -404,6 +404,8 @@ struct Placement {
     float rewardX;
 };
 
+void PrintTo(const Placement& p, std::ostream* os) { *os << "Frame" << p.frameW << "x" << p.frameH; }
+
 class MenuTopPlacementTest : public MenuTopTest, public ::testing::WithParamInterface<Placement> {
 protected:
     void SetUp() override { start(engine::Size(GetParam().frameW, GetParam().frameH)); }
