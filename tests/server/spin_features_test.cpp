@@ -44,9 +44,9 @@ TEST(SpinSelector, ThreeBonusIconsOnAPaidVideoSpinOpenIt) {
 }
 
 TEST(SpinSelector, BoxesHoldFreeSpinsOrTheSwitchedOnMiniGamesInADrawnOrder) {
-  // This landing's client shows the first, third and fourth machines'
-  // mini-games and not yet the second's (flip a line, then this).
-  const std::array<MiniGameSwitches, 4> shown{{{true, true, true}, {false, false, false}, {true, true, true}, {true, true, true}}};
+  // This landing's client shows every video machine's mini-games (flip a
+  // line, then this); a machine switched off holds free spins only.
+  const std::array<MiniGameSwitches, 4> shown{{{true, true, true}, {true, true, true}, {true, true, true}, {true, true, true}}};
   for (int index : {0, 1, 2, 3}) {
     const MachineDef& m = machine(index);
     SCOPED_TRACE(m.name);
