@@ -25,8 +25,8 @@ using MiniGameSwitches = std::array<bool, 3>;
 constexpr std::array<MiniGameSwitches, 4> kMiniGameOn{{
     {true, true, true},     // video 0: captain's drink + bottle wheel, octopus + navy attack, banshee + navy attack
     {true, true, true},     // video 1: sea-witch room + witch's wheel, mermaid treasure + gift, prince's wife + gift
-    {false, false, false},  // video 2: artifact + gold chariot, giant's crown + ordeal, goddess's olive + ordeal
-    {false, false, false},  // video 3: sweet wine, Scoullar battle, giant's sheep
+    {true, true, true},     // video 2: artifact + gold chariot, giant's crown + ordeal, goddess's olive + ordeal
+    {true, true, true},     // video 3: sweet wine, Scoullar battle, giant's sheep
 }};
 constexpr MiniGameSwitches kAllMiniGames{true, true, true};
 MiniGameSwitches miniGamesOf(const MachineDef& m);

@@ -44,40 +44,38 @@ TEST(SpinSelector, ThreeBonusIconsOnAPaidVideoSpinOpenIt) {
 }
 
 TEST(SpinSelector, BoxesHoldFreeSpinsOrTheSwitchedOnMiniGamesInADrawnOrder) {
-  for (int index : {2, 3}) {
+  // This landing's client shows every video machine's mini-games (flip a
+  // line, then this); a machine switched off holds free spins only.
+  const std::array<MiniGameSwitches, 4> shown{{{true, true, true}, {true, true, true}, {true, true, true}, {true, true, true}}};
+  for (int index : {0, 1, 2, 3}) {
     const MachineDef& m = machine(index);
     SCOPED_TRACE(m.name);
-    SeededRandom rng(static_cast<uint64_t>(index));
-    for (int t = 0; t < 200; ++t) {
-      SelectorBoard b = drawBoard(m, rng);
-      EXPECT_EQ(b.kinds, (std::array<uint8_t, 4>{4, 4, 4, 4})) << "no mini-game window of this machine yet";
-      std::array<uint8_t, 4> sorted = b.counts, want = m.selectorCounts;
-      std::sort(sorted.begin(), sorted.end());
-      std::sort(want.begin(), want.end());
-      EXPECT_EQ(sorted, want);
-      // 8: what every selector hands on for a free-spin box (and on the
-      // cascade machine, whose screen goes on only while at most 7 are left).
-      for (uint8_t c : b.counts) EXPECT_EQ(c, 8);
-    }
-  }
-  // This landing's client shows the first and second machines' mini-games
-  // and no other machine's: only videos 0 and 1 are switched on (flip a
-  // line, then this).
-  EXPECT_EQ(kMiniGameOn[0], (MiniGameSwitches{true, true, true}));
-  EXPECT_EQ(kMiniGameOn[1], (MiniGameSwitches{true, true, true}));
-  for (int index : {2, 3})
-    for (bool on : kMiniGameOn[static_cast<size_t>(index)]) EXPECT_FALSE(on) << "a mini-game this landing cannot show";
-  for (int index : {0, 1}) {
+    const MiniGameSwitches& on = kMiniGameOn[static_cast<size_t>(index)];
+    EXPECT_EQ(on, shown[static_cast<size_t>(index)]) << "a mini-game this landing cannot show, or one left off";
     SeededRandom rng(30 + static_cast<uint64_t>(index));
     std::array<int, 5> seen{};
     for (int t = 0; t < 400; ++t) {
-      SelectorBoard b = drawBoard(machine(index), rng);
+      SelectorBoard b = drawBoard(m, rng);
       std::array<uint8_t, 4> sorted = b.kinds;
       std::sort(sorted.begin(), sorted.end());
-      EXPECT_EQ(sorted, (std::array<uint8_t, 4>{1, 2, 3, 4})) << "its three games and free spins";
+      if (on == MiniGameSwitches{}) {
+        EXPECT_EQ(b.kinds, (std::array<uint8_t, 4>{4, 4, 4, 4})) << "no mini-game window of this machine yet";
+        std::array<uint8_t, 4> counts = b.counts, want = m.selectorCounts;
+        std::sort(counts.begin(), counts.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(counts, want);
+        // 8: what every selector hands on for a free-spin box (and on the
+        // cascade machine, whose screen goes on only while at most 7 are left).
+        for (uint8_t c : b.counts) EXPECT_EQ(c, 8);
+      } else {
+        EXPECT_EQ(sorted, (std::array<uint8_t, 4>{1, 2, 3, 4})) << "its three games and free spins";
+        for (size_t i = 0; i < 4; ++i) EXPECT_EQ(b.counts[i], b.kinds[i] == 4 ? 8 : 0);
+      }
       ++seen[b.kinds[0]];
     }
-    for (int kind = 1; kind <= 4; ++kind) EXPECT_GT(seen[static_cast<size_t>(kind)], 60) << "box 1 holds any kind";
+    if (on != MiniGameSwitches{}) {
+      for (int kind = 1; kind <= 4; ++kind) EXPECT_GT(seen[static_cast<size_t>(kind)], 60) << "box 1 holds any kind";
+    }
   }
   // Switched on, each kind is behind one box, in a drawn order, the rest free spins.
   for (int index : {0, 1, 2, 3}) {

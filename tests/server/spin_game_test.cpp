@@ -145,6 +145,12 @@ TEST_P(SpinGameTest, LedgerAndRoundsExplainTheBalanceAfterManySpins) {
   } plays[] = {{cmd::VideoSpin, 2, -1, 1000}, {cmd::ClassicSpin, 6, 1, 500}};
   int spins = 0, features = 0;
   constexpr int kFirstVideoFreeSpin = -2;  // the next reply is the first free spin after a pick
+  // Drawn spins, but the next selector's boxes hold free spins: this test is
+  // about the series (mini-games: mini_games_test.cpp). Nothing else is forced.
+  auto freeSpinBoardNext = [&] {
+    ASSERT_EQ(commands(call(p, 200, Bytes{0, 0, 0, 0, 4, 4, 4, 4, 4, 0})), (std::vector<int>{200}));
+  };
+  freeSpinBoardNext();
   for (const auto& play : plays) {
     int expectLeft = -1;  // free spins the next reply must report, -1 outside a series
     for (int s = 0; s < 250; ++s) {
@@ -204,6 +210,7 @@ TEST_P(SpinGameTest, LedgerAndRoundsExplainTheBalanceAfterManySpins) {
         EXPECT_EQ(q.getChar(), 2);
         EXPECT_EQ(q.getChar(), 4) << "free spins";
         expectLeft = kFirstVideoFreeSpin;
+        freeSpinBoardNext();
       } else if (r.pending) {
         ++features;
         EXPECT_TRUE(r.running);
