@@ -11,6 +11,7 @@
 #include "Classes/bonus/CWinRotateBottle.h"
 #include "Classes/bonus/CWinGameble.h"
 #include "Classes/bonus/GUIFacadeThird.h"
+#include "Classes/bonus/second/SecondBonusMessages.h"
 #include "Classes/bonus/four/FourMachineMessages.h"
 #include "Classes/data/CMailManager.h"
 #include "Classes/data/CPlayer.h"
@@ -236,6 +237,11 @@ CMessageReceive::CMessageReceive() {
             machine->setFreeSpinNum(static_cast<uint8_t>(count));
         };
     }
+    m_rows[cmd::in::SeaWitchRoom] = parseSeaWitchRoomMsg;
+    m_rows[cmd::in::MermaidTreasure] = parseMermaidTreasureMsg;
+    m_rows[cmd::in::WitchMagic] = parseWitchMagicMsg;
+    m_rows[cmd::in::MermaidGift] = parseMermaidGiftMsg;
+    m_rows[cmd::in::PrinceWife] = parsePrinceWifeMsg;
     m_rows[cmd::in::PoseidonSelectPick] = [](CMessage* m) { parsePoseidonGameSelectMsg(m); };
     // The third and fourth machines' mini-games.
     m_rows[cmd::in::PoseidonArtifact] = [](CMessage* m) { parsePoseidonArtifactMsg(m); };

@@ -24,7 +24,7 @@ constexpr uint8_t kKindFreeSpins = 4;
 using MiniGameSwitches = std::array<bool, 3>;
 constexpr std::array<MiniGameSwitches, 4> kMiniGameOn{{
     {true, true, true},     // video 0: captain's drink + bottle wheel, octopus + navy attack, banshee + navy attack
-    {false, false, false},  // video 1: sea-witch room + witch's wheel, mermaid treasure + gift, prince's wife + gift
+    {true, true, true},     // video 1: sea-witch room + witch's wheel, mermaid treasure + gift, prince's wife + gift
     {false, false, false},  // video 2: artifact + gold chariot, giant's crown + ordeal, goddess's olive + ordeal
     {false, false, false},  // video 3: sweet wine, Scoullar battle, giant's sheep
 }};

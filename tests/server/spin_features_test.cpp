@@ -44,7 +44,7 @@ TEST(SpinSelector, ThreeBonusIconsOnAPaidVideoSpinOpenIt) {
 }
 
 TEST(SpinSelector, BoxesHoldFreeSpinsOrTheSwitchedOnMiniGamesInADrawnOrder) {
-  for (int index : {1, 2, 3}) {
+  for (int index : {2, 3}) {
     const MachineDef& m = machine(index);
     SCOPED_TRACE(m.name);
     SeededRandom rng(static_cast<uint64_t>(index));
@@ -60,19 +60,21 @@ TEST(SpinSelector, BoxesHoldFreeSpinsOrTheSwitchedOnMiniGamesInADrawnOrder) {
       for (uint8_t c : b.counts) EXPECT_EQ(c, 8);
     }
   }
-  // This landing's client shows the first machine's mini-games and no other
-  // machine's: only video 0 is switched on (flip a line, then this).
+  // This landing's client shows the first and second machines' mini-games
+  // and no other machine's: only videos 0 and 1 are switched on (flip a
+  // line, then this).
   EXPECT_EQ(kMiniGameOn[0], (MiniGameSwitches{true, true, true}));
-  for (int index : {1, 2, 3})
+  EXPECT_EQ(kMiniGameOn[1], (MiniGameSwitches{true, true, true}));
+  for (int index : {2, 3})
     for (bool on : kMiniGameOn[static_cast<size_t>(index)]) EXPECT_FALSE(on) << "a mini-game this landing cannot show";
-  {
-    SeededRandom rng(30);
+  for (int index : {0, 1}) {
+    SeededRandom rng(30 + static_cast<uint64_t>(index));
     std::array<int, 5> seen{};
     for (int t = 0; t < 400; ++t) {
-      SelectorBoard b = drawBoard(machine(0), rng);
+      SelectorBoard b = drawBoard(machine(index), rng);
       std::array<uint8_t, 4> sorted = b.kinds;
       std::sort(sorted.begin(), sorted.end());
-      EXPECT_EQ(sorted, (std::array<uint8_t, 4>{1, 2, 3, 4})) << "video 0: its three games and free spins";
+      EXPECT_EQ(sorted, (std::array<uint8_t, 4>{1, 2, 3, 4})) << "its three games and free spins";
       ++seen[b.kinds[0]];
     }
     for (int kind = 1; kind <= 4; ++kind) EXPECT_GT(seen[static_cast<size_t>(kind)], 60) << "box 1 holds any kind";

@@ -392,9 +392,12 @@ TEST_P(VideoFeatureTest, ForcedOutcomesOnlyOnATestServer) {
   for (size_t s = 1; s < r.steps.size(); ++s) EXPECT_GE(r.steps[s].amount, r.steps[s - 1].amount);
   EXPECT_EQ(r.win, r.steps.back().amount) << "no bonus icon: the win is the last running amount";
 
-  // Big wilds on video 1: the extras wait for its next free spin.
+  // Big wilds on video 1: the extras wait for its next free spin (its
+  // boxes, which may hold mini-games, forced to free spins).
   open(p, 1);
-  force(p, nullptr, true, true);
+  Bytes bigWilds = forcePayload(nullptr, true, true, false);
+  bigWilds.insert(bigWilds.end(), {4, 4, 4, 4, 4, 0});
+  EXPECT_EQ(commands(call(p, 200, bigWilds)), (std::vector<int>{200}));
   r = read(1, spin(p, 500).at(0));
   EXPECT_TRUE(r.pending);
   EXPECT_TRUE(r.bigWild.empty());

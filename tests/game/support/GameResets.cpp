@@ -17,6 +17,11 @@
 #include "Classes/bonus/CWinRotateBottle.h"
 #include "Classes/bonus/CWinWild.h"
 #include "Classes/bonus/CWinGameble.h"
+#include "Classes/bonus/second/CWinMermaidGift.h"
+#include "Classes/bonus/second/CWinMermaidTreasure.h"
+#include "Classes/bonus/second/CWinPrinceWife.h"
+#include "Classes/bonus/second/CWinSeaWitchRoom.h"
+#include "Classes/bonus/second/CWinWitchMagic.h"
 #include "Classes/bonus/CWinOpeningBox.h"
 #include "Classes/bonus/CWinPoseidonGameSelect.h"
 #include "Classes/bonus/four/CWinGiantSheep.h"
@@ -106,6 +111,11 @@ TM_SINGLETON_RESET(Game, CWinWild::destroyInstance);
 TM_SINGLETON_RESET(Game, [] { CWinBanShee::lookPicker() = [] { return 0; }; });
 TM_SINGLETON_RESET(Game, CWinGameble::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinMermaidBox::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinSeaWitchRoom::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinWitchMagic::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinMermaidTreasure::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinPrinceWife::destroyInstance);
+TM_SINGLETON_RESET(Game, CWinMermaidGift::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinOdysseusBox::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinPoseidonGameSelect::destroyInstance);
 TM_SINGLETON_RESET(Game, CWinGoldChariot::destroyInstance);
