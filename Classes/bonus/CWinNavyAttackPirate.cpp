@@ -8,12 +8,16 @@
 #include "engine/media/Sprite.h"
 #include "engine/ui/Controls.h"
 
+#include <string>
+#include <vector>
+
 using engine::ui::Widget;
 
 namespace {
 CWinNavyAttackPirate* s_instance = nullptr;
 const char* const kWaveKey = "navy_female_wave";
 const char* const kBalanceKey = "navy_balance";
+std::string landKey(int point) { return "navy_land_" + std::to_string(point); }
 }  // namespace
 
 CWinNavyAttackPirate* CWinNavyAttackPirate::sharedPtr() {
@@ -57,6 +61,7 @@ void CWinNavyAttackPirate::reset() {
     m_selectNum = 0;
     m_total = 0;
     m_femaleWave = false;
+    m_ended = false;
     resetBoard();
     CFreeGame::reset();
 }
@@ -85,6 +90,10 @@ void CWinNavyAttackPirate::receiveMessage(char point, char multiplier, int pickW
     const engine::Vec2 at = p && root ? root->convertToNodeSpace(engine::ui::Helper::worldCenter(p))
                                       : engine::Vec2(700.f, 390.f);
     if (m_femaleWave) {
+        // The bonus is over: nothing still to come makes a point live again.
+        m_ended = true;
+        unschedule(kWaveKey);
+        for (int n = 0; n < kPoints; ++n) unschedule(landKey(n));
         setBoardTouchable(false);
         engine::Sprite* times = engine::Sprite::create("ui/navyAttackPirate/x" + std::to_string(multiplier) + ".png");
         times->setName("multiplier");
@@ -104,20 +113,40 @@ void CWinNavyAttackPirate::receiveMessage(char point, char multiplier, int pickW
     floatCoins(root, pickWin, engine::Vec2(at.x + 65.f, at.y + 50.f));
     if (m_scorePanel) m_scorePanel->setNumber(total);
     if (m_selectNum < kMaleShots) {
-        setBoardTouchable(true);
-        if (p) p->setTouchEnabled(false);
         const int tag = point;
-        scheduleOnce([this, tag](float) { landMale(tag); }, 0.5f, "navy_land_" + std::to_string(tag));
+        scheduleOnce(
+            [this, tag](float) {
+                if (!m_femaleWave && !m_ended && m_selectNum < kMaleShots) landMale(tag);
+            },
+            0.5f, landKey(tag));
+        // A pirate still falling is not a target until it has landed again.
+        setBoardTouchable(true);
+        for (int n = 0; n < kPoints; ++n)
+            if (isScheduled(landKey(n)))
+                if (Widget* down = getPoint(n)) down->setTouchEnabled(false);
         return;
     }
-    // The male wave is beaten: it fades out, the females land.
+    // The male wave is beaten: it fades out, the females land; the fallen
+    // do not land again (the server takes only females now).
+    for (int n = 0; n < kPoints; ++n) unschedule(landKey(n));
     setBoardTouchable(false);
     for (int n = 0; n < kPoints; ++n)
         if (Widget* other = getPoint(n)) other->runAction(engine::FadeOut::create(1.f));
     scheduleOnce([this](float) { startFemaleWave(); }, 1.7f, kWaveKey);
 }
 
+std::vector<CBonusPickable::Item> CWinNavyAttackPirate::getPickableItems() const {
+    if (m_ended) return {};
+    return CBonusBoard::getPickableItems();
+}
+
+void CWinNavyAttackPirate::onClick(engine::Ref* sender, Widget::TouchEventType type) {
+    if (m_ended) return;
+    CBonusBoard::onClick(sender, type);
+}
+
 void CWinNavyAttackPirate::startFemaleWave() {
+    if (m_ended) return;
     m_femaleWave = true;
     engine::ArmatureDataManager::getInstance().addArmatureFileInfo(
         "anim/freeGameFirst/nvdaodi0408001/nvdaodi0408001.ExportJson");

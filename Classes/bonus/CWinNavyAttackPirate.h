@@ -34,7 +34,12 @@ public:
     // Reply 18.
     void receiveMessage(char point, char multiplier, int pickWin, char selectNum, int total);
 
+    // Nothing once the female shot has ended the bonus (its balance follows).
+    std::vector<Item> getPickableItems() const override;
+    void onClick(engine::Ref* sender, engine::ui::Widget::TouchEventType type) override;
+
     bool isFemaleWave() const { return m_femaleWave; }
+    bool isEnded() const { return m_ended; }
     uint8_t getSelectNum() const { return m_selectNum; }
     int getTotal() const { return m_total; }
     CWinScorePanel* getScorePanel() const { return m_scorePanel; }
@@ -49,4 +54,5 @@ private:
     uint8_t m_selectNum = 0;
     int32_t m_total = 0;
     bool m_femaleWave = false;
+    bool m_ended = false;   // the female shot answered
 };

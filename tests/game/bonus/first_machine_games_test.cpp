@@ -294,6 +294,65 @@ TEST_F(FirstMachineGames, ReEnteringTheNavyAttackPastTheMaleWaveShowsTheFemales)
     EXPECT_EQ(navy->getPickableItems().size(), 3u);
 }
 
+// Replies that come back faster than the pirates fall and land: a falling
+// pirate, a male after the third shot and any point after the female shot
+// are never offered, and tapping them sends nothing the server would
+// refuse (a male point in the female wave, a pick after the end).
+TEST_F(FirstMachineGames, TheNavyAttackOffersOnlyWhatTheServerTakesWhateverThePaceOfTheReplies) {
+    machineList({Entry{true, 5, [](CMessage& m) {
+        m.setChar(0);
+        m.setShort(300);
+    }}});
+    ASSERT_NE(open(0), nullptr);
+    CWinNavyAttackPirate* navy = CWinNavyAttackPirate::sharedPtr();
+    ASSERT_TRUE(navy->isRunning());
+    ASSERT_TRUE(until([navy] { return navy->getPickableItems().size() == 6u; }, 30));
+    auto offered = [navy](int tag) {
+        for (const auto& item : navy->getPickableItems())
+            if (item.tag == tag) return true;
+        return false;
+    };
+    // Three male shots, each answered within the frame of its tap.
+    int total = 300;
+    for (int shot = 1; shot <= 3; ++shot) {
+        const int point = shot - 1;
+        ASSERT_TRUE(driver->tapNode(navy->getPoint(point))) << shot;
+        total += 100;
+        tmtest::dispatch(reply18(point, 0, 100, shot, total));
+        for (int down = 0; down <= point; ++down) EXPECT_FALSE(offered(down)) << "shot " << shot << " point " << down;
+    }
+    ASSERT_EQ(count(18), 3u);
+    // The males fall and fade, the females land: nothing before them, only
+    // them after.
+    // Taps are handled at the start of the next frame, before its timers.
+    auto tapEveryPoint = [this, navy] {
+        for (int n = 0; n < CWinNavyAttackPirate::kPoints; ++n)
+            driver->tap(engine::test::HeadlessDriver::worldCenterOf(navy->getPoint(n)));
+    };
+    for (int frame = 0; frame < 30 * 3 && !navy->isFemaleWave(); ++frame) {
+        ASSERT_TRUE(navy->getPickableItems().empty()) << "frame " << frame;
+        tapEveryPoint();
+        driver->stepFrames(1);
+        ASSERT_EQ(count(18), 3u) << "a pick between the waves, frame " << frame;
+    }
+    ASSERT_TRUE(navy->isFemaleWave());
+    driver->stepFrames(1);
+    std::vector<int> tags;
+    for (const auto& item : navy->getPickableItems()) tags.push_back(item.tag);
+    EXPECT_EQ(tags, (std::vector<int>{3, 4, 5}));
+    // The female shot ends the bonus: nothing is offered or sent until the
+    // balance, whatever was still to come.
+    ASSERT_TRUE(driver->tapNode(navy->getPoint(4)));
+    tmtest::dispatch(reply18(4, 5, 2000, 4, total + 2000));
+    for (int frame = 0; frame < 30 * 3 && !navy->getBalance(); ++frame) {
+        ASSERT_TRUE(navy->getPickableItems().empty()) << "frame " << frame;
+        tapEveryPoint();
+        driver->stepFrames(1);
+        ASSERT_EQ(count(18), 4u) << "a pick after the end, frame " << frame;
+    }
+    backOnTheMachine(navy, total + 2000);
+}
+
 TEST_F(FirstMachineGames, ReEnteringTheOctopusKeepsItsTotalAndPicksLeft) {
     machineList({Entry{true, 2, [](CMessage& m) {
         m.setInt(4200);
