@@ -1,7 +1,8 @@
 // The classic list against the real server: a guest raised to level 25
 // through the dev grant opens each of the four classic cards of the lobby
 // (the package comes from the server), presses spin, and the answer is
-// shown to the end with the screen back at rest.
+// shown to the end with the screen back at rest (a drawn free-spin trigger
+// plays its free spins to the summary first).
 #include "tests/e2e/ClassicE2E.h"
 
 #include <algorithm>
@@ -17,12 +18,24 @@ TEST_F(ClassicPlayE2E, EachClassicCardOpensItsScreenAndASpinIsShownToTheEnd) {
         enterByCard(classic);
         CWinBaseSlot* s = screen(classic);
         const int spins = count(replies, cmd::in::ClassicSpin);
+        const int before = count(requests, cmd::out::ClassicSpin);
+        const int over = count(requests, cmd::out::FeatureOver);
         ASSERT_TRUE(tapSpin(classic));
         ASSERT_TRUE(waitFor([&] { return count(replies, cmd::in::ClassicSpin) > spins; }))
             << "no 1002 answer; 1002 sent " << count(requests, cmd::out::ClassicSpin) << ", state "
             << s->getSpinStatus() << ", bet " << s->getMenuBottom()->getTotalBet();
-        ASSERT_TRUE(waitIdle(s)) << "the spin stayed in state " << s->getSpinStatus();
-        EXPECT_EQ(count(requests, cmd::out::ClassicSpin), classic + 1);
+        // The spin is drawn: now and then it starts the free spins, which the
+        // screen plays by itself, one request each, up to the summary's 201.
+        const int freeSpins = s->isFreeSpinStart() ? s->getMachine()->getFreeSpinNum() : 0;
+        if (freeSpins > 0) {
+            ASSERT_TRUE(waitFor([&] {
+                closeShownPanels();
+                return count(requests, cmd::out::FeatureOver) > over && s->getSpinStatus() == SPIN_IDLE;
+            }, 120)) << "the drawn free spins did not end, state " << s->getSpinStatus();
+        } else {
+            ASSERT_TRUE(waitIdle(s)) << "the spin stayed in state " << s->getSpinStatus();
+        }
+        EXPECT_EQ(count(requests, cmd::out::ClassicSpin) - before, 1 + freeSpins) << "free spins " << freeSpins;
     }
 }
 
