@@ -5,6 +5,7 @@
 #include "engine/media/DrawNode.h"
 #include "engine/media/ProgressTimer.h"
 #include "engine/media/Skeleton.h"
+#include "engine/media/SkeletonData.h"
 #include "engine/media/Sprite.h"
 #include "engine/media/Texture.h"
 #include "engine/render/Renderer.h"
@@ -526,18 +527,27 @@ TEST_F(RenderTest, GameLabelsNameAndColourReelIcons) {
 }
 
 TEST_F(RenderTest, SkeletonStandInShowsItsAnimationPlaying) {
-    SkeletonAnimation* sk = SkeletonAnimation::createWithFile("anim/effect/Bonus/skeleton.json");
+    // The cycle is pinned and time goes by whole frames, so the bar's length
+    // depends on nothing but the frames stepped (not on what a resource
+    // folder or an earlier test left behind).
+    const std::string json = "anim/effect/Bonus/skeleton.json";
+    SkeletonDurations::getInstance().setDuration(json, "", 1.0f);
+    SkeletonAnimation* sk = SkeletonAnimation::createWithFile(json);
     sk->setAnimation(0, "animation", true);
     sk->setPosition(Vec2(300, 300));
     driver.scene()->addChild(sk);
     auto green = [](const Color4B& c) { return c.g > 200 && c.r > 100 && c.r < 140 && c.b > 120 && c.b < 160; };
-    driver.stepSeconds(0.2f);
+    driver.stepFrames(6);   // 0.2 s of the 1 s cycle
+    ASSERT_NEAR(sk->getCurrentTrackTime(0), 0.2f, 1e-3f);
     Bounds early = scan(green);
-    driver.stepSeconds(0.5f);
+    driver.stepFrames(15);   // 0.7 s
+    ASSERT_NEAR(sk->getCurrentTrackTime(0), 0.7f, 1e-3f);
     Bounds later = scan(green);
     ASSERT_GT(early.count, 0);
     EXPECT_GT(later.count, early.count);
-    EXPECT_GT(later.maxX, early.maxX + 20.f);
+    // The bar is 112 long from x 244: 0.2 and 0.7 of it.
+    EXPECT_NEAR(early.maxX, 244.f + 112.f * 0.2f, 2.f);
+    EXPECT_NEAR(later.maxX, 244.f + 112.f * 0.7f, 2.f);
 }
 
 } // namespace
