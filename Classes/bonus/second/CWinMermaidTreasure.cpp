@@ -1,10 +1,7 @@
 #include "Classes/bonus/second/CWinMermaidTreasure.h"
 
 #include "Classes/audio/CAudioManager.h"
-#include "Classes/ui/menu/CWinScorePanel.h"
-#include "Classes/bonus/second/CWinMermaidGift.h"
 #include "Classes/slots/CSpineAnimation.h"
-#include "Classes/ui/menu/CWinMeter.h"
 #include "engine/base/Log.h"
 #include "engine/media/Sprite.h"
 
@@ -31,68 +28,25 @@ void CWinMermaidTreasure::destroyInstance() {
     instance->release();
 }
 
-CWinMermaidTreasure::CWinMermaidTreasure() : CSecondBonusWindow("mermaid treasure", kPickCmd) {}
-
-void CWinMermaidTreasure::setData(int total, char selectNum) {
-    m_total = total;
-    m_picksLeft = static_cast<unsigned char>(selectNum);
-}
-
-void CWinMermaidTreasure::reset() {
-    m_total = 0;
-    m_picksLeft = kStartPicks;
-    m_lastKind = 0;
-    m_lastPickWin = 0;
-    m_lastShell = -1;
-    m_playing = false;
-}
+CWinMermaidTreasure::CWinMermaidTreasure() : CSecondPickWindow("mermaid treasure", kPickCmd, kStartPicks) {}
 
 void CWinMermaidTreasure::enter() {
     CAudioManager::sharedPtr()->playMachineSecondMiniGameAppear();
     buildLayout(kLayout, "Panel_20");
-    for (int tag = 0; tag < kShells; ++tag) {
-        Widget* shell = seek("Button_" + std::to_string(tag));
-        if (!shell) {
-            engine::log("Mermaid treasure: no Button_%d", tag);
-            continue;
-        }
-        addBoardItem(shell, tag);
-    }
-    addScorePanelTo("Panel_score", m_total);
-    m_meter = CWinMeter::create();
-    m_meter->setName("picks_left");
-    m_meter->setMaxNumber(static_cast<char>(m_picksLeft));
-    Widget* count = seek("Panel_count");
-    (count ? static_cast<engine::Node*>(count) : m_root)->addChild(m_meter);
-    m_meter->setPositionX(120.f);
+    addItems("Button_", kShells, "Mermaid treasure");
+    addCounters();
     engine::log("Mermaid treasure: total %d, %d picks", m_total, m_picksLeft);
     // Re-entered with no pick left: the bonus is over.
     if (m_picksLeft <= 0) showBalance(m_total);
 }
 
 void CWinMermaidTreasure::exit() {
-    leaveAudio();
-    m_meter = nullptr;
-    reset();
-    tearDown();
-}
-
-void CWinMermaidTreasure::onClick(engine::Ref* sender, Widget::TouchEventType type) {
-    // The last outcome plays out first; no pick is left after the last.
-    if (m_playing || m_picksLeft <= 0) return;
-    CBonusBoard::onClick(sender, type);
-    if (isWaitingForReply()) m_lastShell = getPickedTag();
+    leave();
 }
 
 void CWinMermaidTreasure::receiveMsg(char shell, char kind, int pickWin, char picksLeft, int total) {
-    if (!acceptReply("reply 22")) return;
-    int tag = static_cast<unsigned char>(shell);
-    if (tag >= kShells) tag = m_lastShell;
-    m_lastKind = kind;
-    m_lastPickWin = pickWin;
-    m_total = total;
-    m_picksLeft = static_cast<unsigned char>(picksLeft);
-    if (m_meter) m_meter->setNumber(static_cast<char>(m_picksLeft));
+    int tag = -1;
+    if (!takeReply("reply 22", shell, kShells, kind, pickWin, picksLeft, total, tag)) return;
     engine::log("Mermaid treasure: shell %d kind %d win %d picks left %d total %d", tag, kind, pickWin,
                 m_picksLeft, total);
     Widget* s = getShell(tag);
@@ -144,13 +98,4 @@ void CWinMermaidTreasure::shellOpened(int tag) {
             }
         },
         kCoinRiseTime, kAgainKey);
-}
-
-void CWinMermaidTreasure::goMermaidGift() {
-    engine::Node* parent = getParent();
-    if (!parent) return;
-    CWinMermaidGift* gift = CWinMermaidGift::sharedWinMermaidGift();
-    gift->setData(m_total, {});
-    // The treasure leaves once the gift is on screen.
-    handOverBonus(this, gift, m_total);
 }

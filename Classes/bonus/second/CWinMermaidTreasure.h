@@ -2,12 +2,10 @@
 // The mermaid's treasure: six shells and a number of picks; a shell holds
 // coins (and may be picked again), nothing (the bonus ends) or the
 // mermaid's gift, which carries the total on.
-#include "Classes/bonus/second/CSecondBonusWindow.h"
+#include "Classes/bonus/second/CSecondPickWindow.h"
 #include "Classes/net/CommandIds.h"
 
-class CWinMeter;
-
-class CWinMermaidTreasure : public CSecondBonusWindow {
+class CWinMermaidTreasure : public CSecondPickWindow {
 public:
     static constexpr short kPickCmd = cmd::out::MermaidTreasure;
     static constexpr const char* kLayout = "machine_second/res/ui/mermaid_treasure.csb";
@@ -22,29 +20,13 @@ public:
     static CWinMermaidTreasure* sharedWinMermaidTreasure();
     static void destroyInstance();
 
-    // The total so far and the picks left (from the selector: 0 and 5).
-    void setData(int total, char selectNum);
     void enter() override;
     void exit() override;
-    void reset();
-    void onClick(engine::Ref* sender, engine::ui::Widget::TouchEventType type) override;
     void receiveMsg(char shell, char kind, int pickWin, char picksLeft, int total);
 
     engine::ui::Widget* getShell(int tag) const { return getBoardItem(tag); }
-    int getTotal() const { return m_total; }
-    int getPicksLeft() const { return m_picksLeft; }
-    CWinMeter* getMeter() const { return m_meter; }
 
 private:
     CWinMermaidTreasure();
     void shellOpened(int tag);
-    void goMermaidGift();
-
-    int m_total = 0;
-    int m_picksLeft = kStartPicks;
-    char m_lastKind = 0;
-    int m_lastPickWin = 0;
-    int m_lastShell = -1;
-    bool m_playing = false;
-    CWinMeter* m_meter = nullptr;
 };
