@@ -115,6 +115,12 @@ bool CBonusBoard::acceptReply(const char* what) {
     return true;
 }
 
+int CBonusBoard::repliedTag(char named, const char* who, const char* item) const {
+    const int tag = static_cast<unsigned char>(named);
+    if (tag != m_pickedTag) engine::log("%s: reply names %s %d, %d was picked", who, item, tag, m_pickedTag);
+    return m_pickedTag;
+}
+
 std::vector<CBonusPickable::Item> CBonusBoard::getPickableItems() const {
     std::vector<Item> items;
     if (!isRunning() || m_waiting || m_balance || !visibleThrough(this)) return items;
@@ -134,6 +140,11 @@ Widget* CBonusBoard::floatCoins(engine::Node* parent, int amount, const engine::
         engine::EaseSineIn::create(engine::MoveBy::create(kCoinRiseTime, engine::Vec2(0.f, kCoinRise))),
         engine::RemoveSelf::create()));
     return coins;
+}
+
+CWinScorePanel* CBonusBoard::addScorePanelIn(Widget* root, int value, const engine::Vec2& fallbackAt) {
+    Widget* scoreAt = engine::ui::Helper::seekWidgetByName(root, "Panel_score");
+    return addScorePanel(scoreAt ? scoreAt : root, scoreAt ? engine::Vec2() : fallbackAt, value);
 }
 
 CWinScorePanel* CBonusBoard::addScorePanel(engine::Node* parent, const engine::Vec2& at, int value, int z) {

@@ -52,6 +52,10 @@ public:
     static engine::ui::Widget* floatCoins(engine::Node* parent, int amount, const engine::Vec2& at);
     // A score panel of type 1 at `at` in `parent`, showing `value`.
     static CWinScorePanel* addScorePanel(engine::Node* parent, const engine::Vec2& at, int value, int z = 0);
+    // The score panel in the layout's "Panel_score", or at `fallbackAt` in
+    // `root` when the layout has none.
+    static CWinScorePanel* addScorePanelIn(engine::ui::Widget* root, int value,
+                                           const engine::Vec2& fallbackAt = engine::Vec2());
     // The result window of this bonus, made and added at most once; it takes
     // this window away when it closes.
     CFreeGameBalance* showBalance(BALANCE_TYPE type, int total);
@@ -89,6 +93,8 @@ protected:
     // A reply to the pick: true only while this window is on show and waits
     // for one; clears the wait.
     bool acceptReply(const char* what);
+    // The picked tag; a reply naming another `item` is logged as `who`'s.
+    int repliedTag(char named, const char* who, const char* item) const;
     // Starts a wait by hand (a request that is not a pick, the wheel's spin).
     void startWaiting(int tag) {
         m_waiting = true;
@@ -111,6 +117,16 @@ private:
     int m_pickedTag = -1;
     engine::RefPtr<CFreeGameBalance> m_balance;
 };
+
+// The singleton window in `slot` taken off its parent and released.
+template <class W>
+void destroyBonusInstance(W*& slot) {
+    if (!slot) return;
+    W* instance = slot;
+    slot = nullptr;
+    instance->removeFromParent();
+    instance->release();
+}
 
 // A singleton window taken off any parent it still has (leaving resets its
 // state), ready for its start data.

@@ -16,20 +16,14 @@ CWinGiantSheep* s_instance = nullptr;
 const char* const kOutcomeKey = "sheep_outcome";
 }  // namespace
 
-CWinGiantSheep::CWinGiantSheep() : CBonusBoard("giant sheep", kPickCmd) {}
+CWinGiantSheep::CWinGiantSheep() : CFourBonusBoard("giant sheep", kPickCmd) {}
 
 CWinGiantSheep* CWinGiantSheep::getSharedPtr() {
     if (!s_instance) s_instance = new CWinGiantSheep();
     return s_instance;
 }
 CWinGiantSheep* CWinGiantSheep::getInstanceIfMade() { return s_instance; }
-void CWinGiantSheep::destroyInstance() {
-    if (!s_instance) return;
-    CWinGiantSheep* instance = s_instance;
-    s_instance = nullptr;
-    instance->removeFromParent();
-    instance->release();
-}
+void CWinGiantSheep::destroyInstance() { destroyBonusInstance(s_instance); }
 
 void CWinGiantSheep::setData(int total, int selectNum) {
     m_total = total;
@@ -41,9 +35,7 @@ Widget* CWinGiantSheep::getSheep(int tag) const {
 }
 
 void CWinGiantSheep::enter() {
-    CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_NONE);
-    startBoard();
-    m_root = minigame::buildLayout(this, kLayout, "Panel_20", m_touchGroup);
+    openBoard(kLayout);
     m_board = Helper::seekWidgetByName(m_root, "Panel_sheep");
     if (!m_board) m_board = m_root;
     for (int tag = 0; tag < kSheep; ++tag) {
@@ -64,8 +56,7 @@ void CWinGiantSheep::enter() {
         figure->setAnimation("animation", true);
         anim->addChild(figure);
     }
-    Widget* scoreAt = Helper::seekWidgetByName(m_root, "Panel_score");
-    m_scorePanel = addScorePanel(scoreAt ? scoreAt : m_root, engine::Vec2(), m_total);
+    putScorePanel();
     m_meter = CWinMeter::create();
     m_meter->setMaxNumber(static_cast<char>(m_picksLeft));
     Widget* countAt = Helper::seekWidgetByName(m_root, "Panel_count");
@@ -77,13 +68,10 @@ void CWinGiantSheep::exit() {
     unscheduleAllCallbacks();
     reset();
     removeAllChildren();
-    m_touchGroup = nullptr;
-    m_root = nullptr;
     m_board = nullptr;
     m_sheep.fill(nullptr);
-    m_scorePanel = nullptr;
     m_meter = nullptr;
-    CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_MACHINE_FOUR);
+    closeBoard();
 }
 
 void CWinGiantSheep::reset() {
@@ -95,11 +83,7 @@ void CWinGiantSheep::reset() {
 
 void CWinGiantSheep::receiveMsg(char sheep, char picksLeft, bool end, int pickWin, int total) {
     if (!acceptReply("reply 42")) return;
-    int tag = static_cast<unsigned char>(sheep);
-    if (tag != getPickedTag()) {
-        engine::log("Giant sheep: reply names sheep %d, %d was picked", tag, getPickedTag());
-        tag = getPickedTag();
-    }
+    const int tag = repliedTag(sheep, "Giant sheep", "sheep");
     m_picksLeft = static_cast<unsigned char>(picksLeft);
     m_total = total;
     if (m_meter) m_meter->setNumber(static_cast<char>(m_picksLeft));
@@ -151,8 +135,7 @@ void CWinGiantSheep::strikeGiant(const engine::Vec2& at) {
                 }
             }
             CAudioManager::sharedPtr()->playMachineFourFGHit();
-            scheduleOnce(
-                [this](float) { showBalance(BALANCE_MACHINE_FOUR, m_total); }, 1.f, kOutcomeKey);
+            showBalanceAfter(1.f, kOutcomeKey);
         },
         1.f, "sheep_strike");
 }

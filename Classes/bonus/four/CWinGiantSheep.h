@@ -1,7 +1,7 @@
 #pragma once
 // The fourth machine's giant's sheep: six sheep, the giant eats the picked
 // one and its coins are won, until the server's end strikes the giant.
-#include "Classes/bonus/CBonusBoard.h"
+#include "Classes/bonus/four/CFourBonusBoard.h"
 #include "Classes/net/CommandIds.h"
 #include "Classes/ui/CWinNode.h"
 #include "engine/base/Ref.h"
@@ -14,7 +14,7 @@
 class CWinMeter;
 class CWinScorePanel;
 
-class CWinGiantSheep : public CBonusBoard {
+class CWinGiantSheep : public CFourBonusBoard {
 public:
     static constexpr short kPickCmd = cmd::out::GiantSheep;
     static constexpr int kSheep = 6;
@@ -35,23 +35,16 @@ public:
     void receiveMsg(char sheep, char picksLeft, bool end, int pickWin, int total);
 
     int getPicksLeft() const { return m_picksLeft; }
-    int getTotal() const { return m_total; }
-    engine::ui::Widget* getRoot() const { return m_root; }
     engine::ui::Widget* getSheep(int tag) const;
-    CWinScorePanel* getScorePanel() const { return m_scorePanel; }
     CWinMeter* getMeter() const { return m_meter; }
 
 private:
     CWinGiantSheep();
     void strikeGiant(const engine::Vec2& at);
 
-    engine::RefPtr<engine::ui::UILayer> m_touchGroup;
-    engine::ui::Widget* m_root = nullptr;
     engine::ui::Widget* m_board = nullptr;
     std::array<engine::ui::Widget*, kSheep> m_sheep{};
-    CWinScorePanel* m_scorePanel = nullptr;
     CWinMeter* m_meter = nullptr;
     int m_picksLeft = kStartPicks;
-    int32_t m_total = 0;
     bool m_over = false;
 };

@@ -16,20 +16,14 @@ const char* const kHero = "machine_four/res/anim/FullSpart0609010/FullSpart06090
 const char* const kBurst = "anim/freeGameFirst/xiangzibao150610/xiangzibao150610";
 }  // namespace
 
-CWinOdysseusSweetWine::CWinOdysseusSweetWine() : CBonusBoard("sweet wine", kPickCmd) {}
+CWinOdysseusSweetWine::CWinOdysseusSweetWine() : CFourBonusBoard("sweet wine", kPickCmd) {}
 
 CWinOdysseusSweetWine* CWinOdysseusSweetWine::getSharedPtr() {
     if (!s_instance) s_instance = new CWinOdysseusSweetWine();
     return s_instance;
 }
 CWinOdysseusSweetWine* CWinOdysseusSweetWine::getInstanceIfMade() { return s_instance; }
-void CWinOdysseusSweetWine::destroyInstance() {
-    if (!s_instance) return;
-    CWinOdysseusSweetWine* instance = s_instance;
-    s_instance = nullptr;
-    instance->removeFromParent();
-    instance->release();
-}
+void CWinOdysseusSweetWine::destroyInstance() { destroyBonusInstance(s_instance); }
 
 void CWinOdysseusSweetWine::setData(CMachine* machine) { m_machine = machine; }
 
@@ -38,12 +32,10 @@ Widget* CWinOdysseusSweetWine::getCup(int tag) const {
 }
 
 void CWinOdysseusSweetWine::enter() {
-    CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_NONE);
-    startBoard();
     // The stored game keeps its total with the resume data (the spin's
     // total is not sent again after a login).
     m_total = m_machine ? m_machine->getFreeGameTotalScore() : 0;
-    m_root = minigame::buildLayout(this, kLayout, "Panel_20", m_touchGroup);
+    openBoard(kLayout);
     Widget* cupPanel = Helper::seekWidgetByName(m_root, "Panel_cup");
     if (!cupPanel) engine::log("Sweet wine: no Panel_cup");
     const std::vector<uint8_t> taken = m_machine ? m_machine->getCaptainDrinkSelected() : std::vector<uint8_t>();
@@ -66,8 +58,7 @@ void CWinOdysseusSweetWine::enter() {
         anim->addChild(figure);
         m_hero = figure;
     }
-    Widget* scoreAt = Helper::seekWidgetByName(m_root, "Panel_score");
-    m_scorePanel = addScorePanel(scoreAt ? scoreAt : m_root, engine::Vec2(), m_total);
+    putScorePanel();
 }
 
 void CWinOdysseusSweetWine::exit() {
@@ -75,12 +66,9 @@ void CWinOdysseusSweetWine::exit() {
     unscheduleAllCallbacks();
     reset();
     removeAllChildren();
-    m_touchGroup = nullptr;
-    m_root = nullptr;
     m_cups.clear();
     m_hero = nullptr;
-    m_scorePanel = nullptr;
-    CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_MACHINE_FOUR);
+    closeBoard();
 }
 
 void CWinOdysseusSweetWine::reset() {
@@ -92,11 +80,7 @@ void CWinOdysseusSweetWine::reset() {
 
 void CWinOdysseusSweetWine::receiveMsg(char cup, char over, int pickWin, int total) {
     if (!acceptReply("reply 41")) return;
-    int tag = static_cast<unsigned char>(cup);
-    if (tag != getPickedTag()) {
-        engine::log("Sweet wine: reply names cup %d, %d was picked", tag, getPickedTag());
-        tag = getPickedTag();
-    }
+    const int tag = repliedTag(cup, "Sweet wine", "cup");
     m_total = total;
     Widget* picked = getCup(tag);
     const engine::Vec2 at = picked ? picked->getPosition() : engine::Vec2(700.f, 300.f);
@@ -118,5 +102,5 @@ void CWinOdysseusSweetWine::receiveMsg(char cup, char over, int pickWin, int tot
     }
     m_over = true;
     minigame::putPicture(board, "machine_four/res/ui/odysseus_sweet_wine/over.png", at, 6);
-    scheduleOnce([this](float) { showBalance(BALANCE_MACHINE_FOUR, m_total); }, kEndDelay, "sweet_wine_balance");
+    showBalanceAfter(kEndDelay, "sweet_wine_balance");
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The fourth machine's sweet wine: cups picked one at a time; the server
 // answers with coins (pick again) or the end.
-#include "Classes/bonus/CBonusBoard.h"
+#include "Classes/bonus/four/CFourBonusBoard.h"
 #include "Classes/net/CommandIds.h"
 #include "Classes/ui/CWinNode.h"
 #include "engine/base/Ref.h"
@@ -14,7 +14,7 @@
 class CMachine;
 class CWinScorePanel;
 
-class CWinOdysseusSweetWine : public CBonusBoard {
+class CWinOdysseusSweetWine : public CFourBonusBoard {
 public:
     static constexpr short kPickCmd = cmd::out::SweetWine;
     static constexpr int kCups = 20;
@@ -33,20 +33,13 @@ public:
     void setData(CMachine* machine);
     void receiveMsg(char cup, char over, int pickWin, int total);
 
-    int getTotal() const { return m_total; }
-    engine::ui::Widget* getRoot() const { return m_root; }
     engine::ui::Widget* getCup(int tag) const;
-    CWinScorePanel* getScorePanel() const { return m_scorePanel; }
 
 private:
     CWinOdysseusSweetWine();
 
     CMachine* m_machine = nullptr;
-    engine::RefPtr<engine::ui::UILayer> m_touchGroup;
-    engine::ui::Widget* m_root = nullptr;
     std::vector<engine::ui::Widget*> m_cups;
     engine::Node* m_hero = nullptr;
-    CWinScorePanel* m_scorePanel = nullptr;
-    int32_t m_total = 0;
     bool m_over = false;
 };

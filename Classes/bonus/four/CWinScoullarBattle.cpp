@@ -1,7 +1,6 @@
 #include "Classes/bonus/four/CWinScoullarBattle.h"
 
 #include "Classes/audio/CAudioManager.h"
-#include "Classes/bonus/family/MiniGameKit.h"
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/ui/menu/CWinScorePanel.h"
 #include "engine/base/Log.h"
@@ -21,20 +20,14 @@ const char* const kHeroFigure = "machine_four/res/anim/FullSpart0609010/FullSpar
 const char* const kEnemyFigure = "machine_four/res/anim/scoullar0610001/skeleton";
 }  // namespace
 
-CWinScoullarBattle::CWinScoullarBattle() : CBonusBoard("Scoullar battle", kPickCmd) {}
+CWinScoullarBattle::CWinScoullarBattle() : CFourBonusBoard("Scoullar battle", kPickCmd) {}
 
 CWinScoullarBattle* CWinScoullarBattle::getSharedPtr() {
     if (!s_instance) s_instance = new CWinScoullarBattle();
     return s_instance;
 }
 CWinScoullarBattle* CWinScoullarBattle::getInstanceIfMade() { return s_instance; }
-void CWinScoullarBattle::destroyInstance() {
-    if (!s_instance) return;
-    CWinScoullarBattle* instance = s_instance;
-    s_instance = nullptr;
-    instance->removeFromParent();
-    instance->release();
-}
+void CWinScoullarBattle::destroyInstance() { destroyBonusInstance(s_instance); }
 
 int CWinScoullarBattle::enemyHp(int hpCode) { return std::clamp(hpCode / 10, 0, kEnemyMaxHp); }
 
@@ -49,9 +42,7 @@ void CWinScoullarBattle::setData(int total, int hpCode) {
 }
 
 void CWinScoullarBattle::enter() {
-    CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_NONE);
-    startBoard();
-    m_root = minigame::buildLayout(this, kLayout, "Panel_20", m_touchGroup);
+    openBoard(kLayout);
     for (int tag = 0; tag < kSkills; ++tag) {
         Widget* skill = Helper::seekWidgetByName(m_root, "Button_" + std::to_string(8 + tag));
         Widget* marker = Helper::seekWidgetByName(m_root, "Button_" + std::to_string(11 + tag));
@@ -79,8 +70,7 @@ void CWinScoullarBattle::enter() {
         m_hero = h;
         m_enemy = e;
     }
-    Widget* scoreAt = Helper::seekWidgetByName(m_root, "Panel_score");
-    m_scorePanel = addScorePanel(scoreAt ? scoreAt : m_root, engine::Vec2(), m_total);
+    putScorePanel();
     showHp();
     startMarkerCycle();
 }
@@ -90,14 +80,11 @@ void CWinScoullarBattle::exit() {
     unscheduleAllCallbacks();
     reset();
     removeAllChildren();
-    m_touchGroup = nullptr;
-    m_root = nullptr;
     m_skills.fill(nullptr);
     m_markers.fill(nullptr);
     m_hero = nullptr;
     m_enemy = nullptr;
-    m_scorePanel = nullptr;
-    CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_MACHINE_FOUR);
+    closeBoard();
 }
 
 void CWinScoullarBattle::reset() {
@@ -140,11 +127,7 @@ void CWinScoullarBattle::playFigure(engine::Node* figure, const char* animation)
 
 void CWinScoullarBattle::receiveMsg(char skill, char result, char hpCode, bool end, int pickWin, int total) {
     if (!acceptReply("reply 43")) return;
-    int tag = static_cast<unsigned char>(skill);
-    if (tag != getPickedTag()) {
-        engine::log("Scoullar battle: reply names skill %d, %d was picked", tag, getPickedTag());
-        tag = getPickedTag();
-    }
+    const int tag = repliedTag(skill, "Scoullar battle", "skill");
     m_hpCode = static_cast<unsigned char>(hpCode);
     m_total = total;
     showHp();
@@ -165,7 +148,7 @@ void CWinScoullarBattle::receiveMsg(char skill, char result, char hpCode, bool e
     }
     if (end) {
         m_over = true;
-        scheduleOnce([this](float) { showBalance(BALANCE_MACHINE_FOUR, m_total); }, kEndDelay, kExchangeKey);
+        showBalanceAfter(kEndDelay, kExchangeKey);
         return;
     }
     scheduleOnce(

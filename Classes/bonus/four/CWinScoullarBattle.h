@@ -2,7 +2,7 @@
 // The fourth machine's battle with Scoullar: the player picks one of three
 // skills; the server answers with who hits and both sides' hit points in
 // one code, until its end flag.
-#include "Classes/bonus/CBonusBoard.h"
+#include "Classes/bonus/four/CFourBonusBoard.h"
 #include "Classes/net/CommandIds.h"
 #include "Classes/ui/CWinNode.h"
 #include "engine/base/Ref.h"
@@ -14,7 +14,7 @@
 
 class CWinScorePanel;
 
-class CWinScoullarBattle : public CBonusBoard {
+class CWinScoullarBattle : public CFourBonusBoard {
 public:
     static constexpr short kPickCmd = cmd::out::ScoullarBattle;
     static constexpr int kSkills = 3;
@@ -44,10 +44,7 @@ public:
     void receiveMsg(char skill, char result, char hpCode, bool end, int pickWin, int total);
 
     int getHpCode() const { return m_hpCode; }
-    int getTotal() const { return m_total; }
     int getMarker() const { return m_marker; }
-    engine::ui::Widget* getRoot() const { return m_root; }
-    CWinScorePanel* getScorePanel() const { return m_scorePanel; }
 
 private:
     CWinScoullarBattle();
@@ -57,15 +54,11 @@ private:
     void startMarkerCycle();
     void playFigure(engine::Node* figure, const char* animation);
 
-    engine::RefPtr<engine::ui::UILayer> m_touchGroup;
-    engine::ui::Widget* m_root = nullptr;
     std::array<engine::ui::Widget*, kSkills> m_skills{};
     std::array<engine::ui::Widget*, kSkills> m_markers{};
     engine::Node* m_hero = nullptr;
     engine::Node* m_enemy = nullptr;
-    CWinScorePanel* m_scorePanel = nullptr;
     int m_hpCode = kStartHpCode;
-    int32_t m_total = 0;
     int m_marker = 0;
     bool m_over = false;
 };

@@ -27,15 +27,9 @@ CWinGoddessOrdeal* CWinGoddessOrdeal::getSharedPtr() {
 
 CWinGoddessOrdeal* CWinGoddessOrdeal::getInstanceIfMade() { return s_instance; }
 
-void CWinGoddessOrdeal::destroyInstance() {
-    if (!s_instance) return;
-    CWinGoddessOrdeal* instance = s_instance;
-    s_instance = nullptr;
-    instance->removeFromParent();
-    instance->release();
-}
+void CWinGoddessOrdeal::destroyInstance() { destroyBonusInstance(s_instance); }
 
-CWinGoddessOrdeal::CWinGoddessOrdeal() : CBonusBoard("goddess ordeal", kPickCmd) {}
+CWinGoddessOrdeal::CWinGoddessOrdeal() : CThirdBonusBoard("goddess ordeal", kPickCmd) {}
 
 int CWinGoddessOrdeal::ladderPicture(int slot) { return slot < 5 ? 105 + slot : 100 + (slot - 5); }
 
@@ -45,10 +39,8 @@ void CWinGoddessOrdeal::setData(int total, const std::vector<uint8_t>& selected)
 }
 
 void CWinGoddessOrdeal::enter() {
-    CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_NONE);
-    startBoard();
     m_total = m_continueValue;
-    m_root = minigame::buildLayout(this, minigame::thirdPath(kLayoutSuffix), "Panel_0", m_touchGroup);
+    openBoard(kLayoutSuffix);
 
     Widget* buttonPanel = Helper::seekWidgetByName(m_root, "Panel_btn");
     for (int tag = 0; tag < kButtons; ++tag) {
@@ -78,11 +70,8 @@ void CWinGoddessOrdeal::enter() {
     }
     showSlot(0, false);
 
-    Widget* scoreAt = Helper::seekWidgetByName(m_root, "Panel_score");
-    m_scorePanel = addScorePanel(scoreAt ? scoreAt : m_root, scoreAt ? engine::Vec2() : engine::Vec2(700.f, 670.f),
-                                 m_total);
+    m_scorePanel = addScorePanelIn(m_root, m_total, engine::Vec2(700.f, 670.f));
 
-    m_blocker = CWinUnTouchLayer::create();
     // The bet the ordeal's prizes are counted in.
     CMessage request;
     request.setCmdId(kBetCmd);
@@ -95,10 +84,8 @@ void CWinGoddessOrdeal::exit() {
     unscheduleAllCallbacks();
     reset();
     removeAllChildren();
-    m_touchGroup = nullptr;
-    m_root = nullptr;
     m_ladderPanel = nullptr;
-    m_blocker = nullptr;
+    closeBoard();
     m_scorePanel = nullptr;
     m_buttons.fill(nullptr);
     m_ladder.fill(nullptr);
@@ -144,10 +131,6 @@ void CWinGoddessOrdeal::showSlot(int slot, bool pop) {
     }
 }
 
-void CWinGoddessOrdeal::unblock() {
-    if (m_blocker && m_blocker->getParent()) m_blocker->removeFromParent();
-}
-
 // A spent button leaves the board; its spent face stands in its place.
 void CWinGoddessOrdeal::markSpent(int tag, const char* picture) {
     engine::ui::Button* b = getButton(tag);
@@ -163,19 +146,9 @@ void CWinGoddessOrdeal::markSpent(int tag, const char* picture) {
     m_spent[static_cast<size_t>(tag)] = face;
 }
 
-void CWinGoddessOrdeal::sendPick(int tag) {
-    CBonusBoard::sendPick(tag);
-    if (m_blocker && !m_blocker->getParent()) addChild(m_blocker.get(), 90);
-    CAudioManager::sharedPtr()->playMachineThirdButton();
-}
-
 void CWinGoddessOrdeal::parseMsg(char kind, char button, char level, int total) {
     if (!acceptReply("reply 35")) return;
-    int tag = static_cast<unsigned char>(button);
-    if (tag != getPickedTag()) {
-        engine::log("Goddess ordeal: reply names button %d, %d was picked", tag, getPickedTag());
-        tag = getPickedTag();
-    }
+    const int tag = repliedTag(button, "Goddess ordeal", "button");
     m_total = total;
     m_continueValue = total;
     if (m_scorePanel) m_scorePanel->setNumber(total);
@@ -211,9 +184,4 @@ void CWinGoddessOrdeal::parseBetMsg(int bet) {
     m_bet = bet;
     if (auto* label = dynamic_cast<engine::ui::TextBMFont*>(Helper::seekWidgetByName(m_root, "BitmapLabel_bet")))
         label->setString(std::to_string(bet));
-}
-
-void CWinGoddessOrdeal::pickFailed() {
-    unblock();
-    CBonusBoard::pickFailed();
 }

@@ -3,11 +3,9 @@
 // for on entry (36), then twelve buttons are picked one at a time (35) while
 // a ladder of ten level pictures shows the level the server names, until the
 // winning pick ends the bonus on its balance.
-#include "Classes/bonus/CBonusBoard.h"
-#include "Classes/bonus/CFreeGame.h"
+#include "Classes/bonus/third/CThirdBonusBoard.h"
 #include "Classes/net/CommandIds.h"
 #include "Classes/ui/CWinNode.h"
-#include "Classes/ui/CWinUnTouchLayer.h"
 #include "engine/base/Ref.h"
 #include "engine/ui/UILayer.h"
 #include "engine/ui/Widget.h"
@@ -23,7 +21,7 @@ class Button;
 }
 }
 
-class CWinGoddessOrdeal : public CBonusBoard, public CFreeGame {
+class CWinGoddessOrdeal : public CThirdBonusBoard {
 public:
     static constexpr short kPickCmd = cmd::out::GoddessOrdeal;
     static constexpr short kBetCmd = cmd::out::GoddessOrdealBet;
@@ -47,11 +45,9 @@ public:
     void parseMsg(char kind, char button, char level, int total);
     void parseBetMsg(int bet);
 
-    bool isBlocked() const { return m_blocker && m_blocker->getParent(); }
     int getShownSlot() const { return m_shownSlot; }
     int getBet() const { return m_bet; }
     int getTotal() const { return m_total; }
-    engine::ui::Widget* getRoot() const { return m_root; }
     engine::ui::Button* getButton(int tag) const;
     engine::Node* getLadderPicture(int slot) const;
     CWinScorePanel* getScorePanel() const { return m_scorePanel; }
@@ -60,16 +56,10 @@ public:
 
 private:
     CWinGoddessOrdeal();
-    void sendPick(int tag) override;
-    void pickFailed() override;
     void showSlot(int slot, bool pop);
-    void unblock();
     void markSpent(int tag, const char* picture);
 
-    engine::RefPtr<engine::ui::UILayer> m_touchGroup;
-    engine::ui::Widget* m_root = nullptr;
     engine::ui::Widget* m_ladderPanel = nullptr;
-    engine::RefPtr<CWinUnTouchLayer> m_blocker;
     std::array<engine::ui::Button*, kButtons> m_buttons{};
     std::array<engine::Node*, kLevels> m_ladder{};
     std::array<engine::Node*, kButtons> m_spent{};

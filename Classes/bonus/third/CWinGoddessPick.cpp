@@ -16,7 +16,7 @@ namespace {
 const char* const kOutcomeKey = "goddess_pick_outcome";
 }
 
-CWinGoddessPick::CWinGoddessPick(Look look) : CBonusBoard(look.name, look.cmd), m_look(std::move(look)) {}
+CWinGoddessPick::CWinGoddessPick(Look look) : CThirdBonusBoard(look.name, look.cmd), m_look(std::move(look)) {}
 
 void CWinGoddessPick::setData(int total, int selectNum) {
     m_continueValue = total;
@@ -28,9 +28,7 @@ Widget* CWinGoddessPick::getItem(int tag) const {
 }
 
 void CWinGoddessPick::enter() {
-    CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_NONE);
-    startBoard();
-    m_root = minigame::buildLayout(this, minigame::thirdPath(m_look.layoutSuffix), "Panel_0", m_touchGroup);
+    openBoard(m_look.layoutSuffix);
     auto hook = [this](const std::string& name, int tag) -> Widget* {
         Widget* w = Helper::seekWidgetByName(m_root, name);
         if (!w) {
@@ -43,14 +41,12 @@ void CWinGoddessPick::enter() {
     for (size_t i = 0; i < m_look.items.size(); ++i) m_items.push_back(hook(m_look.items[i], static_cast<int>(i)));
     for (size_t i = 0; i < m_look.extras.size(); ++i) m_extras.push_back(hook(m_look.extras[i], static_cast<int>(i)));
 
-    Widget* scoreAt = Helper::seekWidgetByName(m_root, "Panel_score");
-    m_scorePanel = addScorePanel(scoreAt ? scoreAt : m_root, engine::Vec2(), m_continueValue);
+    m_scorePanel = addScorePanelIn(m_root, m_continueValue);
     m_meter = CWinMeter::create();
     m_meter->setMaxNumber(static_cast<char>(m_picksLeft));
     Widget* countAt = Helper::seekWidgetByName(m_root, "Panel_count");
     (countAt ? countAt : m_root)->addChild(m_meter);
 
-    m_blocker = CWinUnTouchLayer::create();
     executeEnterFinishCallFunc();
 }
 
@@ -60,9 +56,7 @@ void CWinGoddessPick::exit() {
     const bool handedOver = m_handedOver;
     reset();
     removeAllChildren();
-    m_touchGroup = nullptr;
-    m_root = nullptr;
-    m_blocker = nullptr;
+    closeBoard();
     m_items.clear();
     m_extras.clear();
     m_scorePanel = nullptr;
@@ -79,16 +73,6 @@ void CWinGoddessPick::reset() {
     m_handedOver = false;
 }
 
-void CWinGoddessPick::unblock() {
-    if (m_blocker && m_blocker->getParent()) m_blocker->removeFromParent();
-}
-
-void CWinGoddessPick::sendPick(int tag) {
-    CBonusBoard::sendPick(tag);
-    if (m_blocker && !m_blocker->getParent()) addChild(m_blocker.get(), 90);
-    CAudioManager::sharedPtr()->playMachineThirdButton();
-}
-
 void CWinGoddessPick::coinsAt(Widget* item, int pickWin) {
     if (!item || !item->getParent()) return;
     floatCoins(item->getParent(), pickWin, item->getPosition());
@@ -97,11 +81,7 @@ void CWinGoddessPick::coinsAt(Widget* item, int pickWin) {
 
 void CWinGoddessPick::parseMsg(char kind, char item, int pickWin, int total) {
     if (!acceptReply("its reply")) return;
-    int tag = static_cast<unsigned char>(item);
-    if (tag != getPickedTag()) {
-        engine::log("%s: reply names item %d, %d was picked", m_look.name, tag, getPickedTag());
-        tag = getPickedTag();
-    }
+    const int tag = repliedTag(item, m_look.name, "item");
     Widget* picked = getItem(tag);
     m_continueValue = total;
     if (m_picksLeft > 0) --m_picksLeft;
@@ -152,11 +132,6 @@ void CWinGoddessPick::goOrdeal() {
     if (!handOverBonus(this, ordeal, m_continueValue)) m_handedOver = false;
 }
 
-void CWinGoddessPick::pickFailed() {
-    unblock();
-    CBonusBoard::pickFailed();
-}
-
 // --- the crown --------------------------------------------------------------
 
 namespace {
@@ -169,13 +144,7 @@ CWinGiantCrown* CWinGiantCrown::getSharedPtr() {
     return s_crown;
 }
 CWinGiantCrown* CWinGiantCrown::getInstanceIfMade() { return s_crown; }
-void CWinGiantCrown::destroyInstance() {
-    if (!s_crown) return;
-    CWinGiantCrown* instance = s_crown;
-    s_crown = nullptr;
-    instance->removeFromParent();
-    instance->release();
-}
+void CWinGiantCrown::destroyInstance() { destroyBonusInstance(s_crown); }
 
 CWinGiantCrown::CWinGiantCrown()
     : CWinGoddessPick({"Giant crown", cmd::out::GiantCrown, "/res/ui/giantCrown.csb",
@@ -194,13 +163,7 @@ CWinGoddessOliver* CWinGoddessOliver::getSharedPtr() {
     return s_olive;
 }
 CWinGoddessOliver* CWinGoddessOliver::getInstanceIfMade() { return s_olive; }
-void CWinGoddessOliver::destroyInstance() {
-    if (!s_olive) return;
-    CWinGoddessOliver* instance = s_olive;
-    s_olive = nullptr;
-    instance->removeFromParent();
-    instance->release();
-}
+void CWinGoddessOliver::destroyInstance() { destroyBonusInstance(s_olive); }
 
 CWinGoddessOliver::CWinGoddessOliver()
     : CWinGoddessPick({"Goddess olive", cmd::out::GoddessOlive, "/res/ui/goddessOlive.csb",

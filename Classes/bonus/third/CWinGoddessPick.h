@@ -2,10 +2,8 @@
 // The giant's crown and the goddess's olive: five picks on six items, each
 // answered by the server with coins (the item stays), the end, coins and the
 // end, or the way into the goddess's ordeal with the total so far.
-#include "Classes/bonus/CBonusBoard.h"
-#include "Classes/bonus/CFreeGame.h"
+#include "Classes/bonus/third/CThirdBonusBoard.h"
 #include "Classes/ui/CWinNode.h"
-#include "Classes/ui/CWinUnTouchLayer.h"
 #include "engine/base/Ref.h"
 #include "engine/ui/UILayer.h"
 #include "engine/ui/Widget.h"
@@ -17,7 +15,7 @@
 class CWinMeter;
 class CWinScorePanel;
 
-class CWinGoddessPick : public CBonusBoard, public CFreeGame {
+class CWinGoddessPick : public CThirdBonusBoard {
 public:
     static constexpr int kItems = 6;
     static constexpr int kStartPicks = 5;
@@ -38,8 +36,6 @@ public:
 
     int getPicksLeft() const { return m_picksLeft; }
     int getTotal() const { return m_continueValue; }
-    bool isBlocked() const { return m_blocker && m_blocker->getParent(); }
-    engine::ui::Widget* getRoot() const { return m_root; }
     engine::ui::Widget* getItem(int tag) const;
     CWinScorePanel* getScorePanel() const { return m_scorePanel; }
     CWinMeter* getMeter() const { return m_meter; }
@@ -58,15 +54,9 @@ protected:
     void coinsAt(engine::ui::Widget* item, int pickWin);
 
 private:
-    void sendPick(int tag) override;
-    void pickFailed() override;
-    void unblock();
     void goOrdeal();
 
     Look m_look;
-    engine::RefPtr<engine::ui::UILayer> m_touchGroup;
-    engine::ui::Widget* m_root = nullptr;
-    engine::RefPtr<CWinUnTouchLayer> m_blocker;
     std::vector<engine::ui::Widget*> m_items;
     std::vector<engine::ui::Widget*> m_extras;
     CWinScorePanel* m_scorePanel = nullptr;

@@ -21,15 +21,9 @@ CWinGoldChariot* CWinGoldChariot::getSharedPtr() {
     return s_instance;
 }
 CWinGoldChariot* CWinGoldChariot::getInstanceIfMade() { return s_instance; }
-void CWinGoldChariot::destroyInstance() {
-    if (!s_instance) return;
-    CWinGoldChariot* instance = s_instance;
-    s_instance = nullptr;
-    instance->removeFromParent();
-    instance->release();
-}
+void CWinGoldChariot::destroyInstance() { destroyBonusInstance(s_instance); }
 
-CWinGoldChariot::CWinGoldChariot() : CBonusBoard("gold chariot", kPickCmd) {}
+CWinGoldChariot::CWinGoldChariot() : CThirdBonusBoard("gold chariot", kPickCmd) {}
 
 Widget* CWinGoldChariot::getCell(int tag) const {
     return tag >= 0 && tag < kCells ? m_cells[static_cast<size_t>(tag)] : nullptr;
@@ -39,9 +33,7 @@ Widget* CWinGoldChariot::getUnicorn(int tag) const {
 }
 
 void CWinGoldChariot::enter() {
-    CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_NONE);
-    startBoard();
-    m_root = minigame::buildLayout(this, minigame::thirdPath(kLayoutSuffix), "Panel_0", m_touchGroup);
+    openBoard(kLayoutSuffix);
     m_cellPanel = Helper::seekWidgetByName(m_root, "Panel_cell");
     m_unicornPanel = Helper::seekWidgetByName(m_root, "Panel_unicorn");
     if (!m_cellPanel) m_cellPanel = m_root;
@@ -55,9 +47,7 @@ void CWinGoldChariot::enter() {
         }
         addBoardItem(cell, tag);
     }
-    Widget* scoreAt = Helper::seekWidgetByName(m_root, "Panel_score");
-    m_scorePanel = addScorePanel(scoreAt ? scoreAt : m_root, engine::Vec2(), m_continueValue);
-    m_blocker = CWinUnTouchLayer::create();
+    m_scorePanel = addScorePanelIn(m_root, m_continueValue);
     executeEnterFinishCallFunc();
 }
 
@@ -68,11 +58,9 @@ void CWinGoldChariot::exit() {
     if (m_done) executeCallFunc();
     reset();
     removeAllChildren();
-    m_touchGroup = nullptr;
-    m_root = nullptr;
     m_cellPanel = nullptr;
     m_unicornPanel = nullptr;
-    m_blocker = nullptr;
+    closeBoard();
     m_scorePanel = nullptr;
     m_cells.fill(nullptr);
     m_unicorns.fill(nullptr);
@@ -86,16 +74,10 @@ void CWinGoldChariot::reset() {
     m_done = false;
 }
 
-void CWinGoldChariot::unblock() {
-    if (m_blocker && m_blocker->getParent()) m_blocker->removeFromParent();
-}
-
 void CWinGoldChariot::sendPick(int tag) {
     // The picked unicorn leaves at once; a cell shows again after its coins.
     if (Widget* picked = m_unicornPhase ? getUnicorn(tag) : getCell(tag)) picked->setVisible(false);
-    CBonusBoard::sendPick(tag);
-    if (m_blocker && !m_blocker->getParent()) addChild(m_blocker.get(), 90);
-    CAudioManager::sharedPtr()->playMachineThirdButton();
+    CThirdBonusBoard::sendPick(tag);
 }
 
 void CWinGoldChariot::parseMsg(char cell, char multiplier, int pickWin, char kind, int total) {
@@ -170,6 +152,5 @@ void CWinGoldChariot::startUnicorns() {
 
 void CWinGoldChariot::pickFailed() {
     if (Widget* w = m_unicornPhase ? getUnicorn(getPickedTag()) : getCell(getPickedTag())) w->setVisible(true);
-    unblock();
-    CBonusBoard::pickFailed();
+    CThirdBonusBoard::pickFailed();
 }

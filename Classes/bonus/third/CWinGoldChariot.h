@@ -2,11 +2,9 @@
 // The gold chariot, the artifact's side game: eight cells until the server
 // sends the unicorns, then one unicorn's multiplier ends it and its total
 // goes back to the artifact.
-#include "Classes/bonus/CBonusBoard.h"
-#include "Classes/bonus/CFreeGame.h"
+#include "Classes/bonus/third/CThirdBonusBoard.h"
 #include "Classes/net/CommandIds.h"
 #include "Classes/ui/CWinNode.h"
-#include "Classes/ui/CWinUnTouchLayer.h"
 #include "engine/base/Ref.h"
 #include "engine/ui/UILayer.h"
 #include "engine/ui/Widget.h"
@@ -23,7 +21,7 @@ public:
     virtual void parseMsg(char cell, char multiplier, int pickWin, char kind, int total) = 0;
 };
 
-class CWinGoldChariot : public CBonusBoard, public CFreeGame, public CWinGoldChariotInterface {
+class CWinGoldChariot : public CThirdBonusBoard, public CWinGoldChariotInterface {
 public:
     static constexpr short kPickCmd = cmd::out::GoldChariot;
     static constexpr int kCells = 8;
@@ -45,9 +43,7 @@ public:
     void parseMsg(char cell, char multiplier, int pickWin, char kind, int total) override;
 
     bool isUnicornPhase() const { return m_unicornPhase; }
-    bool isBlocked() const { return m_blocker && m_blocker->getParent(); }
     bool isDone() const { return m_done; }
-    engine::ui::Widget* getRoot() const { return m_root; }
     engine::ui::Widget* getCell(int tag) const;
     engine::ui::Widget* getUnicorn(int tag) const;
     CWinScorePanel* getScorePanel() const { return m_scorePanel; }
@@ -56,14 +52,10 @@ private:
     CWinGoldChariot();
     void sendPick(int tag) override;
     void pickFailed() override;
-    void unblock();
     void startUnicorns();
 
-    engine::RefPtr<engine::ui::UILayer> m_touchGroup;
-    engine::ui::Widget* m_root = nullptr;
     engine::ui::Widget* m_cellPanel = nullptr;
     engine::ui::Widget* m_unicornPanel = nullptr;
-    engine::RefPtr<CWinUnTouchLayer> m_blocker;
     std::array<engine::ui::Widget*, kCells> m_cells{};
     std::array<engine::ui::Widget*, kUnicorns> m_unicorns{};
     CWinScorePanel* m_scorePanel = nullptr;

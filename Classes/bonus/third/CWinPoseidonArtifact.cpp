@@ -27,15 +27,9 @@ CWinPoseidonArtifact* CWinPoseidonArtifact::getSharedPtr() {
     return s_instance;
 }
 CWinPoseidonArtifact* CWinPoseidonArtifact::getInstanceIfMade() { return s_instance; }
-void CWinPoseidonArtifact::destroyInstance() {
-    if (!s_instance) return;
-    CWinPoseidonArtifact* instance = s_instance;
-    s_instance = nullptr;
-    instance->removeFromParent();
-    instance->release();
-}
+void CWinPoseidonArtifact::destroyInstance() { destroyBonusInstance(s_instance); }
 
-CWinPoseidonArtifact::CWinPoseidonArtifact() : CBonusBoard("Poseidon artifact", kPickCmd) {}
+CWinPoseidonArtifact::CWinPoseidonArtifact() : CThirdBonusBoard("Poseidon artifact", kPickCmd) {}
 
 void CWinPoseidonArtifact::setData(CMachine* machine) { m_machine = machine; }
 
@@ -44,11 +38,8 @@ engine::ui::Button* CWinPoseidonArtifact::getChest(int tag) const {
 }
 
 void CWinPoseidonArtifact::enter() {
-    CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_NONE);
-    startBoard();
     m_total = m_machine ? m_machine->getFreeGameTotalScore() : m_continueValue;
     initUI();
-    m_blocker = CWinUnTouchLayer::create();
     // Left in the chariot: it opens again over the board once the board is up.
     if (m_machine && m_machine->getIsRotateBottle()) {
         setBoardTouchable(false);
@@ -58,7 +49,7 @@ void CWinPoseidonArtifact::enter() {
 }
 
 void CWinPoseidonArtifact::initUI() {
-    m_root = minigame::buildLayout(this, minigame::thirdPath(kLayoutSuffix), "Panel_0", m_touchGroup);
+    openBoard(kLayoutSuffix);
     const float width = CGameCamera::sharedGameCamera()->getDesignWidth();
     const float offset = m_root->getPositionX();
     m_chestPanel = Helper::seekWidgetByName(m_root, "Panel_chest");
@@ -113,8 +104,7 @@ void CWinPoseidonArtifact::initUI() {
     }
     if (m_chestPanel != m_root) m_chestPanel->setPositionX(-offset);
     if (m_selectedPanel != m_root && m_selectedPanel != m_chestPanel) m_selectedPanel->setPositionX(-offset);
-    Widget* scoreAt = Helper::seekWidgetByName(m_root, "Panel_score");
-    m_scorePanel = addScorePanel(scoreAt ? scoreAt : m_root, engine::Vec2(), m_total);
+    m_scorePanel = addScorePanelIn(m_root, m_total);
 }
 
 void CWinPoseidonArtifact::exit() {
@@ -122,11 +112,9 @@ void CWinPoseidonArtifact::exit() {
     unscheduleAllCallbacks();
     reset();
     removeAllChildren();
-    m_touchGroup = nullptr;
-    m_root = nullptr;
     m_chestPanel = nullptr;
     m_selectedPanel = nullptr;
-    m_blocker = nullptr;
+    closeBoard();
     m_scorePanel = nullptr;
     m_chests.fill(nullptr);
     CAudioManager::sharedPtr()->setAudioScreenType(AUDIO_SCREEN_MACHINE_THIRD);
@@ -140,23 +128,9 @@ void CWinPoseidonArtifact::reset() {
     m_total = 0;
 }
 
-void CWinPoseidonArtifact::unblock() {
-    if (m_blocker && m_blocker->getParent()) m_blocker->removeFromParent();
-}
-
-void CWinPoseidonArtifact::sendPick(int tag) {
-    CBonusBoard::sendPick(tag);
-    if (m_blocker && !m_blocker->getParent()) addChild(m_blocker.get(), 90);
-    CAudioManager::sharedPtr()->playMachineThirdButton();
-}
-
 void CWinPoseidonArtifact::parseMsg(char chest, char kind, int pickWin, int total) {
     if (!acceptReply("reply 30")) return;
-    int tag = static_cast<unsigned char>(chest);
-    if (tag != getPickedTag()) {
-        engine::log("Poseidon artifact: reply names chest %d, %d was picked", tag, getPickedTag());
-        tag = getPickedTag();
-    }
+    const int tag = repliedTag(chest, "Poseidon artifact", "chest");
     m_lastKind = kind;
     m_total = total;
     m_continueValue = total;
@@ -234,9 +208,4 @@ void CWinPoseidonArtifact::addGameScore(engine::Ref* value) {
     m_lastKind = KIND_COINS;
     unblock();
     setBoardTouchable(true);
-}
-
-void CWinPoseidonArtifact::pickFailed() {
-    unblock();
-    CBonusBoard::pickFailed();
 }

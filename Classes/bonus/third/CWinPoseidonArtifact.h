@@ -2,11 +2,9 @@
 // Poseidon's artifact: twenty chests shot open one at a time. The server
 // answers each with coins, the end, or the gold chariot, a side game whose
 // total comes back to this board.
-#include "Classes/bonus/CBonusBoard.h"
-#include "Classes/bonus/CFreeGame.h"
+#include "Classes/bonus/third/CThirdBonusBoard.h"
 #include "Classes/net/CommandIds.h"
 #include "Classes/ui/CWinNode.h"
-#include "Classes/ui/CWinUnTouchLayer.h"
 #include "engine/base/Ref.h"
 #include "engine/ui/UILayer.h"
 #include "engine/ui/Widget.h"
@@ -29,7 +27,7 @@ public:
     virtual void parseMsg(char chest, char kind, int pickWin, int total) = 0;
 };
 
-class CWinPoseidonArtifact : public CBonusBoard, public CFreeGame, public CWinPoseidonArtifactInterface {
+class CWinPoseidonArtifact : public CThirdBonusBoard, public CWinPoseidonArtifactInterface {
 public:
     static constexpr short kPickCmd = cmd::out::PoseidonArtifact;
     static constexpr int kChests = 20;
@@ -54,25 +52,17 @@ public:
     void goGoldChariot();
 
     int getTotal() const { return m_total; }
-    bool isBlocked() const { return m_blocker && m_blocker->getParent(); }
-    engine::ui::Widget* getRoot() const { return m_root; }
     engine::ui::Button* getChest(int tag) const;
     CWinScorePanel* getScorePanel() const { return m_scorePanel; }
 
 private:
     CWinPoseidonArtifact();
-    void sendPick(int tag) override;
-    void pickFailed() override;
     void initUI();
-    void unblock();
     void chestOpened();
 
     CMachine* m_machine = nullptr;
-    engine::RefPtr<engine::ui::UILayer> m_touchGroup;
-    engine::ui::Widget* m_root = nullptr;
     engine::ui::Widget* m_chestPanel = nullptr;
     engine::ui::Widget* m_selectedPanel = nullptr;
-    engine::RefPtr<CWinUnTouchLayer> m_blocker;
     std::array<engine::ui::Button*, kChests> m_chests{};
     CWinScorePanel* m_scorePanel = nullptr;
     char m_lastKind = 0;
