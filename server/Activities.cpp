@@ -2,8 +2,6 @@
 #include "server/ParseInt.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 

@@ -5,7 +5,6 @@
 #include "server/Rules.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
