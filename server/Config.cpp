@@ -1,10 +1,10 @@
 #include "server/Config.h"
+#include "server/ParseInt.h"
 
 #include "cli/CommandLine.h"
 #include "server/Rules.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -71,16 +71,6 @@ const Setting kSettings[] = {
     {"activities", "FILE", "the timed activities the lobby shows, one per line (default none; server/README.md)"},
     {"daily-bonus", "on|off", "offer the daily bonus and the daily free wheel (default on)"},
 };
-
-bool parseInt(const std::string& s, int64_t lo, int64_t hi, int64_t& out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  long long v = std::strtoll(s.c_str(), &end, 10);
-  if (errno || *end || v < lo || v > hi) return false;
-  out = v;
-  return true;
-}
 
 bool parseBool(const std::string& s, bool& out) {
   if (s == "1" || s == "true" || s == "yes" || s == "on") return out = true, true;

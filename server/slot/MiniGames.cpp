@@ -260,6 +260,32 @@ std::optional<CountedResult> countedForced(std::optional<uint8_t> forced, uint8_
   return std::nullopt;
 }
 
+// The pick the octopus, banshee, treasure and prince share: one pick fewer;
+// coins pay (the last pick ends the game), the end ends it, the hand-over
+// moves on to next once the picks left are read for the reply.
+PickOutcome playCountedPick(MiniState& s, int item, const CountedTable& t, CountedResult r, uint8_t kind, G next,
+                            Random& rng) {
+  PickOutcome out;
+  const int16_t c = miniGameCommand(s.game);
+  int32_t pickWin = 0;
+  s.left = static_cast<uint8_t>(s.left - 1);
+  if (r == kCountedCoins) {
+    pickWin = addTotal(s, share(s, pickAmount(rng, t.coins), t.scale));
+    if (s.left == 0) s.over = true;
+  } else if (r == kCountedEnd) {
+    s.over = true;
+  }
+  const uint8_t leftShown = s.left;
+  if (r == kCountedHandOver) handOver(s, next);
+  out.paid = pickWin;
+  out.ended = s.over;
+  ReplyWriter w(c);
+  w.putChar(static_cast<uint8_t>(item)).putChar(kind).putInt(pickWin).putChar(leftShown);
+  putTotal(w, s);
+  out.reply = w.finish();
+  return out;
+}
+
 PickOutcome playOctopusOrBanshee(MiniState& s, int item, Random& rng, std::optional<uint8_t> forced) {
   const bool octopus = s.game == G::OctopusAttack;
   const CountedTable& t = octopus ? kOctopus : kBanshee;
@@ -268,30 +294,11 @@ PickOutcome playOctopusOrBanshee(MiniState& s, int item, Random& rng, std::optio
   else if (forced && *forced <= 5) f = kCountedCoins;
   else f = countedForced(forced, 255, 6, 7);
   const CountedResult r = drawCounted(t, rng, f);
-  PickOutcome out;
-  const int16_t c = miniGameCommand(s.game);
-  int32_t pickWin = 0;
-  s.left = static_cast<uint8_t>(s.left - 1);
   uint8_t kind = 0;
-  if (r == kCountedCoins) {
-    pickWin = addTotal(s, share(s, pickAmount(rng, t.coins), t.scale));
-    kind = octopus ? 0 : static_cast<uint8_t>(item);  // the banshee's girls: the door's own look
-    if (s.left == 0) s.over = true;
-  } else if (r == kCountedEnd) {
-    kind = octopus ? 8 : 6;
-    s.over = true;
-  } else {
-    kind = octopus ? 9 : 7;
-  }
-  const uint8_t leftShown = s.left;
-  if (r == kCountedHandOver) handOver(s, G::NavyAttack);
-  out.paid = pickWin;
-  out.ended = s.over;
-  ReplyWriter w(c);
-  w.putChar(static_cast<uint8_t>(item)).putChar(kind).putInt(pickWin).putChar(leftShown);
-  putTotal(w, s);
-  out.reply = w.finish();
-  return out;
+  if (r == kCountedCoins) kind = octopus ? 0 : static_cast<uint8_t>(item);  // the banshee's girls: the door's own look
+  else if (r == kCountedEnd) kind = octopus ? 8 : 6;
+  else kind = octopus ? 9 : 7;
+  return playCountedPick(s, item, t, r, kind, G::NavyAttack, rng);
 }
 
 constexpr std::array<int, 5> kNavyMale{80, 110, 150, 200, 260};
@@ -324,27 +331,9 @@ PickOutcome playTreasureOrPrince(MiniState& s, int item, Random& rng, std::optio
   const bool treasure = s.game == G::MermaidTreasure;
   const CountedTable& t = treasure ? kTreasure : kPrince;
   const CountedResult r = drawCounted(t, rng, treasure ? countedForced(forced, 0, 1, 2) : countedForced(forced, 1, 2, 3));
-  PickOutcome out;
-  const int16_t c = miniGameCommand(s.game);
-  int32_t pickWin = 0;
-  s.left = static_cast<uint8_t>(s.left - 1);
   if (!treasure) s.taken[static_cast<size_t>(item)] = 1;
-  if (r == kCountedCoins) {
-    pickWin = addTotal(s, share(s, pickAmount(rng, t.coins), t.scale));
-    if (s.left == 0) s.over = true;
-  } else if (r == kCountedEnd) {
-    s.over = true;
-  }
   const uint8_t kind = static_cast<uint8_t>(r + (treasure ? 0 : 1));
-  const uint8_t leftShown = s.left;
-  if (r == kCountedHandOver) handOver(s, G::MermaidGift);
-  out.paid = pickWin;
-  out.ended = s.over;
-  ReplyWriter w(c);
-  w.putChar(static_cast<uint8_t>(item)).putChar(kind).putInt(pickWin).putChar(leftShown);
-  putTotal(w, s);
-  out.reply = w.finish();
-  return out;
+  return playCountedPick(s, item, t, r, kind, G::MermaidGift, rng);
 }
 
 // The mermaid gift: a climb of up to seven levels; only the final box pays,

@@ -9,13 +9,13 @@
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/ui/CWinAlertPanel.h"
 #include "Classes/ui/CWinDesktop.h"
+#include "Classes/ui/PanelOpening.h"
 #include "Classes/ui/bonus/BonusPanels.h"
 #include "engine/action/Actions.h"
 #include "engine/base/EventBus.h"
 #include "engine/base/Log.h"
 #include "engine/media/Skeleton.h"
 #include "engine/ui/Controls.h"
-#include "engine/ui/LayoutLoader.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UILayer.h"
 
@@ -99,19 +99,9 @@ void CWinCollectBonusPanel::requestRefused() {
 
 void CWinCollectBonusPanel::enter() {
     using namespace engine::ui;
-    m_touchGroup = UILayer::create();
-    m_touchGroup->setTouchPriority(kTouchPriority);
-    addChild(m_touchGroup);
-    Widget* layout = LayoutLoader::getInstance().widgetFromFile(kLayout);
-    if (!layout) {
-        engine::log("Bonus wheel: layout %s missing", kLayout);
-        return;
-    }
-    m_touchGroup->addWidget(layout);
-    m_rootPanel = Helper::seekWidgetByName(layout, "Panel_20");
-    if (!m_rootPanel) m_rootPanel = layout;
-    m_rootPanel->setPositionX(
-        std::trunc((CWinDesktop::visibleWidth() - m_rootPanel->getContentSize().width) * 0.5f));
+    Widget* root = openCenteredPanel(this, m_touchGroup, kTouchPriority, kLayout, "Panel_20", "Bonus wheel");
+    if (!root) return;
+    m_rootPanel = root;
 
     const bool gem = m_model == COLLECT_BONUS_GEM;
     Widget* keep = m_rootPanel->seekByName(gem ? "Panel_gem" : "Panel_free");

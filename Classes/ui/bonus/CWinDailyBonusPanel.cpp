@@ -4,10 +4,9 @@
 #include "Classes/net/CMessageSend.h"
 #include "Classes/net/CommandIds.h"
 #include "Classes/slots/CSpineAnimation.h"
-#include "Classes/ui/CWinDesktop.h"
+#include "Classes/ui/PanelOpening.h"
 #include "engine/base/Log.h"
 #include "engine/ui/Controls.h"
-#include "engine/ui/LayoutLoader.h"
 #include "engine/ui/UILayer.h"
 
 #include <cmath>
@@ -52,19 +51,9 @@ void CWinDailyBonusPanel::receiveMsg(char day) {
 void CWinDailyBonusPanel::enter() {
     using namespace engine::ui;
     m_sent = false;
-    m_touchGroup = UILayer::create();
-    m_touchGroup->setTouchPriority(kTouchPriority);
-    addChild(m_touchGroup);
-    Widget* layout = LayoutLoader::getInstance().widgetFromFile(kLayout);
-    if (!layout) {
-        engine::log("Daily bonus: layout %s missing", kLayout);
-        return;
-    }
-    m_touchGroup->addWidget(layout);
-    m_rootPanel = Helper::seekWidgetByName(layout, "Panel_20");
-    if (!m_rootPanel) m_rootPanel = layout;
-    m_rootPanel->setPositionX(
-        std::trunc((CWinDesktop::visibleWidth() - m_rootPanel->getContentSize().width) * 0.5f));
+    Widget* root = openCenteredPanel(this, m_touchGroup, kTouchPriority, kLayout, "Panel_20", "Daily bonus");
+    if (!root) return;
+    m_rootPanel = root;
 
     Widget* back = m_rootPanel->seekByName("Panel_anim_back");
     playOnce(back, "anim/effect/meirijianglihou0729001/skeleton.json", 720, 370);

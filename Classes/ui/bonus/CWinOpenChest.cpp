@@ -11,12 +11,12 @@
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/ui/CWinAlertPanel.h"
 #include "Classes/ui/CWinDesktop.h"
+#include "Classes/ui/PanelOpening.h"
 #include "engine/base/Log.h"
 #include "engine/media/Clipping.h"
 #include "engine/media/Skeleton.h"
 #include "engine/media/Sprite.h"
 #include "engine/ui/Controls.h"
-#include "engine/ui/LayoutLoader.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UILayer.h"
 
@@ -58,19 +58,9 @@ Widget* CWinOpenChest::openButton() const {
 void CWinOpenChest::enter() {
     using namespace engine::ui;
     CAudioManager::sharedPtr()->PlayEasyRecharge();
-    m_touchGroup = UILayer::create();
-    m_touchGroup->setTouchPriority(kTouchPriority);
-    Widget* layout = LayoutLoader::getInstance().widgetFromFile(kLayout);
-    if (!layout) {
-        engine::log("Lucky chest: layout %s missing", kLayout);
-        addChild(m_touchGroup);
-        return;
-    }
-    m_touchGroup->addWidget(layout);
-    m_rootPanel = Helper::seekWidgetByName(layout, "Panel_20");
-    if (!m_rootPanel) m_rootPanel = layout;
-    CWinDesktop::popIn(this, m_touchGroup, nullptr);
-    m_rootPanel->setPositionX(CWinDesktop::cameraOffsetX());
+    Widget* root = openPoppedPanel(this, m_touchGroup, kTouchPriority, kLayout, "Panel_20", "Lucky chest");
+    if (!root) return;
+    m_rootPanel = root;
     for (Widget* b : {m_rootPanel->seekByName("Button_close"), openButton()}) {
         if (!b) continue;
         b->setTouchEnabled(true);

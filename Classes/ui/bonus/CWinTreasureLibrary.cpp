@@ -7,13 +7,12 @@
 #include "Classes/net/CMessageSend.h"
 #include "Classes/net/CommandIds.h"
 #include "Classes/slots/CSpineAnimation.h"
-#include "Classes/ui/CWinDesktop.h"
+#include "Classes/ui/PanelOpening.h"
 #include "Classes/ui/bonus/BonusPanels.h"
 #include "engine/action/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/media/Skeleton.h"
 #include "engine/ui/Controls.h"
-#include "engine/ui/LayoutLoader.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UILayer.h"
 
@@ -59,19 +58,9 @@ void CWinTreasureLibrary::destroyInstance() {
 void CWinTreasureLibrary::enter() {
     using namespace engine::ui;
     CAudioManager::sharedPtr()->PlayEasyRecharge();
-    m_touchGroup = UILayer::create();
-    m_touchGroup->setTouchPriority(kTouchPriority);
-    Widget* layout = LayoutLoader::getInstance().widgetFromFile(kLayout);
-    if (!layout) {
-        engine::log("Treasure library: layout %s missing", kLayout);
-        addChild(m_touchGroup);
-        return;
-    }
-    m_touchGroup->addWidget(layout);
-    m_rootPanel = Helper::seekWidgetByName(layout, "Panel_20");
-    if (!m_rootPanel) m_rootPanel = layout;
-    CWinDesktop::popIn(this, m_touchGroup, nullptr);
-    m_rootPanel->setPositionX(CWinDesktop::cameraOffsetX());
+    Widget* root = openPoppedPanel(this, m_touchGroup, kTouchPriority, kLayout, "Panel_20", "Treasure library");
+    if (!root) return;
+    m_rootPanel = root;
     for (const char* name : {"Button_close", "Panel_open"}) {
         if (Widget* w = m_rootPanel->seekByName(name)) {
             w->setTouchEnabled(true);

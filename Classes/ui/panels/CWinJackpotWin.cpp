@@ -6,10 +6,10 @@
 #include "Classes/net/CommandIds.h"
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/ui/CWinDesktop.h"
+#include "Classes/ui/PanelOpening.h"
 #include "engine/base/EventBus.h"
 #include "engine/base/Log.h"
 #include "engine/media/Skeleton.h"
-#include "engine/ui/LayoutLoader.h"
 #include "engine/ui/UILayer.h"
 
 using engine::ui::Helper;
@@ -33,19 +33,9 @@ void CWinJackpotWin::destroyInstance() {
 
 void CWinJackpotWin::enter() {
     using namespace engine::ui;
-    m_touchGroup = UILayer::create();
-    m_touchGroup->setTouchPriority(kTouchPriority);
-    addChild(m_touchGroup);
-    Widget* layout = LayoutLoader::getInstance().widgetFromFile(kLayout);
-    if (!layout) {
-        engine::log("Jackpot win: layout %s missing", kLayout);
-        return;
-    }
-    m_touchGroup->addWidget(layout);
-    m_rootPanel = Helper::seekWidgetByName(layout, "Panel_10");
-    if (!m_rootPanel) m_rootPanel = layout;
-    m_rootPanel->setPositionX(
-        static_cast<float>(static_cast<int>((CWinDesktop::visibleWidth() - m_rootPanel->getContentSize().width) * 0.5f)));
+    Widget* root = openCenteredPanel(this, m_touchGroup, kTouchPriority, kLayout, "Panel_10", "Jackpot win");
+    if (!root) return;
+    m_rootPanel = root;
     for (engine::Node* child : m_rootPanel->getChildren()) child->setVisible(false);
     for (const char* name : {"closeBtn", "collectBtn"}) {
         Widget* b = m_rootPanel->seekByName(name);

@@ -9,6 +9,7 @@
 #include "Classes/net/CommandIds.h"
 #include "Classes/slots/CSpineAnimation.h"
 #include "Classes/ui/CWinDesktop.h"
+#include "Classes/ui/PanelOpening.h"
 #include "Classes/ui/lobby/CWinGameMain.h"
 #include "Classes/ui/topmenu/CWinMenuTop.h"
 #include "engine/base/Log.h"
@@ -245,19 +246,9 @@ void CWinVipLevelUpPanel::destroyInstance() {
 
 void CWinVipLevelUpPanel::enter() {
     using namespace engine::ui;
-    m_touchGroup = UILayer::create();
-    m_touchGroup->setTouchPriority(kTouchPriority);
-    addChild(m_touchGroup);
-    Widget* layout = LayoutLoader::getInstance().widgetFromFile(kLayout);
-    if (!layout) {
-        engine::log("VIP: layout %s missing", kLayout);
-        return;
-    }
-    m_touchGroup->addWidget(layout);
-    m_rootPanel = Helper::seekWidgetByName(layout, "Panel_0");
-    if (!m_rootPanel) m_rootPanel = layout;
-    m_rootPanel->setPositionX(static_cast<float>(
-        static_cast<int>((CWinDesktop::visibleWidth() - m_rootPanel->getContentSize().width) * 0.5f)));
+    Widget* root = openCenteredPanel(this, m_touchGroup, kTouchPriority, kLayout, "Panel_0", "VIP");
+    if (!root) return;
+    m_rootPanel = root;
     Widget* inner = m_rootPanel->seekByName("Panel_1");
     if (inner) {
         inner->setEnabled(false);
