@@ -157,8 +157,10 @@ TEST_P(FirstMachineGamesE2E, ReachedFromASpinPlayedByTapsAndClosedOnItsBalance) 
     expectLedgerExplains(readSummary(out), out);
 }
 
-// The captain's board (its taken cannons, its wheel still to spin) and the
-// octopus's (its picks left) stored by the server and rebuilt by the client.
+// The captain's board (its taken cannons, its wheel still to spin), the
+// octopus's and the banshee's (their totals, the picks or door times left)
+// and the navy attack's (its shots made) stored by the server and rebuilt by
+// the client.
 class FirstMachineGamesResumeE2E : public FirstMachineGamesE2E {};
 
 std::vector<Case> resumeCases() {
@@ -168,6 +170,11 @@ std::vector<Case> resumeCases() {
         v.push_back({b, {"Octopus", 2, "0,0,0,0,0", {"CWinOctopusAttackGame"}, {"send 17"}}});
         // Quits with the bottle wheel up, before its spin: it opens again first.
         v.push_back({b, {"CaptainAtTheWheel", 1, "2,35,1", {"CWinRotateBottle"}, {"send 15"}}});
+        // A girl behind the first door, then the door times left.
+        v.push_back({b, {"Banshee", 3, "0,0,0,0,0", {"CWinBanShee"}, {"send 19"}}});
+        // The first pick hands over: the player quits before the first shot.
+        v.push_back({b, {"NavyAfterTheOctopus", 2, "9,0,0,0,3", {"CWinNavyAttackPirate"}, {"send 18"}}});
+        v.push_back({b, {"NavyAfterTheBanshee", 3, "7,0,0,0,5", {"CWinNavyAttackPirate"}, {"send 18"}}});
     }
     return v;
 }

@@ -6,9 +6,9 @@
 // on show offers is tapped until the balance window has closed and the
 // server has ended the free game (205). The chains (the witch's wheel and
 // back, the treasure and the prince to the gift) are played on the way; a
-// client that quits in the middle of the witch's room gets it back, wheel
-// and all, on its next start. At the end the coins the client shows are the
-// server's.
+// client that quits in the middle of the witch's room (wheel and all), the
+// treasure, the prince's wife or the gift gets it back on its next start.
+// At the end the coins the client shows are the server's.
 #include "Classes/bonus/BonusPickable.h"
 #include "Classes/bonus/CWinOpeningBox.h"
 #include "Classes/bonus/second/CWinMermaidGift.h"
@@ -43,7 +43,8 @@ struct Play {
 
 void PrintTo(const Play& p, std::ostream* os) { *os << p.name; }
 
-class SecondBonusE2E : public e2e::ClientE2E, public ::testing::WithParamInterface<Play> {
+// The machine entered by a level-30 guest, and the taps on its games.
+class SecondBonusMachine : public e2e::ClientE2E {
 protected:
     void SetUp() override {
         ClientE2E::SetUp();
@@ -189,6 +190,8 @@ protected:
     }
 };
 
+class SecondBonusE2E : public SecondBonusMachine, public ::testing::WithParamInterface<Play> {};
+
 TEST_P(SecondBonusE2E, TheGameIsPlayedByTapsToItsBalance) {
     enterMachine();
     force(GetParam().kind, GetParam().picks);
@@ -253,5 +256,105 @@ TEST_F(SecondBonusResumeE2E, TheWitchRoomAndItsWheelComeBackAfterARestart) {
     ASSERT_TRUE(waitFor([&] { return spinButton() != nullptr; }, 10));
     EXPECT_EQ(CPlayer::sharedPlayer()->getGold(), serverCoins());
 }
+
+// The player quits after a pick of the treasure, the prince's wife or the
+// gift and starts again: the machine's entry names the game, its window
+// comes back (rebuilt from the entry alone: the old windows are gone) with
+// the total and picks left, or the gift's level, as they were, and is
+// played to the end the forced picks give.
+struct Resume {
+    const char* name;
+    int kind;
+    std::vector<uint8_t> picks;
+    int picksBefore;               // taps before the quit, the box's included
+    int feature;                   // the game the entry names
+    std::vector<short> expected;   // replies after the restart, in order
+};
+
+void PrintTo(const Resume& r, std::ostream* os) { *os << r.name; }
+
+class SecondBonusGameResumeE2E : public SecondBonusMachine, public ::testing::WithParamInterface<Resume> {
+protected:
+    // What the game on show holds: its window, the total and the picks
+    // left (the gift: its level).
+    struct Shown {
+        std::string window;
+        int total = -1;
+        int left = -1;
+        bool operator==(const Shown& o) const { return window == o.window && total == o.total && left == o.left; }
+    };
+    static Shown shown() {
+        if (CWinMermaidGift::sharedWinMermaidGift()->isRunning())
+            return {"gift", -1, CWinMermaidGift::sharedWinMermaidGift()->getLevel()};
+        if (CWinMermaidTreasure::sharedWinMermaidTreasure()->isRunning()) {
+            CWinMermaidTreasure* w = CWinMermaidTreasure::sharedWinMermaidTreasure();
+            return {"treasure", w->getTotal(), w->getPicksLeft()};
+        }
+        if (CWinPrinceWife::sharedWinPrinceWife()->isRunning()) {
+            CWinPrinceWife* w = CWinPrinceWife::sharedWinPrinceWife();
+            return {"prince", w->getTotal(), w->getPicksLeft()};
+        }
+        return {"none"};
+    }
+    static std::string describe(const Shown& s) {
+        return s.window + " total " + std::to_string(s.total) + " left " + std::to_string(s.left);
+    }
+    // The game's window back with something to pick.
+    bool gameOnShow() {
+        return waitFor([&] { return shown().window != "none" && !pickable().empty(); }, 15);
+    }
+};
+
+TEST_P(SecondBonusGameResumeE2E, TheGameComesBackAfterARestartAndIsPlayedOut) {
+    const Resume& r = GetParam();
+    enterMachine();
+    force(r.kind, r.picks);
+    trigger();
+    ASSERT_FALSE(playByTaps(r.picksBefore)) << "the game ended before the quit";
+    ASSERT_TRUE(gameOnShow()) << "no game to quit from; sent " << ids(requests);
+    const Shown before = shown();
+    const long long coinsBefore = serverCoins();
+
+    // A fresh start of the client on the same device: a new login.
+    const int listsBefore = count(replies, 102);
+    CState::switchState(STATE_START);
+    ASSERT_TRUE(waitFor([] { return CState::getCurrentStateId() == STATE_LOGIN; }));
+    CWinMermaidTreasure::destroyInstance();
+    CWinPrinceWife::destroyInstance();
+    CWinMermaidGift::destroyInstance();
+    const size_t repliesBefore = replies.size();
+    tapGuest();
+    ASSERT_TRUE(waitFor([&] { return count(replies, 102) > listsBefore && inPlay(); }));
+    EXPECT_TRUE(record()->getIsFreeGame());
+    EXPECT_EQ(record()->getFreeGameIndex(), r.feature);
+    enterMachine();
+    ASSERT_TRUE(gameOnShow()) << "the game did not come back; on show: " << describe(shown());
+    EXPECT_TRUE(shown() == before) << "before the quit: " << describe(before) << "; after: " << describe(shown());
+    EXPECT_EQ(serverCoins(), coinsBefore) << "the restart moved coins";
+
+    ASSERT_TRUE(playByTaps()) << "the free game did not end; sent " << ids(requests) << "; received " << ids(replies);
+    std::vector<short> after;
+    for (size_t i = repliesBefore; i < replies.size(); ++i)
+        if (replies[i] >= 21 && replies[i] <= 25) after.push_back(replies[i]);
+    EXPECT_EQ(after, r.expected);
+    EXPECT_FALSE(record()->getIsFreeGame());
+    ASSERT_TRUE(waitFor([&] { return spinButton() != nullptr; }, 10));
+    ASSERT_TRUE(answered(201, 1));
+    EXPECT_EQ(CPlayer::sharedPlayer()->getGold(), serverCoins());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Games, SecondBonusGameResumeE2E,
+    ::testing::Values(
+        // The box, a shell of coins: quit; four more shells of coins end it.
+        Resume{"Treasure", 2, {0, 0, 0, 0, 0}, 2, 2, {22, 22, 22, 22}},
+        // The box, a cloth of coins: quit; three more cloths end it. The
+        // entry does not say which cloths are taken, so the taken one is
+        // offered again and the first tap lands on it: the server answers
+        // its stored reply again and pays nothing.
+        Resume{"PrinceWife", 3, {1, 1, 1, 1}, 2, 3, {25, 25, 25, 25}},
+        // The box, the shell of the gift, a climb: quit; a climb, the final box.
+        Resume{"MermaidGift", 2, {2, 0, 0, 1}, 3, 6, {24, 24}}),
+    [](const ::testing::TestParamInfo<Resume>& i) { return std::string(i.param.name); });
 
 }  // namespace
