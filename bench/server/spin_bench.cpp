@@ -33,13 +33,7 @@ static void BM_SpinWithReply(benchmark::State& state) {
 }
 BENCHMARK(BM_SpinWithReply)->Arg(0)->Arg(8);
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-
-#include "server/Game.h"
-#include "server/Metrics.h"
+#include "bench/server/ServiceBench.h"
 
 // One whole spin request through the service: session check, draw, ledger
 // rows, stored round, answer. Arguments: backend (0 SQLite, 1 PostgreSQL
@@ -48,33 +42,14 @@ BENCHMARK(BM_SpinWithReply)->Arg(0)->Arg(8);
 // not included), measured on 400 spins before the timed ones.
 static void BM_SpinRequest(benchmark::State& state) {
   using namespace gameserver;
-  namespace fs = std::filesystem;
   const bool pg = state.range(0) == 1;
   const bool classic = state.range(1) == 1;
-  const char* pgUrl = std::getenv("TIDEMARROW_TEST_PG");
-  if (pg && (!pgUrl || !*pgUrl)) {
-    state.SkipWithError("TIDEMARROW_TEST_PG is not set (run under tools/with-postgres)");
-    return;
-  }
-  fs::path dir = fs::temp_directory_path() / ("tm-spin-bench-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  if (!servicebench::backendAvailable(state, pg)) return;
+  servicebench::ScratchDir dir("tm-spin-bench");
   {
-    auto db = Database::open(pg ? std::string(pgUrl) : "sqlite:" + (dir / "bench.db").string(), 1);
-    Config config;
-    config.dev = true;
-    Metrics metrics;
-    GameService game(config, *db, metrics);
-    PayloadWriter login;
-    login.putChar(0).putString("bench-device-" + std::to_string(::getpid())).putChar(2).putString("1.6.0").putString("").putString("");
-    Bytes loginReq = encodeRequest(0, cmd::Login, login.bytes());
-    GameAnswer a = game.handle(loginReq.data(), loginReq.size(), "", "127.0.0.1");
-    std::vector<Bytes> rs;
-    splitBatch(a.body.data(), a.body.size(), rs);
-    int32_t id = Reader(rs.at(0).data() + 4, rs[0].size() - 4).getInt();
-    auto send = [&](int16_t command, const Bytes& payload) {
-      Bytes req = encodeRequest(id, command, payload);
-      return game.handle(req.data(), req.size(), a.newSessionToken, "127.0.0.1");
-    };
+    auto db = Database::open(dir.dbUrl(pg), 1);
+    servicebench::Session guest(*db, "bench-device-" + std::to_string(::getpid()));
+    auto send = [&](int16_t command, const Bytes& payload) { return guest.send(command, payload); };
     auto statements = [&] { return db->acquire()->statements(); };
     send(cmd::DevGrant, PayloadWriter().putInt(1000000000).putInt(0).putInt(50000).bytes());
     send(classic ? cmd::OpenClassic : cmd::OpenVideo, PayloadWriter().putChar(0).bytes());
@@ -127,8 +102,6 @@ static void BM_SpinRequest(benchmark::State& state) {
       state.counters["stmts_winning"] = wonN ? static_cast<double>(wonS) / static_cast<double>(wonN) : 0;
     }
   }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 BENCHMARK(BM_SpinRequest)
     ->ArgNames({"pg", "classic"})
@@ -143,26 +116,11 @@ BENCHMARK(BM_SpinRequest)
 // view written, the answer. The captain's drink is forced behind box 1.
 static void BM_MiniGamePickSqlite(benchmark::State& state) {
   using namespace gameserver;
-  namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("tm-mini-bench-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  servicebench::ScratchDir dir("tm-mini-bench");
   {
-    auto db = Database::open("sqlite:" + (dir / "bench.db").string(), 1);
-    Config config;
-    config.dev = true;
-    Metrics metrics;
-    GameService game(config, *db, metrics);
-    PayloadWriter login;
-    login.putChar(0).putString("bench-device").putChar(2).putString("1.6.0").putString("").putString("");
-    Bytes loginReq = encodeRequest(0, cmd::Login, login.bytes());
-    GameAnswer a = game.handle(loginReq.data(), loginReq.size(), "", "127.0.0.1");
-    std::vector<Bytes> rs;
-    splitBatch(a.body.data(), a.body.size(), rs);
-    int32_t id = Reader(rs.at(0).data() + 4, rs[0].size() - 4).getInt();
-    auto send = [&](int16_t command, const Bytes& payload) {
-      Bytes req = encodeRequest(id, command, payload);
-      return game.handle(req.data(), req.size(), a.newSessionToken, "127.0.0.1");
-    };
+    auto db = Database::open(dir.dbUrl(false), 1);
+    servicebench::Session guest(*db, "bench-device");
+    auto send = [&](int16_t command, const Bytes& payload) { return guest.send(command, payload); };
     send(cmd::DevGrant, PayloadWriter().putInt(1000000000).putInt(0).putInt(0).bytes());
     send(cmd::OpenVideo, PayloadWriter().putChar(0).bytes());
     const Bytes force =
@@ -200,7 +158,5 @@ static void BM_MiniGamePickSqlite(benchmark::State& state) {
       }
     }
   }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 BENCHMARK(BM_MiniGamePickSqlite)->Unit(benchmark::kMicrosecond);

@@ -4,14 +4,7 @@
 // whole database, and the share of the rounds table with its index, of the
 // ledger with its index, and of the jackpot ledger.
 //   bench_server --benchmark_filter=Storage
-#include <benchmark/benchmark.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-
-#include "server/Game.h"
-#include "server/Metrics.h"
+#include "bench/server/ServiceBench.h"
 
 using namespace gameserver;
 
@@ -43,36 +36,15 @@ double tableBytes(Connection& c, const std::vector<std::string>& tables) {
 }
 
 void BM_StoragePerSpin(benchmark::State& state) {
-  namespace fs = std::filesystem;
   const bool pg = state.range(0) == 1;
   const bool classic = state.range(1) == 1;
-  const char* pgUrl = std::getenv("TIDEMARROW_TEST_PG");
-  if (pg && (!pgUrl || !*pgUrl)) {
-    state.SkipWithError("TIDEMARROW_TEST_PG is not set (run under tools/with-postgres)");
-    return;
-  }
-  fs::path dir = fs::temp_directory_path() / ("tm-storage-bench-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  if (!servicebench::backendAvailable(state, pg)) return;
+  servicebench::ScratchDir dir("tm-storage-bench");
   constexpr int kSpins = 4000;
   for (auto _ : state) {
-    auto db = Database::open(pg ? std::string(pgUrl) : "sqlite:" + (dir / "bench.db").string(), 1);
-    Config config;
-    config.dev = true;
-    Metrics metrics;
-    GameService game(config, *db, metrics);
-    PayloadWriter login;
-    login.putChar(0).putString("storage-" + std::to_string(::getpid()) + (classic ? "-c" : "-v")).putChar(2)
-        .putString("1.6.0").putString("").putString("");
-    Bytes loginReq = encodeRequest(0, cmd::Login, login.bytes());
-    GameAnswer a = game.handle(loginReq.data(), loginReq.size(), "", "127.0.0.1");
-    std::vector<Bytes> rs;
-    splitBatch(a.body.data(), a.body.size(), rs);
-    int32_t id = Reader(rs.at(0).data() + 4, rs[0].size() - 4).getInt();
-    auto send = [&](int16_t command, const Bytes& payload) {
-      Bytes req = encodeRequest(id, command, payload);
-      return game.handle(req.data(), req.size(), a.newSessionToken, "127.0.0.1");
-    };
+    auto db = Database::open(dir.dbUrl(pg), 1);
+    servicebench::Session guest(*db, "storage-" + std::to_string(::getpid()) + (classic ? "-c" : "-v"));
+    auto send = [&](int16_t command, const Bytes& payload) { return guest.send(command, payload); };
     send(cmd::DevGrant, PayloadWriter().putInt(1000000000).putInt(0).putInt(50000).bytes());
     send(classic ? cmd::OpenClassic : cmd::OpenVideo, PayloadWriter().putChar(0).bytes());
     const std::vector<std::string> rounds{"spin_rounds"}, ledger{"ledger"}, jackpot{"jackpot_ledger"};
@@ -97,8 +69,6 @@ void BM_StoragePerSpin(benchmark::State& state) {
     state.counters["ledger"] = (after[2] - before[2]) / kSpins;
     state.counters["jackpot"] = (after[3] - before[3]) / kSpins;
   }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 }  // namespace

@@ -6,9 +6,7 @@
 // the feature (201) and spins on. A client that quits in the middle of a
 // game finds it again on the next start and plays it to its end. The
 // server's ledger explains the balance the client shows.
-#include "server/Db.h"
-#include "server/Store.h"
-#include "tests/e2e/ClientE2E.h"
+#include "tests/e2e/BotE2E.h"
 #include "tests/server/ServerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -62,21 +60,8 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     return info.param.backend + "_" + info.param.game.name;
 }
 
-struct Summary {
-    long long player = -1;
-    long long coins = -1;
-};
-
-Summary readSummary(const std::string& out) {
-    static const std::regex line(R"(summary: goal reached, .*player (\d+), coins (\d+),)");
-    std::smatch m;
-    Summary s;
-    if (std::regex_search(out, m, line)) {
-        s.player = std::stoll(m[1]);
-        s.coins = std::stoll(m[2]);
-    }
-    return s;
-}
+using e2e::readSummary;
+using e2e::Summary;
 
 // The boards the bot saw, in order ("feature board NAME machine 0").
 std::vector<std::string> boardsSeen(const std::string& out) {
@@ -91,28 +76,16 @@ class FirstMachineGamesE2E : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
         GS_SKIP_WITHOUT_BACKEND(GetParam().backend);
-        dir = tmp.str();
-        db = std::make_unique<gstest::TempDb>(GetParam().backend);
-        ASSERT_TRUE(server.start(dir, {"--db", db->url(), "--dev", "--start-level", "30"}))
-            << "tidemarrow-server did not start";
+        bot.start(GetParam().backend, false);
     }
 
     int play(std::vector<std::string> extra, std::string& out) {
-        std::vector<std::string> args = {"--directory", server.address(), "--writable", dir + "/player", "--fast",
-                                          "--seconds", "200", "--bot", "play", "--machine", "0"};
+        std::vector<std::string> args = {"--seconds", "200", "--bot", "play", "--machine", "0"};
         args.insert(args.end(), extra.begin(), extra.end());
-        return e2e::runProgram(TM_BINARY_DIR "/bin/tidemarrow-play", args, out);
+        return bot.play("player", args, out);
     }
 
-    void expectLedgerExplains(const Summary& s, const std::string& out) {
-        ASSERT_GT(s.player, 0) << out;
-        auto database = gameserver::Database::open(db->url(), 1);
-        auto c = database->acquire();
-        gameserver::Store store(*c);
-        EXPECT_EQ(store.ledgerSum(s.player, gameserver::Currency::Coins), s.coins)
-            << "the sum of the ledger rows is not the balance the client shows\n" << out;
-        EXPECT_EQ(store.loadPlayer(s.player)->coins, s.coins) << out;
-    }
+    void expectLedgerExplains(const Summary& s, const std::string& out) { bot.expectLedgerExplains(s, out); }
 
     // The bonus closed on its balance, 201 went out, the player spun on.
     // won: the forced picks paid something (a drawn game may pay nothing).
@@ -133,10 +106,7 @@ protected:
         EXPECT_EQ(out.find("recv 308"), std::string::npos) << "a pick the server could not read\n" << out;
     }
 
-    tmtest::TempDir tmp{"e2e-minigames"};
-    std::string dir;
-    std::unique_ptr<gstest::TempDb> db;
-    e2e::ServerProcess server;
+    e2e::BotServer bot{"e2e-minigames"};
 };
 
 INSTANTIATE_TEST_SUITE_P(Backends, FirstMachineGamesE2E, ::testing::ValuesIn(allCases()), caseName);

@@ -6,9 +6,7 @@
 // after the trigger or after the pick gets its feature back on the next
 // start; a big win in an auto-spin run closes by itself and the run goes on.
 // At the end the server's ledger explains the balance the client shows.
-#include "server/Db.h"
-#include "server/Store.h"
-#include "tests/e2e/ClientE2E.h"
+#include "tests/e2e/BotE2E.h"
 #include "tests/server/ServerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -41,69 +39,32 @@ std::vector<Case> allCases() {
     return v;
 }
 
-// What the bot's transcript ends with: "summary: ... player P, coins C, ...".
-struct Summary {
-    long long player = -1;
-    long long coins = -1;
-};
-
-Summary readSummary(const std::string& out) {
-    static const std::regex line(R"(summary: goal reached, .*player (\d+), coins (\d+),)");
-    std::smatch m;
-    Summary s;
-    if (std::regex_search(out, m, line)) {
-        s.player = std::stoll(m[1]);
-        s.coins = std::stoll(m[2]);
-    }
-    return s;
-}
-
-size_t occurrences(const std::string& out, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1)) ++n;
-    return n;
-}
+using e2e::occurrences;
+using e2e::readSummary;
+using e2e::Summary;
 
 class VideoFeaturesE2E : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
         GS_SKIP_WITHOUT_BACKEND(GetParam().backend);
-        dir = tmp.str();
-        db = std::make_unique<gstest::TempDb>(GetParam().backend);
         // The machine packages the lobby downloads for machines 1-3.
-        const std::string tool = std::string(TM_SOURCE_DIR) + "/tools/build-packages";
-        ASSERT_EQ(std::system(("'" + tool + "' '" + dir + "/content/res' >/dev/null").c_str()), 0);
-        ASSERT_TRUE(server.start(dir, {"--db", db->url(), "--dev", "--start-level", "30", "--content", dir + "/content"}))
-            << "tidemarrow-server did not start";
+        bot.start(GetParam().backend, true);
     }
 
     // tidemarrow-play with the play bot on this case's machine, from the
     // device folder `device` (the same folder is the same guest).
     int play(const std::string& device, std::vector<std::string> extra, std::string& out) {
-        std::vector<std::string> args = {"--directory", server.address(), "--writable", dir + "/" + device,
-                                          "--fast", "--seconds", "100", "--bot", "play", "--machine",
-                                          std::to_string(GetParam().machine)};
+        std::vector<std::string> args = {"--seconds", "100", "--bot", "play", "--machine",
+                                         std::to_string(GetParam().machine)};
         args.insert(args.end(), extra.begin(), extra.end());
-        return e2e::runProgram(TM_BINARY_DIR "/bin/tidemarrow-play", args, out);
+        return bot.play(device, args, out);
     }
 
-    // The server's ledger against the balance the client showed last.
-    void expectLedgerExplains(const Summary& s, const std::string& out) {
-        ASSERT_GT(s.player, 0) << out;
-        auto database = gameserver::Database::open(db->url(), 1);
-        auto c = database->acquire();
-        gameserver::Store store(*c);
-        EXPECT_EQ(store.ledgerSum(s.player, gameserver::Currency::Coins), s.coins)
-            << "the sum of the ledger rows is not the balance the client shows\n" << out;
-        EXPECT_EQ(store.loadPlayer(s.player)->coins, s.coins) << out;
-    }
+    void expectLedgerExplains(const Summary& s, const std::string& out) { bot.expectLedgerExplains(s, out); }
 
     std::string m() const { return " machine " + std::to_string(GetParam().machine); }
 
-    tmtest::TempDir tmp{"e2e-features"};
-    std::string dir;
-    std::unique_ptr<gstest::TempDb> db;
-    e2e::ServerProcess server;
+    e2e::BotServer bot{"e2e-features"};
 };
 
 INSTANTIATE_TEST_SUITE_P(Backends, VideoFeaturesE2E, ::testing::ValuesIn(allCases()), caseName);

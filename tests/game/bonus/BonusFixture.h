@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tmtest {
@@ -86,6 +87,55 @@ inline std::string pickReply(short cmd, int kind, int count) {
         m.setChar(static_cast<char>(kind));
         m.setChar(static_cast<char>(count));
     });
+}
+
+// Replies of the pick games shaped item, kind, win, total (14, 21, 30).
+inline std::string itemReply(short cmd, int item, int kind, int win, int total) {
+    return replyBytes(cmd, [&](CMessage& m) {
+        m.setChar(static_cast<char>(item));
+        m.setChar(static_cast<char>(kind));
+        m.setInt(win);
+        m.setInt(total);
+    });
+}
+
+// Replies shaped item, kind, win, picks left, total (17, 19, 22, 25).
+inline std::string pickLeftReply(short cmd, int item, int kind, int win, int left, int total) {
+    return replyBytes(cmd, [&](CMessage& m) {
+        m.setChar(static_cast<char>(item));
+        m.setChar(static_cast<char>(kind));
+        m.setInt(win);
+        m.setChar(static_cast<char>(left));
+        m.setInt(total);
+    });
+}
+
+// A stored 20-item board in a machine list entry: its total, each item's
+// mark (unmarked 0; `marks` gives item and mark), `after` zeros of the list
+// that follows, and whether the game it led to is still open.
+inline std::function<void(CMessage&)> storedBoard(int total, std::vector<std::pair<int, int>> marks, int after,
+                                                  bool nextOpen) {
+    return [=](CMessage& m) {
+        m.setInt(total);
+        m.setChar(20);
+        for (int i = 0; i < 20; ++i) {
+            int mark = 0;
+            for (const auto& im : marks)
+                if (im.first == i) mark = im.second;
+            m.setChar(static_cast<char>(mark));
+        }
+        m.setChar(static_cast<char>(after));
+        for (int i = 0; i < after; ++i) m.setChar(0);
+        m.setBool(nextOpen);
+    };
+}
+
+inline bool hasChildNamed(engine::Node* n, const std::string& name) {
+    if (!n) return false;
+    if (n->getName() == name) return true;
+    for (engine::Node* c : n->getChildren())
+        if (hasChildNamed(c, name)) return true;
+    return false;
 }
 
 class BonusFixture : public WindowFixture {
@@ -200,6 +250,11 @@ protected:
                 return std::vector<uint8_t>(b, b + it->body.getSize());
             }
         return {};
+    }
+    // The last request of cmd: its one-byte payload (-1 when none was sent).
+    int lastPick(short cmd) const {
+        const std::vector<uint8_t> bytes = lastRequestBytes(cmd);
+        return bytes.size() == 9 ? bytes[8] : -1;
     }
     std::string spinFace() const {
         auto* face = dynamic_cast<engine::ui::ImageView*>(

@@ -21,6 +21,7 @@
 
 namespace {
 
+using tmtest::pickLeftReply;
 using tmtest::SpinAnswer;
 
 class FirstMachineGames : public tmtest::BonusFixture {
@@ -51,29 +52,11 @@ protected:
         EXPECT_EQ(screen->getSpinStatus(), SPIN_IDLE);
         EXPECT_TRUE(screen->getMenuBottom()->isVisible()) << "the bar is back for the next spin";
     }
-    static std::string reply14(int cannon, int kind, int win, int total) {
-        return tmtest::replyBytes(14, [&](CMessage& m) {
-            m.setChar(static_cast<char>(cannon));
-            m.setChar(static_cast<char>(kind));
-            m.setInt(win);
-            m.setInt(total);
-        });
-    }
     static std::string reply15(int stop, int label, int bet, int total) {
         return tmtest::replyBytes(15, [&](CMessage& m) {
             m.setChar(static_cast<char>(stop));
             m.setChar(static_cast<char>(label));
             m.setShort(static_cast<short>(bet));
-            m.setInt(total);
-        });
-    }
-    // Replies 17 and 19 share their order: item, kind, win, left, total.
-    static std::string pickLeftReply(short cmd, int item, int kind, int win, int left, int total) {
-        return tmtest::replyBytes(cmd, [&](CMessage& m) {
-            m.setChar(static_cast<char>(item));
-            m.setChar(static_cast<char>(kind));
-            m.setInt(win);
-            m.setChar(static_cast<char>(left));
             m.setInt(total);
         });
     }
@@ -104,14 +87,14 @@ TEST_F(FirstMachineGames, TheCaptainsDrinkPaysCoinsOpensTheWheelAndEndsOnItsBala
     ASSERT_EQ(count(14), 1u);
     EXPECT_EQ(lastRequestBytes(14).back(), 3);
     EXPECT_TRUE(board->getPickableItems().empty());
-    tmtest::dispatch(reply14(3, 0, 250, 250));
+    tmtest::dispatch(tmtest::itemReply(14, 3, 0, 250, 250));
     EXPECT_FALSE(board->getCannon(3)->isVisible());
     EXPECT_EQ(board->getScorePanel()->getTarget(), 250);
     EXPECT_EQ(board->getPickableItems().size(), 19u);
 
     // The bottle: the wheel opens once the angry captain has played.
     ASSERT_TRUE(driver->tapNode(board->getCannon(7)));
-    tmtest::dispatch(reply14(7, 2, 0, 250));
+    tmtest::dispatch(tmtest::itemReply(14, 7, 2, 0, 250));
     CWinRotateBottle* wheel = CWinRotateBottle::sharedPtr();
     ASSERT_TRUE(until([wheel] { return wheel->isRunning(); }));
     EXPECT_EQ(wheel->getParent(), board->getParent());
@@ -142,19 +125,12 @@ TEST_F(FirstMachineGames, TheCaptainsDrinkPaysCoinsOpensTheWheelAndEndsOnItsBala
 
     // The end: the captain laughs, then the balance, once.
     ASSERT_TRUE(driver->tapNode(board->getCannon(12)));
-    tmtest::dispatch(reply14(12, 1, 0, 4750));
+    tmtest::dispatch(tmtest::itemReply(14, 12, 1, 0, 4750));
     backOnTheMachine(board, 4750);
 }
 
 TEST_F(FirstMachineGames, ReEnteringTheCaptainsDrinkOpensTheWheelOverTheRebuiltBoard) {
-    machineList({Entry{true, 1, [](CMessage& m) {
-        m.setInt(3000);
-        m.setChar(20);
-        for (int i = 0; i < 20; ++i) m.setChar(static_cast<char>(i == 2 ? 1 : i == 5 ? 20 : 0));
-        m.setChar(20);
-        for (int i = 0; i < 20; ++i) m.setChar(0);
-        m.setBool(true);
-    }}});
+    machineList({Entry{true, 1, tmtest::storedBoard(3000, {{2, 1}, {5, 20}}, 20, true)}});
     ASSERT_NE(open(0), nullptr);
     CWinCaptainDrinkGame* board = CWinCaptainDrinkGame::sharedWinCaptainDrink();
     CWinRotateBottle* wheel = CWinRotateBottle::sharedPtr();
@@ -378,7 +354,7 @@ TEST_F(FirstMachineGames, ARepliedPickThatFailsOrIsRefusedLeavesTheBoardLive) {
     EXPECT_TRUE(board->getCannon(0)->isVisible());
     EXPECT_EQ(board->getPickableItems().size(), 20u);
     // A late reply once nothing is asked changes nothing.
-    tmtest::dispatch(reply14(0, 1, 0, 99));
+    tmtest::dispatch(tmtest::itemReply(14, 0, 1, 0, 99));
     EXPECT_EQ(board->getBalance(), nullptr);
 }
 

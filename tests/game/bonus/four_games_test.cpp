@@ -50,10 +50,6 @@ protected:
     }
     engine::Node* layer() const { return screen->getParent(); }
     size_t pickable() const { return bonusPickableItems(layer()).size(); }
-    int lastPick(short cmd) const {
-        std::vector<uint8_t> bytes = lastRequestBytes(cmd);
-        return bytes.size() == 9 ? bytes[8] : -1;
-    }
     static float percent(engine::ui::Widget* root, const char* bar) {
         auto* b = dynamic_cast<engine::ui::LoadingBar*>(engine::ui::Helper::seekWidgetByName(root, bar));
         return b ? b->getPercent() : -1.f;
@@ -189,13 +185,7 @@ TEST_F(FourGames, TheSweetWinePaysCupsUntilTheOverCup) {
 // Entering the machine with the sweet wine unfinished: its taken cups stay
 // gone and the stored total shows.
 TEST_F(FourGames, TheSweetWineResumesWithItsCupsAndTotal) {
-    machineList({Entry{}, Entry{}, Entry{}, Entry{true, 1, [](CMessage& m) {
-                     m.setInt(700);
-                     m.setChar(20);
-                     for (int i = 0; i < 20; ++i) m.setChar(static_cast<char>(i == 2 || i == 5 ? 1 : 0));
-                     m.setChar(0);
-                     m.setBool(false);
-                 }}});
+    machineList({Entry{}, Entry{}, Entry{}, Entry{true, 1, tmtest::storedBoard(700, {{2, 1}, {5, 1}}, 0, false)}});
     ASSERT_NE(open(3), nullptr);
     CWinOdysseusSweetWine* wine = CWinOdysseusSweetWine::getSharedPtr();
     ASSERT_TRUE(wine->isRunning());

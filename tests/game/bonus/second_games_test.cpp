@@ -28,14 +28,6 @@ namespace {
 
 using tmtest::SpinAnswer;
 
-std::string room21(int cup, int kind, int win, int total) {
-    return tmtest::replyBytes(21, [&](CMessage& m) {
-        m.setChar(static_cast<char>(cup));
-        m.setChar(static_cast<char>(kind));
-        m.setInt(win);
-        m.setInt(total);
-    });
-}
 std::string wheel23(int choice, bool hit, int prize, int index, int total, short bet) {
     return tmtest::replyBytes(23, [&](CMessage& m) {
         m.setChar(static_cast<char>(choice));
@@ -44,16 +36,6 @@ std::string wheel23(int choice, bool hit, int prize, int index, int total, short
         m.setChar(static_cast<char>(index));
         m.setInt(total);
         m.setShort(bet);
-    });
-}
-// 22 and 25 share their shape: item, kind, win, picks left, total.
-std::string picks(short cmd, int item, int kind, int win, int left, int total) {
-    return tmtest::replyBytes(cmd, [&](CMessage& m) {
-        m.setChar(static_cast<char>(item));
-        m.setChar(static_cast<char>(kind));
-        m.setInt(win);
-        m.setChar(static_cast<char>(left));
-        m.setInt(total);
     });
 }
 std::string gift24(int box, int level, bool final, int win, int total) {
@@ -86,10 +68,6 @@ protected:
     W* waitFor(W* window, unsigned frames = 200) {
         return driver->stepUntil([window] { return window->isRunning(); }, frames) ? window : nullptr;
     }
-    int lastPick(short cmd) const {
-        const std::vector<uint8_t> bytes = lastRequestBytes(cmd);
-        return bytes.size() == 9 ? bytes[8] : -1;
-    }
     static int scoreOf(CSecondBonusWindow* w) { return w->getScorePanel() ? w->getScorePanel()->getTarget() : -1; }
     // The balance of a window closes; the screen hears it and sends 201.
     void balanceCloses(CSecondBonusWindow* w, int total) {
@@ -102,13 +80,6 @@ protected:
         EXPECT_FALSE(w->isRunning());
         EXPECT_EQ(count(201), before + 1);
         EXPECT_EQ(screen->getSpinStatus(), SPIN_IDLE);
-    }
-    static bool anyChildNamed(engine::Node* n, const std::string& name) {
-        if (!n) return false;
-        if (n->getName() == name) return true;
-        for (engine::Node* c : n->getChildren())
-            if (anyChildNamed(c, name)) return true;
-        return false;
     }
 };
 
@@ -163,16 +134,16 @@ TEST_F(SecondGames, WitchRoomCoinsStaffWheelAndEnd) {
     EXPECT_FALSE(room->isCupLive(7)) << "blocked until the answer";
     driver->tapNode(room->getCup(7));
     EXPECT_EQ(count(21), 1u);
-    tmtest::dispatch(room21(4, 0, 300, 300));
+    tmtest::dispatch(tmtest::itemReply(21, 4, 0, 300, 300));
     EXPECT_FALSE(room->getCup(4)->isVisible());
     EXPECT_EQ(scoreOf(room), 300);
     EXPECT_TRUE(room->isCupLive(7));
-    EXPECT_TRUE(anyChildNamed(room, "pick_coins"));
+    EXPECT_TRUE(tmtest::hasChildNamed(room, "pick_coins"));
 
     // The staff: the angry witch plays, then the wheel opens over the room.
     ASSERT_TRUE(driver->tapNode(room->getCup(7)));
-    tmtest::dispatch(room21(7, 2, 0, 300));
-    EXPECT_TRUE(anyChildNamed(room, "mark_7"));
+    tmtest::dispatch(tmtest::itemReply(21, 7, 2, 0, 300));
+    EXPECT_TRUE(tmtest::hasChildNamed(room, "mark_7"));
     CWinWitchMagic* wheel = CWinWitchMagic::sharedWinWitchMagic();
     EXPECT_FALSE(wheel->isRunning());
     ASSERT_TRUE(waitFor(wheel, 60));
@@ -203,7 +174,7 @@ TEST_F(SecondGames, WitchRoomCoinsStaffWheelAndEnd) {
 
     // The end: the laughing witch, then the balance with the server's total.
     ASSERT_TRUE(driver->tapNode(room->getCup(12)));
-    tmtest::dispatch(room21(12, 1, 0, 6300));
+    tmtest::dispatch(tmtest::itemReply(21, 12, 1, 0, 6300));
     EXPECT_EQ(room->getBalance(), nullptr) << "only once the witch has laughed";
     balanceCloses(room, 6300);
     EXPECT_EQ(CAudioManager::sharedPtr()->getAudioScreenType(), AUDIO_SCREEN_MACHINE_SECOND);
@@ -219,7 +190,7 @@ TEST_F(SecondGames, WitchWheelMissAndAnOutOfRangePrize) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(driver->tapNode(room->getCup(round)));
-        tmtest::dispatch(room21(round, 2, 0, 500));
+        tmtest::dispatch(tmtest::itemReply(21, round, 2, 0, 500));
         ASSERT_TRUE(waitFor(wheel, 60));
         ASSERT_TRUE(driver->tapNode(wheel->seek("Button_crab")));
         EXPECT_EQ(lastPick(23), 0);
@@ -256,7 +227,7 @@ TEST_F(SecondGames, TreasureCoinsUntilThePicksRunOut) {
         ASSERT_TRUE(driver->tapNode(treasure->getShell(2)));
         EXPECT_EQ(lastPick(22), 2);
         total += 100;
-        tmtest::dispatch(picks(22, 2, 0, 100, left, total));
+        tmtest::dispatch(tmtest::pickLeftReply(22, 2, 0, 100, left, total));
         EXPECT_EQ(treasure->getMeter()->getChildrenCount(), static_cast<size_t>(left));
         EXPECT_FALSE(treasure->getShell(2)->isVisible()) << "the shell opens";
         if (left == 0) break;
@@ -287,8 +258,8 @@ TEST_P(SecondToGift, TheGiftCarriesTheTotalOn) {
     ASSERT_NE(first, nullptr);
     ASSERT_FALSE(first->getPickableItems().empty());
     ASSERT_TRUE(driver->tapNode(first->getPickableItems()[0].widget));
-    tmtest::dispatch(picks(GetParam().cmd, first->getPickedTag(), GetParam().giftKind, 0, 3, 2400));
-    EXPECT_TRUE(anyChildNamed(first, "gift_icon"));
+    tmtest::dispatch(tmtest::pickLeftReply(GetParam().cmd, first->getPickedTag(), GetParam().giftKind, 0, 3, 2400));
+    EXPECT_TRUE(tmtest::hasChildNamed(first, "gift_icon"));
     CWinMermaidGift* gift = CWinMermaidGift::sharedWinMermaidGift();
     driver->stepSeconds(1.9f);
     EXPECT_FALSE(gift->isRunning());
@@ -312,14 +283,14 @@ TEST_F(SecondGames, PrinceWifeCoinsThenTheWitchEndsIt) {
     EXPECT_EQ(prince->getMeter()->getChildrenCount(), 4u);
     ASSERT_TRUE(driver->tapNode(prince->getCloth(0)));
     EXPECT_EQ(lastPick(25), 0);
-    tmtest::dispatch(picks(25, 0, 1, 750, 3, 750));
+    tmtest::dispatch(tmtest::pickLeftReply(25, 0, 1, 750, 3, 750));
     EXPECT_EQ(scoreOf(prince), 750);
     EXPECT_FALSE(prince->getCloth(0)->isVisible());
     ASSERT_TRUE(driver->stepUntil([&] { return prince->getCloth(3)->isTouchEnabled(); }, 120));
     EXPECT_FALSE(prince->getCloth(0)->isTouchEnabled()) << "a cloth is lifted once";
     ASSERT_TRUE(driver->tapNode(prince->getCloth(3)));
-    tmtest::dispatch(picks(25, 3, 2, 0, 2, 750));
-    EXPECT_TRUE(anyChildNamed(prince, "witch_picture"));
+    tmtest::dispatch(tmtest::pickLeftReply(25, 3, 2, 0, 2, 750));
+    EXPECT_TRUE(tmtest::hasChildNamed(prince, "witch_picture"));
     EXPECT_EQ(prince->getPrince()->getAnimationName(), "shock");
     driver->stepSeconds(1.9f);
     EXPECT_EQ(prince->getBalance(), nullptr);
@@ -371,7 +342,7 @@ TEST_F(SecondGames, GiftClimbsLayersAndTheFinalBoxMultiplies) {
         EXPECT_EQ(lastPick(24), box);
         tmtest::dispatch(gift24(box, level, false, 0, 1000));
         ASSERT_TRUE(driver->stepUntil([&] { return gift->getLevel() == level + 1; }, 60));
-        EXPECT_TRUE(anyChildNamed(gift, "climbed_" + std::to_string(box)));
+        EXPECT_TRUE(tmtest::hasChildNamed(gift, "climbed_" + std::to_string(box)));
     }
     EXPECT_EQ(gift->getActiveLayer(), 1);
     ASSERT_TRUE(driver->tapNode(gift->getBox(0)));
@@ -385,14 +356,7 @@ TEST_F(SecondGames, GiftClimbsLayersAndTheFinalBoxMultiplies) {
 // Re-entry: the stored room with a taken cup, the staff cup and the wheel
 // pending; the stored gift with its opened boxes.
 TEST_F(SecondGames, ReentryRebuildsTheRoomAndReopensTheWheel) {
-    machineList({Entry{}, Entry{true, 1, [](CMessage& m) {
-                     m.setInt(4200);
-                     m.setChar(20);
-                     for (int i = 0; i < 20; ++i) m.setChar(static_cast<char>(i == 3 ? 1 : i == 9 ? 20 : 0));
-                     m.setChar(20);
-                     for (int i = 0; i < 20; ++i) m.setChar(0);
-                     m.setBool(true);
-                 }}});
+    machineList({Entry{}, Entry{true, 1, tmtest::storedBoard(4200, {{3, 1}, {9, 20}}, 20, true)}});
     ASSERT_NE(open(1), nullptr);
     CWinSeaWitchRoom* room = CWinSeaWitchRoom::sharedWinSeaWitchRoom();
     ASSERT_TRUE(room->isRunning());
@@ -403,7 +367,7 @@ TEST_F(SecondGames, ReentryRebuildsTheRoomAndReopensTheWheel) {
     EXPECT_EQ(scoreOf(room), 4200);
     EXPECT_FALSE(room->getCup(3)->isVisible());
     EXPECT_FALSE(room->getCup(9)->isVisible());
-    EXPECT_TRUE(anyChildNamed(room, "mark_9"));
+    EXPECT_TRUE(tmtest::hasChildNamed(room, "mark_9"));
     EXPECT_TRUE(room->isCupLive(0));
     CWinWitchMagic* wheel = CWinWitchMagic::sharedWinWitchMagic();
     ASSERT_TRUE(wheel->isRunning());
@@ -423,7 +387,7 @@ TEST_F(SecondGames, ReentryOfTheGiftShowsItsOpenedBoxesAndLevel) {
     EXPECT_EQ(gift->getLevel(), 3);
     EXPECT_EQ(gift->getActiveLayer(), 1);
     EXPECT_FALSE(gift->getBox(1)->isVisible());
-    EXPECT_TRUE(anyChildNamed(gift, "climbed_7"));
+    EXPECT_TRUE(tmtest::hasChildNamed(gift, "climbed_7"));
     std::vector<int> tags;
     for (const auto& item : gift->getPickableItems()) tags.push_back(item.tag);
     EXPECT_EQ(tags, (std::vector<int>{0, 2, 3, 4}));
@@ -476,7 +440,7 @@ TEST_F(SecondGames, APickWithNoAnswerCanBeMadeAgain) {
         EXPECT_TRUE(room->isCupLive(5));
         if (CWinAlertPanel::getSharedPtr()->getParent()) CWinAlertPanel::getSharedPtr()->removeFromParent();
     }
-    tmtest::dispatch(room21(6, 0, 100, 100));
+    tmtest::dispatch(tmtest::itemReply(21, 6, 0, 100, 100));
     EXPECT_TRUE(room->isCupLive(6));
     EXPECT_EQ(scoreOf(room), 0);
     EXPECT_EQ(count(21), 3u);
@@ -485,10 +449,10 @@ TEST_F(SecondGames, APickWithNoAnswerCanBeMadeAgain) {
 // Replies for windows that are not on show reach nothing.
 TEST_F(SecondGames, RepliesForWindowsNotOnShowAreIgnored) {
     ASSERT_NE(open(1), nullptr);
-    tmtest::dispatch(room21(1, 1, 0, 10));
+    tmtest::dispatch(tmtest::itemReply(21, 1, 1, 0, 10));
     tmtest::dispatch(wheel23(0, true, 1, 1, 10, 1));
-    tmtest::dispatch(picks(22, 1, 2, 0, 0, 10));
-    tmtest::dispatch(picks(25, 1, 3, 0, 0, 10));
+    tmtest::dispatch(tmtest::pickLeftReply(22, 1, 2, 0, 0, 10));
+    tmtest::dispatch(tmtest::pickLeftReply(25, 1, 3, 0, 0, 10));
     tmtest::dispatch(gift24(1, 7, true, 10, 10));
     driver->stepSeconds(3.f);
     EXPECT_FALSE(CWinSeaWitchRoom::sharedWinSeaWitchRoom()->isRunning());

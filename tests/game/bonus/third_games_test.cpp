@@ -58,11 +58,6 @@ protected:
             for (int i : ints) m.setInt(i);
         }));
     }
-    // The last request of cmd: its one-byte payload (-1 when none was sent).
-    int lastPick(short cmd) const {
-        std::vector<uint8_t> bytes = lastRequestBytes(cmd);
-        return bytes.size() == 9 ? bytes[8] : -1;
-    }
     size_t pickable() const { return bonusPickableItems(holder.get()).size(); }
     engine::RefPtr<engine::Node> holder;
 };
@@ -70,12 +65,7 @@ protected:
 // Artifact 30: chest, kind, pickWin, total. Chariot 31: cell, multiplier,
 // pickWin, kind, total.
 void artifactReply(int chest, int kind, int pickWin, int total) {
-    tmtest::dispatch(tmtest::replyBytes(30, [&](CMessage& m) {
-        m.setChar(static_cast<char>(chest));
-        m.setChar(static_cast<char>(kind));
-        m.setInt(pickWin);
-        m.setInt(total);
-    }));
+    tmtest::dispatch(tmtest::itemReply(30, chest, kind, pickWin, total));
 }
 void chariotReply(int cell, int multiplier, int pickWin, int kind, int total) {
     tmtest::dispatch(tmtest::replyBytes(31, [&](CMessage& m) {
@@ -85,14 +75,6 @@ void chariotReply(int cell, int multiplier, int pickWin, int kind, int total) {
         m.setChar(static_cast<char>(kind));
         m.setInt(total);
     }));
-}
-
-bool hasChildNamed(engine::Node* n, const std::string& name) {
-    if (!n) return false;
-    if (n->getName() == name) return true;
-    for (engine::Node* c : n->getChildren())
-        if (hasChildNamed(c, name)) return true;
-    return false;
 }
 
 // A picture whose file ends with suffix somewhere below n.
@@ -129,7 +111,7 @@ TEST_F(ThirdGames, TheArtifactPaysChestsSendsThePlayerToTheChariotAndTakesItsTot
     artifactReply(7, 0, 250, 250);
     EXPECT_FALSE(artifact->getChest(7)->isVisible());
     driver->stepSeconds(1.05f);
-    EXPECT_TRUE(hasChildNamed(artifact, "pick_coins"));
+    EXPECT_TRUE(tmtest::hasChildNamed(artifact, "pick_coins"));
     ASSERT_TRUE(driver->stepUntil([&] { return !artifact->isBlocked(); }, 60));
     EXPECT_EQ(artifact->getScorePanel()->getTarget(), 250);
     EXPECT_EQ(pickable(), 19u);
@@ -215,13 +197,7 @@ TEST_F(ThirdGames, RepliesNobodyWaitsForAndLostPicksLeaveTheBoardPlayable) {
 // Re-entry with the chariot open: the board comes back with its taken
 // chests (20 marks the chariot's) and the chariot opens over it.
 TEST_F(ThirdGames, ReEnteringTheArtifactRebuildsItsChestsAndReopensTheChariot) {
-    machineList({Entry{}, Entry{}, Entry{true, 1, [](CMessage& m) {
-                     m.setInt(900);
-                     m.setChar(20);
-                     for (int i = 0; i < 20; ++i) m.setChar(static_cast<char>(i == 3 ? 1 : i == 9 ? 20 : 0));
-                     m.setChar(0);
-                     m.setBool(true);
-                 }}});
+    machineList({Entry{}, Entry{}, Entry{true, 1, tmtest::storedBoard(900, {{3, 1}, {9, 20}}, 0, true)}});
     CMachine* machine = record(2);
     engine::RefPtr<engine::Node> window(openFreeGameWindow(2, 1, machine));
     ASSERT_EQ(window.get(), CWinPoseidonArtifact::getSharedPtr());
@@ -251,7 +227,7 @@ TEST_F(ThirdGames, TheCrownCountsItsPicksAndLeadsToTheOrdealWithItsTotal) {
     EXPECT_EQ(crown->getMeter()->getChildren().size(), 4u);
     EXPECT_EQ(crown->getScorePanel()->getTarget(), 300);
     driver->stepSeconds(0.15f);
-    EXPECT_TRUE(hasChildNamed(crown, "pick_coins"));
+    EXPECT_TRUE(tmtest::hasChildNamed(crown, "pick_coins"));
     EXPECT_EQ(pickable(), 0u);
     driver->stepSeconds(1.1f);
     EXPECT_FALSE(crown->isBlocked());
@@ -279,7 +255,7 @@ TEST_F(ThirdGames, TheOliveEndsOnItsOverPictureOrOnItsLastCoins) {
     reply(33, {3, 5}, {80, 480});
     EXPECT_EQ(olive->getScorePanel()->getTarget(), 480);
     // The olive's chest plays below it, then the coins.
-    ASSERT_TRUE(driver->stepUntil([&] { return hasChildNamed(olive, "pick_coins"); }, 60));
+    ASSERT_TRUE(driver->stepUntil([&] { return tmtest::hasChildNamed(olive, "pick_coins"); }, 60));
     ASSERT_TRUE(driver->stepUntil([&] { return olive->getBalance() != nullptr; }, 60));
     EXPECT_EQ(olive->getBalance()->getTotal(), 480);
     EXPECT_EQ(pickable(), 0u);
