@@ -195,9 +195,12 @@ TEST_F(BonusE2E, ALuckyChestForGemsAndTheVaultFilledByASpin) {
     if (BigWinPanel::sharedBigWinPanel()->isRunning())
         driver->tapNode(driver->find("collectBtn"));
     ASSERT_TRUE(waitFor([] { return !BigWinPanel::sharedBigWinPanel()->isRunning(); }, 20));
-    // The top bet's stake also reaches VIP level 1: its panel is closed too.
+    // The top bet's stake may also reach VIP level 1 (502 comes with the
+    // spin): its panel is queued behind the others, so wait for it however
+    // late it shows, or it would take the vault's taps.
     CWinVipLevelUpPanel* vipUp = CWinVipLevelUpPanel::sharedPtr();
-    if (waitFor([&] { return vipUp->isRunning(); }, 3)) {
+    if (count(replies, 502) > 0) {
+        ASSERT_TRUE(waitFor([&] { return vipUp->isRunning(); }, 30)) << "the VIP level-up panel did not show";
         ASSERT_TRUE(waitFor([&] { return vipUp->getRootPanel()->seekByName("Panel_1")->isEnabled(); }, 10));
         ASSERT_TRUE(driver->tapNode(vipUp->getRootPanel()->seekByName("Button_close")));
         ASSERT_TRUE(waitFor([&] { return !vipUp->isRunning(); }));
