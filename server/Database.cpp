@@ -355,6 +355,24 @@ CREATE TABLE machine_unlocks (
   PRIMARY KEY (player_id, list, idx)
 );
 )SQL"},
+    // Failed account logins per e-mail and per address, shared by every
+    // process on the database: failures in a row and the last one's time (ms).
+    {17, R"SQL(
+CREATE TABLE login_attempts (
+  attempt_key TEXT PRIMARY KEY,
+  failures INTEGER NOT NULL,
+  last_at INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX login_attempts_last ON login_attempts(last_at);
+)SQL",
+     R"SQL(
+CREATE TABLE login_attempts (
+  attempt_key TEXT PRIMARY KEY,
+  failures INTEGER NOT NULL,
+  last_at BIGINT NOT NULL
+);
+CREATE INDEX login_attempts_last ON login_attempts(last_at);
+)SQL"},
 };
 
 std::string expand(const std::string& sql, Dialect d) {

@@ -200,6 +200,12 @@ void ServerApp::housekeeping() {
     } catch (const std::exception& e) {
       GS_LOG_ERROR("sessions: purge failed: %s", e.what());
     }
+    try {
+      int64_t n = game_->accounts().purgeAttempts();
+      if (n) GS_LOG_INFO("account logins: %lld quiet attempt counts removed", static_cast<long long>(n));
+    } catch (const std::exception& e) {
+      GS_LOG_ERROR("account logins: purge of attempt counts failed: %s", e.what());
+    }
   }
 }
 
