@@ -1,6 +1,7 @@
-// Account login limits shared by every server on one database: tries on one
-// server count on the others, waits and the forget time run out, quiet
-// counts are removed and the table stays bounded.
+// Login limits shared by every server on one database: account login tries
+// on one server count on the others, waits and the forget time run out,
+// quiet counts are removed and the table stays bounded; and the bound on a
+// player's sessions holds whichever server the logins reach.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@ class TwoServers : public ::testing::TestWithParam<std::string> {
     db_ = std::make_unique<gstest::TempDb>(GetParam());
     Config c = gstest::sharedDbConfig(*db_);
     c.dev = false;
+    c.sessionsPerPlayer = 2;
     c.passwordQueueMs = 60000;  // a loaded test machine must not turn hashes into "busy"
     ASSERT_TRUE(c.trustedProxies.add("127.0.0.1"));
     for (auto& s : servers_) {
@@ -134,6 +136,39 @@ TEST_P(TwoServers, FailuresAtOnceOnBothServersAllCount) {
   for (auto& t : ts) t.join();
   EXPECT_EQ(wrong.load(), kTries);
   EXPECT_EQ(countOf("a:203.0.113.20"), kTries);
+}
+
+TEST_P(TwoServers, LoginsAtOnceOnBothServersKeepThePlayersSessionsWithinTheBound) {
+  std::string cookie;
+  auto first = gstest::postGame(servers_[0]->port(), gstest::guestLogin("one-device"), "", &cookie);
+  ASSERT_FALSE(first.empty());
+  const int32_t player = gstest::payloadOf(first[0]).getInt();
+  constexpr int kLogins = 8;
+  std::vector<std::string> cookies(kLogins + 1);
+  cookies[kLogins] = cookie.substr(0, cookie.find(';'));
+  std::vector<std::thread> ts;
+  for (int i = 0; i < kLogins; ++i)
+    ts.emplace_back([&, i] {
+      std::string set;
+      gstest::postGame(servers_[i % 2]->port(), gstest::guestLogin("one-device"), "", &set);
+      cookies[i] = set.substr(0, set.find(';'));
+    });
+  for (auto& t : ts) t.join();
+  {
+    auto c = servers_[0]->database().acquire();
+    EXPECT_EQ(Store(*c).sessionCount(player), 2);
+  }
+  // The two that remain (of the nine) are served on either server; the
+  // others are sent back to the start (105) on both.
+  int ended = 0;
+  for (size_t i = 0; i < cookies.size(); ++i) {
+    ASSERT_FALSE(cookies[i].empty()) << "login " << i;
+    for (auto& s : servers_)
+      if (gstest::commands(gstest::postGame(s->port(), gstest::bare(player, 100), cookies[i], nullptr)) ==
+          std::vector<int>{105})
+        ++ended;
+  }
+  EXPECT_EQ(ended, 2 * (kLogins + 1 - 2));
 }
 
 class AttemptRows : public ::testing::TestWithParam<std::string> {};
