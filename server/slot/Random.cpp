@@ -57,11 +57,12 @@ void SeededRandom::jump() {
 
 uint32_t SeededRandom::below(uint32_t bound) {
   if (bound == 0) throw std::invalid_argument("empty random range");
-  // Rejection keeps every value equally likely, as the live source does.
-  uint32_t limit = static_cast<uint32_t>(-bound) % bound;  // 2^32 mod bound
+  // Rejection keeps every value equally likely, as the live source does:
+  // draws below 2^32 mod bound are drawn again. That limit is below the
+  // bound, so it is only worked out for the rare draw below the bound.
   for (;;) {
     uint32_t v = static_cast<uint32_t>(next() >> 32);
-    if (v >= limit) return v % bound;
+    if (v >= bound || v >= static_cast<uint32_t>(-bound) % bound) return v % bound;
   }
 }
 

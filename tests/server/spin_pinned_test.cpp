@@ -201,9 +201,9 @@ TEST(SpinPinned, LinesMatchTheReferenceOnRandomBoardsOfEveryMachine) {
     // The boards reach what each machine has.
     EXPECT_GT(paying, 1000) << m->name;
     EXPECT_GT(wildOnly, 0) << m->name;
-    if (m->columnMultiplier) EXPECT_GT(multiplied, 100) << m->name;
-    if (m->bloodMoon) EXPECT_GT(moonWins, 100) << m->name;
-    if (m->vampireReels) EXPECT_GT(vampireWins, 10) << m->name;
+    if (m->columnMultiplier) { EXPECT_GT(multiplied, 100) << m->name; }
+    if (m->bloodMoon) { EXPECT_GT(moonWins, 100) << m->name; }
+    if (m->vampireReels) { EXPECT_GT(vampireWins, 10) << m->name; }
   }
 }
 
@@ -256,14 +256,14 @@ TEST(SpinPinned, PlayedSpinsRoundsAndFiguresKeepTheirChecksums) {
         note(play(m, 500, freeSpin, rng, &f));
       }
     }
-    if (m.cascade) EXPECT_GT(cascades, 100) << m.name;
-    if (m.wildReward) EXPECT_GT(wildRewards, 100) << m.name;
-    if (m.bigWildOdds) EXPECT_GT(bigWilds, 100) << m.name;
-    if (m.vampireReels) EXPECT_GT(vampires, 10) << m.name;
-    if (m.ninjaClones) EXPECT_GT(clones, 100) << m.name;
-    if (m.pumpkins) EXPECT_GT(pumpkins, 100) << m.name;
-    if (!m.reverseLines.empty()) EXPECT_GT(reverse, 100) << m.name;
-    if (m.classicList) EXPECT_GT(awarded, 0) << m.name;
+    if (m.cascade) { EXPECT_GT(cascades, 100) << m.name; }
+    if (m.wildReward) { EXPECT_GT(wildRewards, 100) << m.name; }
+    if (m.bigWildOdds) { EXPECT_GT(bigWilds, 100) << m.name; }
+    if (m.vampireReels) { EXPECT_GT(vampires, 10) << m.name; }
+    if (m.ninjaClones) { EXPECT_GT(clones, 100) << m.name; }
+    if (m.pumpkins) { EXPECT_GT(pumpkins, 100) << m.name; }
+    if (!m.reverseLines.empty()) { EXPECT_GT(reverse, 100) << m.name; }
+    if (m.classicList) { EXPECT_GT(awarded, 0) << m.name; }
 
     Hash rounds;
     std::set<int> kinds;
@@ -275,7 +275,7 @@ TEST(SpinPinned, PlayedSpinsRoundsAndFiguresKeepTheirChecksums) {
       rounds.add(r.feature * 256u + r.kind);
       if (r.kind) kinds.insert(r.kind);
     }
-    if (hasSelector(m)) EXPECT_EQ(kinds.size(), 4u) << m.name << ": every kind of box picked";
+    if (hasSelector(m)) { EXPECT_EQ(kinds.size(), 4u) << m.name << ": every kind of box picked"; }
 
     Hash figures;
     for (int threads : {1, 2}) {
