@@ -60,6 +60,7 @@ struct LineTables {
   // can take part need to be walked.
   bool shortRunsPayNothing = false;
   LineSet lines, reverseLines;
+  std::array<uint8_t, 20> used{};  // 1 for the cells the machine shows
 };
 
 namespace {
@@ -109,6 +110,7 @@ std::shared_ptr<LineTables> buildTables(const MachineDef& m) {
   t->shortRunsPayNothing = true;
   for (const PayRow& row : m.pays)
     for (size_t run = 0; run < 3; ++run) t->shortRunsPayNothing = t->shortRunsPayNothing && row[run] == 0;
+  for (size_t i = 0; i < 20; ++i) t->used[i] = m.cellUsed(i);
   t->lines = lineSetOf(m.lines);
   t->reverseLines = lineSetOf(m.reverseLines);
   return t;
@@ -172,15 +174,14 @@ void evaluateLinesInto(LineResult& out, const MachineDef& m, const Cells& raw, c
   const auto& code = t.code[freeSpin ? 1 : 0];
   std::array<uint8_t, 20> codes;
   Cells shown = raw;
-  for (size_t i = 0; i < 20; ++i) {
-    uint8_t ic = raw[i];
-    if (moon && m.cellUsed(i)) {
-      if (ic == 3) ic = 1;
-      else if (ic == 4) ic = 2;
-      shown[i] = ic;
+  if (moon) {
+    for (size_t i = 0; i < 20; ++i) {
+      if (!m.cellUsed(i)) continue;
+      if (shown[i] == 3) shown[i] = 1;
+      else if (shown[i] == 4) shown[i] = 2;
     }
-    codes[i] = code[ic];
   }
+  for (size_t i = 0; i < 20; ++i) codes[i] = code[shown[i]];
   if (m.vampireReels) {
     const std::array<bool, 5> vampire = vampireReelsShown(m, shown);
     for (size_t i = 0; i < 20; ++i)
@@ -240,20 +241,23 @@ LineResult evaluateLines(const MachineDef& m, const Cells& cells, const std::vec
 }
 
 int countBonus(const MachineDef& m, const Cells& cells) {
+  std::shared_ptr<const LineTables> spare;
+  const std::array<uint8_t, 20>& used = tablesOf(m, spare).used;
   int n = 0;
-  for (int c = 0; c < 5; ++c)
-    for (int r = 0; r < m.rowsOf(c); ++r) n += cells[static_cast<size_t>(5 * r + c)] == kBonusIcon;
+  for (size_t i = 0; i < 20; ++i) n += (cells[i] == kBonusIcon) & used[i];
   return n;
 }
 
 Cells drawCells(const MachineDef& m, Random& rng, std::array<uint32_t, 5>* stops) {
   Cells cells{};
+  std::array<uint32_t, 5> sizes, drawn;
+  for (size_t c = 0; c < 5; ++c) sizes[c] = static_cast<uint32_t>(m.reels[c].size());
+  rng.belowEach(sizes.data(), drawn.data(), 5);
+  if (stops) *stops = drawn;
   for (int c = 0; c < 5; ++c) {
     const auto& strip = m.reels[static_cast<size_t>(c)];
-    const auto size = static_cast<uint32_t>(strip.size());
-    const uint32_t stop = rng.below(size);
-    if (stops) (*stops)[static_cast<size_t>(c)] = stop;
-    uint32_t at = stop;
+    const uint32_t size = sizes[static_cast<size_t>(c)];
+    uint32_t at = drawn[static_cast<size_t>(c)];
     for (int r = 0; r < m.rowsOf(c); ++r) {
       cells[static_cast<size_t>(5 * r + c)] = strip[at];
       if (++at == size) at = 0;  // the strip is a loop
@@ -373,7 +377,7 @@ void playInto(Outcome& o, const MachineDef& m, int64_t bet, bool freeSpin, Rando
   }
   if (freeSpin && m.ninjaClones > 0) throwClones(m, o, rng, forced != nullptr);
   o.bonusCount = countBonus(m, o.cells);
-  o.vampireReel = vampireReels(m, o.cells);
+  if (m.vampireReels) o.vampireReel = vampireReels(m, o.cells);
 
   if (m.cascade) {
     // The spin's line pay is rounded down once: every step shows the coins of
