@@ -223,9 +223,12 @@ void ServerApp::routes() {
   s.onException([this](const Request& q, const std::string& what, Response& r) { failed(q, what, r); });
   s.onRefusal([this](const Request& q, http::Refusal why, Response& r) { refused(q, why, r); });
   s.onEvent([this](const char* kind) { metrics_.recordError(std::string("http_") + kind); });
-  s.onAnswered([](const Request& q, const Response& r) {
-    GS_LOG_DEBUG("%s %s %s -> %d", q.remoteAddr.c_str(), q.method.c_str(), q.path.c_str(), r.status);
-  });
+  // A line per answer only at debug level: formatting it costs every request
+  // its share of the log's lock even when the line is dropped.
+  if (logLevel() == LogLevel::Debug)
+    s.onAnswered([](const Request& q, const Response& r) {
+      GS_LOG_DEBUG("%s %s %s -> %d", q.remoteAddr.c_str(), q.method.c_str(), q.path.c_str(), r.status);
+    });
 }
 
 std::string ServerApp::clientOf(const http::Request& req) const {
