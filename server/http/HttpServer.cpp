@@ -346,6 +346,7 @@ struct Loop {
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard;  // loop thread only, once running
   std::unique_ptr<asio::steady_timer> stopTimer;                                    // loop thread only
   std::unique_ptr<asio::steady_timer> acceptRetry;                                  // loop thread only
+  tcp::endpoint peer;  // of the accept under way (one at a time)
   std::atomic<size_t> open{0};
   std::atomic<bool> finished{false};  // its thread has left run()
 
@@ -471,6 +472,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void beginRequest() {
     state_ = State::Reading;
     req_ = Request{};
+    req_.headers.reserve(8);  // a client's usual few, without growing one by one
     req_.remoteAddr = peer_;
     parser_.emplace(server_.limits, req_);
     started_ = false;
@@ -770,9 +772,8 @@ const Route* HttpServer::Impl::find(const Request& req, Refusal& why) const {
 }
 
 void HttpServer::Impl::accept(Loop& loop) {
-  auto peer = std::make_shared<tcp::endpoint>();
-  loop.acceptor->async_accept(*peer, [this, &loop, peer](error_code ec, tcp::socket s) {
-    onAccepted(loop, ec, std::move(s), *peer);
+  loop.acceptor->async_accept(loop.peer, [this, &loop](error_code ec, tcp::socket s) {
+    onAccepted(loop, ec, std::move(s), loop.peer);
   });
 }
 
