@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/dispatch.hpp>
@@ -421,9 +422,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
     auto a = peer.address();
     if (a.is_v6() && a.to_v6().is_v4_mapped()) a = asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
     peer_ = a.to_string();
-    error_code ec;
-    // Answers are tried at once and only wait on the loop when the socket is full.
-    socket_.non_blocking(true, ec);
     beginRequest();
   }
 
@@ -463,6 +461,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Connection* waitingPrev = nullptr;
   Clock::time_point waitingSince;
   bool inWaiting = false;
+  bool shedMark = false;  // closed for room: it must not go on to its route
 
  private:
   static constexpr size_t kReadChunk = 4096;
@@ -497,8 +496,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (server_.isStopping() && !started_) return close();
     size_t room = buffer_.max_size() - buffer_.size();
     if (room == 0) return refuse(Refusal::HeadersTooLarge);
-    socket_.async_read_some(buffer_.prepare(std::min(room, kReadChunk)),
-                            [self = shared_from_this()](error_code ec, size_t n) { self->onRead(ec, n); });
+    auto space = buffer_.prepare(std::min(room, kReadChunk));
+    // What has arrived is read at once; only an empty socket waits on the
+    // loop, under the deadline. (Each turn here takes up to kReadChunk of a
+    // request bounded by the limits, so the chain through parse() is short.)
+    ssize_t n = ::recv(socket_.native_handle(), space.data(), space.size(), MSG_DONTWAIT);
+    if (n > 0) return onRead({}, static_cast<size_t>(n));
+    if (n == 0) return close();  // the peer ended before (the rest of) a request
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return close();
+    armTimer();
+    socket_.async_read_some(space, [self = shared_from_this()](error_code ec, size_t k) { self->onRead(ec, k); });
   }
 
   void onRead(error_code ec, size_t n) {
@@ -527,6 +534,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (parser_->is_header_done() && parser_->expectContinue && !continueSent_) {
       continueSent_ = true;
       static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+      armTimer();
       asio::async_write(socket_, asio::buffer(kContinue, sizeof kContinue - 1),
                         [self = shared_from_this()](error_code e, size_t) {
                           if (e) return self->close();
@@ -538,7 +546,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void dispatch() {
-    leaveWaiting();
+    if (leaveWaiting()) return close();  // its place went to a newcomer meanwhile
     deadline_ = kNoDeadline;  // a handler takes what it takes
     state_ = State::Handling;
     keepAlive_ = parser_->keep_alive();
@@ -559,7 +567,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // A request refused before its route; when its body was left unread the
   // connection ends after the answer.
   void refuse(Refusal why, bool framingBroken = true) {
-    leaveWaiting();
+    if (leaveWaiting()) return close();
     deadline_ = kNoDeadline;
     state_ = State::Handling;
     server_.counters.refused++;
@@ -604,10 +612,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
     h += keepAlive_ ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n";
     body_ = std::move(r.body);
     // Most answers fit the socket's buffer: one send, no wait on the loop.
-    std::array<asio::const_buffer, 2> bufs{asio::buffer(head_), asio::buffer(body_)};
-    error_code ec;
-    size_t sent = socket_.write_some(bufs, ec);
-    if (ec && ec != asio::error::would_block && ec != asio::error::try_again) return close();
+    iovec iov[2] = {{head_.data(), head_.size()}, {body_.data(), body_.size()}};
+    msghdr msg{};
+    msg.msg_iov = iov;
+    msg.msg_iovlen = body_.empty() ? 1 : 2;
+    ssize_t n = ::sendmsg(socket_.native_handle(), &msg, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return close();
+    size_t sent = n < 0 ? 0 : static_cast<size_t>(n);
     if (sent == head_.size() + body_.size()) return written();
     if (sent >= head_.size()) {
       body_.erase(0, sent - head_.size());
@@ -616,7 +627,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
       head_.erase(0, sent);
     }
     setDeadline(server_.limits.writeDeadline);
-    bufs = {asio::buffer(head_), asio::buffer(body_)};
+    armTimer();
+    std::array<asio::const_buffer, 2> bufs{asio::buffer(head_), asio::buffer(body_)};
     asio::async_write(socket_, bufs, [self = shared_from_this()](error_code e, size_t) {
       if (e) return self->close();
       self->written();
@@ -652,6 +664,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void drainRead(size_t dropped) {
     if (dropped > 4 * 1024 * 1024) return close();
+    armTimer();
     socket_.async_read_some(buffer_.prepare(kReadChunk), [self = shared_from_this(), dropped](error_code ec, size_t n) {
       if (ec) return self->close();
       self->buffer_.clear();
@@ -659,11 +672,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
     });
   }
 
+  // The deadline is a time only; the timer runs only while the connection
+  // waits on the loop (armTimer before every wait), so a request that is
+  // there at once and answered at once never touches it.
+  void setDeadline(std::chrono::milliseconds d) { deadline_ = Clock::now() + d; }
+
   // One wait on the timer at a time: moving a deadline later costs nothing
   // (the wait wakes, finds it not reached and waits again); only an earlier
   // one re-arms the timer.
-  void setDeadline(std::chrono::milliseconds d) {
-    deadline_ = Clock::now() + d;
+  void armTimer() {
+    if (deadline_ == kNoDeadline) return;
     if (timerPending_ && timerAt_ <= deadline_) return;
     timerAt_ = deadline_;
     timerPending_ = true;
@@ -678,11 +696,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void onTimer() {
     timerPending_ = false;
     if (state_ == State::Closed || deadline_ == kNoDeadline) return;
-    auto now = Clock::now();
-    if (now < deadline_) {
-      setDeadline(std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - now) + std::chrono::milliseconds(1));
-      return;
-    }
+    if (Clock::now() < deadline_) return armTimer();
     if (state_ == State::Reading && started_) {
       server_.counters.timedOut++;
       server_.event("timeout");
@@ -715,9 +729,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
     loop_.waitingLast = this;
     inWaiting = true;
   }
-  void leaveWaiting() {
+  // True when the connection was chosen to make room while it waited.
+  bool leaveWaiting() {
     std::lock_guard<std::mutex> g(loop_.waitingMutex);
     unlinkWaiting();
+    return shedMark;
   }
 
  public:
@@ -803,7 +819,10 @@ bool HttpServer::Impl::makeRoom() {
         c = next;
       }
     }
-    if (victim) victim->unlinkWaiting();
+    if (victim) {
+      victim->unlinkWaiting();
+      victim->shedMark = true;
+    }
   }
   if (!victim) return false;
   victim->closeSoon();
@@ -844,15 +863,7 @@ void HttpServer::Impl::onAccepted(Loop& loop, error_code ec, tcp::socket socket,
     return;
   }
   admit(loop, socket, peer);
-  // What else is queued is taken now, a few at a time, before the loop
-  // goes back to its other sockets.
-  for (int i = 0; i < 16; ++i) {
-    tcp::endpoint more;
-    error_code e;
-    tcp::socket next = loop.acceptor->accept(loop.ioc, more, e);
-    if (e) break;
-    admit(loop, next, more);
-  }
+  // The next accept is tried at once: a queue of newcomers is taken in a row.
   accept(loop);
 }
 
@@ -977,7 +988,6 @@ int HttpServer::listen(const std::string& host, int port) {
     if (!ec) a.set_option(tcp::no_delay(true), ec);
     if (!ec) a.bind(ep, ec);
     if (!ec) a.listen(1024, ec);  // bursts of fresh connections must not overflow the queue
-    if (!ec) a.non_blocking(true, ec);
     if (ec) throw fail(ec);
   }
   return ep.port();
