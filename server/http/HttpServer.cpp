@@ -340,9 +340,6 @@ struct Reply::State {
 // over them). A connection lives on the loop that accepted it, so nothing a
 // connection owns is ever touched by two loops.
 struct Loop {
-  explicit Loop(size_t i) : index(i) {}
-
-  const size_t index;
   std::optional<tcp::acceptor> acceptor;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard;  // loop thread only, once running
   std::unique_ptr<asio::steady_timer> stopTimer;                                    // loop thread only
@@ -365,7 +362,7 @@ struct Loop {
 struct HttpServer::Impl {
   explicit Impl(const Limits& l) : limits(l) {
     size_t n = static_cast<size_t>(std::max(1, limits.ioThreads));
-    for (size_t i = 0; i < n; ++i) loops.push_back(std::make_unique<Loop>(i));
+    for (size_t i = 0; i < n; ++i) loops.push_back(std::make_unique<Loop>());
   }
   // Handlers still queued hold connections, whose ends reach back here: the
   // workers go first, then each loop while everything they touch is alive.
