@@ -31,6 +31,7 @@ struct Config {
   int threads = 0;  // request workers; 0: sized to the database
   int dbPool = 8;
   int groupCommit = 32;  // SQLite: requests per shared commit
+  int ioThreads = 0;  // event loops; 0: one per core the process may use
   int maxConnections = 4096;
   int passwordThreads = 1;      // argon2 runs here, 64 MiB each
   int passwordQueue = 8;        // waiting password jobs beyond those running

@@ -156,12 +156,12 @@ int ServerApp::start() {
                    : db_->dialect() == Dialect::Postgres        ? config_.dbPool
                    : db_->groupLimit() > 1                       ? 32
                                                                  : 2;
-  // One event loop per core this process may use (up to 4): reading and
-  // writing sockets is the rest of the work.
+  // One event loop per core this process may use: reading and writing
+  // sockets is the rest of the work, and each loop accepts its own.
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
   int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-  limits.ioThreads = std::clamp(cores, 1, 4);
+  limits.ioThreads = config_.ioThreads > 0 ? config_.ioThreads : std::clamp(cores, 1, 64);
   http_ = std::make_unique<http::HttpServer>(limits);
   routes();
   port_ = http_->listen(config_.listenHost, config_.listenPort);
@@ -223,14 +223,18 @@ void ServerApp::routes() {
   s.route("POST", "/feedback", bind(&ServerApp::feedback));
   s.routePrefix("GET", "/res/", bind(&ServerApp::package));
   s.routePrefix("GET", "/img/", bind(&ServerApp::picture));
-  s.route("GET", "/healthz", bind(&ServerApp::health));
+  s.routeAsync("GET", "/healthz", [this](const Request& q, http::Reply reply) { healthRoute(q, std::move(reply)); },
+               http::Run::Inline);
   s.route("GET", "/metrics", bind(&ServerApp::metricsPage), http::Run::Inline);
   s.onException([this](const Request& q, const std::string& what, Response& r) { failed(q, what, r); });
   s.onRefusal([this](const Request& q, http::Refusal why, Response& r) { refused(q, why, r); });
   s.onEvent([this](const char* kind) { metrics_.recordError(std::string("http_") + kind); });
-  s.onAnswered([](const Request& q, const Response& r) {
-    GS_LOG_DEBUG("%s %s %s -> %d", q.remoteAddr.c_str(), q.method.c_str(), q.path.c_str(), r.status);
-  });
+  // A line per answer only at debug level: formatting it costs every request
+  // its share of the log's lock even when the line is dropped.
+  if (logLevel() == LogLevel::Debug)
+    s.onAnswered([](const Request& q, const Response& r) {
+      GS_LOG_DEBUG("%s %s %s -> %d", q.remoteAddr.c_str(), q.method.c_str(), q.path.c_str(), r.status);
+    });
 }
 
 std::string ServerApp::clientOf(const http::Request& req) const {
@@ -349,12 +353,40 @@ void ServerApp::picture(const http::Request& req, http::Response& res) {
   serveFile("img", req.path.substr(5), res);  // after "/img/"
 }
 
+namespace {
+
+// How long a database check that passed answers /healthz for.
+constexpr std::chrono::nanoseconds kHealthyFor = std::chrono::seconds(1);
+
+int64_t steadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+void ServerApp::healthRoute(const http::Request& req, http::Reply reply) {
+  int64_t at = healthyAtNs_.load(std::memory_order_relaxed);
+  if (at != 0 && steadyNs() - at < kHealthyFor.count()) {
+    http::Response res;
+    res.set(200, "text/plain", "ok\n");
+    return reply(std::move(res));
+  }
+  http_->defer([this, &req, reply] {
+    http::Response res;
+    health(req, res);
+    reply(std::move(res));
+  });
+}
+
 void ServerApp::health(const http::Request&, http::Response& res) {
   try {
     auto c = db_->acquire();
     c->query("SELECT 1");
+    healthyAtNs_.store(steadyNs(), std::memory_order_relaxed);
     res.set(200, "text/plain", "ok\n");
   } catch (const std::exception& e) {
+    healthyAtNs_.store(0, std::memory_order_relaxed);
     GS_LOG_ERROR("healthz: database check failed: %s", e.what());
     res.set(503, "text/plain", "database unavailable\n");
   }
