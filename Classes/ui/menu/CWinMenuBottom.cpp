@@ -587,8 +587,8 @@ void CWinMenuBottom::showBoostPrices() {
         if (price == prices.end()) continue;
         Widget* tag = Widget::create();
         tag->setName(kBoostPriceName);
-        const float x = choice->getContentSize().width + 8.f, y = choice->getContentSize().height * 0.5f;
-        tag->setPosition(x, y);
+        // Children sit relative to the choice's centre: just right of its edge.
+        tag->setPosition(choice->getContentSize().width * 0.5f + 10.f, 0.f);
         std::string text = "FREE";
         if (!player->getBoostFirstFree()) {
             ImageView* gem = ImageView::create("ui/menu_top/gem.png");
