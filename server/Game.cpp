@@ -256,6 +256,7 @@ GameAnswer GameService::handleInSession(const CommandRow& row, const Request& re
     std::vector<Bytes> first;
     Turn turn{*this, store, req, row, Reader(req.payload), playerId, now, first};
     std::vector<Bytes> fresh = row.session(turn);
+    session::sinceLastRequest(turn, s->lastSeen, fresh);
     body = deliver(store, playerId, first, fresh, now);
   });
   if (verdict == NoSession) return refuse(&req, cmd::ForceRelogin, "", peer, "session does not belong to the player");

@@ -48,12 +48,6 @@ std::vector<int> unpaidLevels(Connection& c, int64_t playerId, int level) {
   return out;
 }
 
-Bytes buildDot(bool on) {
-  ReplyWriter w(cmd::VipDotChange);
-  w.putBool(on);
-  return w.finish();
-}
-
 Bytes buildCollected(int16_t command, bool collected) {
   ReplyWriter w(command);
   w.putBool(collected);
@@ -108,6 +102,17 @@ Bytes buildTable() {
     w.putBool(l.autoSpin200);
   }
   return w.finish();
+}
+
+Bytes buildDot(bool on) {
+  ReplyWriter w(cmd::VipDotChange);
+  w.putBool(on);
+  return w.finish();
+}
+
+bool dailyDue(Store& store, int64_t playerId, int64_t now) {
+  Connection& c = store.connection();
+  return dailyReady(c, playerId, levelOf(c, playerId), now);
 }
 
 std::vector<Bytes> loginReplies(Store& store, int64_t playerId, int64_t now) {
