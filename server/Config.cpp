@@ -65,7 +65,7 @@ const Setting kSettings[] = {
     {"max-connections", "N", "open connections; at the bound the longest waiting one is closed (default 4096)"},
     {"password-threads", "N", "threads for password hashing, 64 MiB each (default 1)"},
     {"sessions-per-player", "N", "live sessions kept per player; a new login past it ends the oldest (default 5)"},
-    {"db-pool", "N", "PostgreSQL connections (default 8; SQLite always uses one writer)"},
+    {"db-pool", "N", "PostgreSQL connections (default 16; SQLite always uses one writer)"},
     {"group-commit", "N", "SQLite: requests of different players committed in one transaction, at most N (default 32; 1: each alone)"},
     {"log-level", "LEVEL", "debug, info, warn or error (default info)"},
     {"ledger-check", "MODE", "balance check at start: checkpoint (the ledger rows since the last clean stop) or full"},

@@ -330,6 +330,21 @@ CREATE TABLE round_archive (
   moved_at {BIGINT} NOT NULL
 );
 )SQL"},
+    // Jackpot shares apart from the pools: one counter per pool and database
+    // session, folded into the pool (one ledger row counting its spins) by a
+    // win or by the housekeeper. Rows from before held one spin each.
+    {16, R"SQL(
+CREATE TABLE jackpot_shards (
+  classic INTEGER NOT NULL,
+  level INTEGER NOT NULL,
+  shard {BIGINT} NOT NULL,
+  amount {BIGINT} NOT NULL,
+  spins {BIGINT} NOT NULL,
+  PRIMARY KEY (classic, level, shard)
+);
+ALTER TABLE jackpot_ledger ADD COLUMN spins {BIGINT} NOT NULL DEFAULT 0;
+UPDATE jackpot_ledger SET spins = 1 WHERE reason = 'contribution';
+)SQL"},
     // VIP points, every VIP reward paid (one row per reward: the day's reward
     // by day, a level's reward by level) and the machines bought with gems.
     {12, R"SQL(

@@ -79,7 +79,10 @@ class Connection {
   }
   // Statements run through exec() and query() so far (benchmarks count a spin's).
   uint64_t statements() const { return statements_; }
-  // Of those, the ones that may have written (all but plain SELECTs): what
+  // Exchanges with the database server so far: on PostgreSQL one per
+  // pipeline or lone statement sent and answered; elsewhere every statement.
+  virtual uint64_t roundTrips() const { return statements_; }
+  // Of those statements, the ones that may have written (all but plain SELECTs): what
   // was read before is still current while this stays the same.
   uint64_t writes() const { return writes_; }
   // Runs a script of statements without parameters (migrations).

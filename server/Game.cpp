@@ -238,18 +238,14 @@ GameAnswer GameService::handleInSession(const CommandRow& row, const Request& re
     Store store(c);
     verdict = Fine;
     body.clear();
-    auto s = store.findSession(tokenHash);
-    if (!s || s->playerId != playerId) {
+    auto s = store.lockSessionPlayer(tokenHash, playerId);
+    if (!s) {
       verdict = NoSession;
       return;
     }
     if (now - s->lastSeen > config_.sessionIdleSeconds) {
       store.deleteSession(tokenHash);
       verdict = Expired;
-      return;
-    }
-    if (!store.lockPlayer(playerId)) {
-      verdict = NoSession;
       return;
     }
     if (s->lastSeen != now) store.touchSession(tokenHash, now);

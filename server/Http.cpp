@@ -14,6 +14,7 @@
 #include "server/LedgerCheck.h"
 #include "server/Log.h"
 #include "server/Store.h"
+#include "server/features/Jackpot.h"
 
 namespace gameserver {
 
@@ -143,7 +144,10 @@ int ServerApp::start() {
                   static_cast<long long>(check.fromId), ms);
     for (int64_t id : check.mismatches)
       GS_LOG_ERROR("ledger: player %lld has a balance that differs from its ledger", static_cast<long long>(id));
-    if (!check.mismatches.empty()) metrics_.recordError("ledger_mismatch");
+    for (const PoolMismatch& m : check.poolMismatches)
+      GS_LOG_ERROR("ledger: jackpot pool of classic %d at level %d holds %lld coins, its ledger says %lld", m.classic,
+                   m.level, static_cast<long long>(m.amount), static_cast<long long>(m.ledger));
+    if (!check.mismatches.empty() || !check.poolMismatches.empty()) metrics_.recordError("ledger_mismatch");
     ledgerChecked_ = true;
   }
   game_ = std::make_unique<GameService>(config_, *db_, metrics_);
@@ -205,6 +209,13 @@ void ServerApp::housekeeping() {
       if (n) GS_LOG_INFO("account logins: %lld quiet attempt counts removed", static_cast<long long>(n));
     } catch (const std::exception& e) {
       GS_LOG_ERROR("account logins: purge of attempt counts failed: %s", e.what());
+    }
+    try {
+      auto c = db_->acquire();
+      int n = foldJackpots(*c, nowSeconds());
+      if (n) GS_LOG_DEBUG("jackpots: shares of %d pools folded", n);
+    } catch (const std::exception& e) {
+      GS_LOG_ERROR("jackpots: folding the shares failed (they stay waiting): %s", e.what());
     }
   }
 }
