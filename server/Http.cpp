@@ -155,10 +155,11 @@ int ServerApp::start() {
   limits.maxBody = 64 * 1024;  // the transport limit; /game answers a 308 batch beyond it
   limits.maxConnections = static_cast<size_t>(config_.maxConnections);
   // Requests mostly wait on the database: on PostgreSQL a connection per
-  // worker; on SQLite enough workers waiting to fill a group commit.
+  // worker; on SQLite with group commit the workers only hand requests in a
+  // session to the writer thread, and the few others (logins) wait their turn.
   limits.workers = config_.threads > 0                          ? config_.threads
                    : db_->dialect() == Dialect::Postgres        ? config_.dbPool
-                   : db_->groupLimit() > 1                       ? 32
+                   : db_->groupsOnWriter()                       ? 4
                                                                  : 2;
   // One event loop per core this process may use: reading and writing
   // sockets is the rest of the work, and each loop accepts its own.

@@ -217,7 +217,7 @@ std::vector<Bytes> spin(Turn& t) {
       out.push_back(buildCoins(static_cast<int32_t>(coins)));
     }
     if (ch.ladderGrew) out.push_back(buildBetLadder(videoLadder(ch.after.ladder)));
-    vip::onPaidSpin(t, stake, out);
+    vip::onPaidSpin(t, stake, p->vip, out);
     if (auto vault = bonus::fillVault(store, playerId, stake, now)) out.push_back(std::move(*vault));
   }
   return out;
