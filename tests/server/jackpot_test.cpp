@@ -148,6 +148,28 @@ TEST_P(JackpotTest, PaidSpinsFeedTheirPoolAndAForcedWinPaysResetsAndIsAnnounced)
   EXPECT_EQ(Store(*c).ledgerSum(a.id, Currency::Coins), coins);
 }
 
+TEST_P(JackpotTest, TheHousekeeperFoldsWaitingSharesAndTheMeterStaysWhereItWas) {
+  gstest::Session a = levelled("jp-fold", 25);
+  ASSERT_EQ(commands(call(a, cmd::OpenClassic, charPayload(1))), (std::vector<int>{1001}));
+  constexpr int kSpins = 7;
+  for (int i = 0; i < kSpins; ++i) ASSERT_EQ(replyCommand(call(a, cmd::ClassicSpin, spinPayload(500)).at(0)), 1002);
+  const auto shownBefore = values(call(a, cmd::ClassicJackpots).at(0));
+  {
+    auto c = db_->acquire();
+    EXPECT_EQ(foldJackpots(*c, 9), 1);
+    EXPECT_EQ(foldJackpots(*c, 10), 0);  // nothing waits any more
+    slot::JackpotStore pools(*c);
+    EXPECT_EQ(pools.unsettledSpins(), 0);
+    EXPECT_EQ(pools.poolSum(), pools.ledgerSum());
+    Rows folded = c->query("SELECT delta, spins FROM jackpot_ledger WHERE reason = 'contribution'");
+    ASSERT_EQ(folded.size(), 1u);
+    EXPECT_EQ(folded[0].getInt(0), kSpins * slot::jackpotShare(500));
+    EXPECT_EQ(folded[0].getInt(1), kSpins);
+  }
+  EXPECT_EQ(values(call(a, cmd::ClassicJackpots).at(0)), shownBefore);
+  EXPECT_EQ(shownBefore.at(0), slot::jackpotSeed(500) + kSpins * slot::jackpotShare(500));
+}
+
 TEST_P(JackpotTest, APoolStopsAtItsCapAndAWinnerWithoutRoomLeavesTheRest) {
   gstest::Session p = guest("jp-cap");
   auto c = db_->acquire();
