@@ -90,7 +90,6 @@ class FixedList {
     for (size_t i = n_; i < n; ++i) new (data() + i) T{};
     n_ = n;
   }
-  operator std::vector<T>() const { return std::vector<T>(begin(), end()); }
 
  private:
   void copyFrom(const FixedList& o) {
@@ -149,7 +148,8 @@ struct MachineDef {
   // other cells, which turn into ninjas before the lines are paid.
   int ninjaClones = 0;
   std::vector<uint8_t> blockers; // icons that pay nothing and end a line
-  // Built from the fields above by prepareTables once the machine is set up.
+  // Built from the fields above by prepareTables once the machine is set up
+  // (a copy whose fields change afterwards needs prepareTables again).
   std::shared_ptr<const LineTables> tables;
 
   bool cellUsed(size_t cell) const { return cell < 20 && cell / 5 < rowsPerColumn[cell % 5]; }

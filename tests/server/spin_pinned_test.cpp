@@ -306,3 +306,20 @@ TEST(SpinPinned, SeededStreamKeepsItsDraws) {
   h.add(jumped.next());
   EXPECT_EQ(hex(h.h), hex(0x37c6337392684818ULL));
 }
+
+TEST(SpinPinned, DrawingSeveralBoundsAtOnceGivesTheDrawsOneByOne) {
+  // Bounds that change between calls, and the extremes of the range.
+  const std::vector<std::array<uint32_t, 5>> rounds = {
+      {53, 53, 53, 53, 53},           {53, 56, 53, 57, 54},          {1, 2, 3, 4, 5},
+      {0xFFFFFFFFu, 0x80000001u, 0x80000000u, 7, 1}, {61, 61, 61, 61, 61}, {3, 1u << 31, 99991, 65536, 2}};
+  SeededRandom each(99), single(99);
+  for (int n = 0; n < 3000; ++n) {
+    const std::array<uint32_t, 5>& bounds = rounds[static_cast<size_t>(n) % rounds.size()];
+    std::array<uint32_t, 5> got{};
+    each.belowEach(bounds.data(), got.data(), 5);
+    for (size_t i = 0; i < 5; ++i) ASSERT_EQ(got[i], single.below(bounds[i])) << "round " << n << " bound " << bounds[i];
+  }
+  const uint32_t none[2] = {5, 0};
+  uint32_t out[2];
+  EXPECT_THROW(each.belowEach(none, out, 2), std::invalid_argument);
+}
