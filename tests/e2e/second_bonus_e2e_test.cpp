@@ -342,7 +342,7 @@ protected:
             CWinPrinceWife* w = CWinPrinceWife::sharedWinPrinceWife();
             return of("prince", w, w->getPicksLeft(), CWinPrinceWife::kCloths);
         }
-        return {"none"};
+        return {"none", -1, -1, ""};
     }
     static std::string describe(const Shown& s) {
         return s.window + " score " + std::to_string(s.score) + " left " + std::to_string(s.left) + " taken [" +
