@@ -121,6 +121,12 @@ void CPlayer::parseCollectBonus(CMessage* m) {
 
 void CPlayer::parseDailyBonus(CMessage* m) {
     m_dailyBonusState = m->getChar();
+    // A new day told during the session also names the day of the run and
+    // whether its free wheel comes with it, as the login record does.
+    if (m->getRemaining() >= 2) {
+        m_dailyBonusCount = m->getChar();
+        m_freeDailyTurntable = m->getBool();
+    }
 }
 
 void CPlayer::parseTreasureLibraryInit(CMessage* m) {

@@ -67,6 +67,9 @@ ActivityData* CPlayer::parseActivityDetail(CMessage* m) {
 void CPlayer::parseActivityAdd(CMessage* m) {
     const int id = m->getInt();
     const int resourceId = m->getInt();
+    if (m->isOverrun()) return;
+    // A page the list already holds (a list and a late push crossed) stays one page.
+    if (getActivityById(id)) return;
     auto at = std::find_if(m_activityList.begin(), m_activityList.end(),
                            [id](const ActivityData& a) { return a.getId() > id; });
     m_activityList.insert(at, ActivityData(id, resourceId));

@@ -27,6 +27,8 @@
 #include "Classes/ui/CWinAlertPanel.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/CWinLoadingPanel.h"
+#include "Classes/ui/lobby/CWinGameMain.h"
+#include "Classes/common/CGameCommon.h"
 #include "Classes/ui/bonus/BonusPanels.h"
 #include "Classes/ui/bonus/CWinOpenChest.h"
 #include "Classes/ui/panels/CWinHallowmasActivityPanel.h"
@@ -327,7 +329,18 @@ CMessageReceive::CMessageReceive() {
     m_rows[cmd::in::CollectChest] = [](CMessage* m) { bonuspanels::receiveChest(m); };
     m_rows[cmd::in::GemWheel] = [](CMessage* m) { bonuspanels::receiveGemWheel(m); };
     m_rows[cmd::in::FreeWheel] = [](CMessage* m) { bonuspanels::receiveFreeWheel(m); };
-    m_rows[cmd::in::DailyBonus] = [](CMessage* m) { CPlayer::sharedPlayer()->parseDailyBonus(m); };
+    m_rows[cmd::in::DailyBonus] = [](CMessage* m) {
+        CPlayer* player = CPlayer::sharedPlayer();
+        player->parseDailyBonus(m);
+        // A new day while the lobby is on screen: no lobby button will be
+        // tapped, so the lobby queues the panels as on entry.
+        CWinDesktop* desktop = CWinDesktop::sharedWinDesktop();
+        if (player->getDailyBonusState() == 0 && desktop->isRunning() &&
+            desktop->getCurrentWinNodeType() == CWinDesktop::NODE_LOBBY) {
+            player->setDailyBonusState(1);
+            desktop->changeGame(0);
+        }
+    };
     m_rows[cmd::in::LuckyChestOpen] = [](CMessage* m) { CWinOpenChest::sharedPtr()->parseMessage(m); };
     m_rows[cmd::in::LuckyChestRank] = [](CMessage* m) { CWinOpenChest::sharedPtr()->parseRankMessage(m); };
     m_rows[cmd::in::TreasureInit] = [](CMessage* m) { CPlayer::sharedPlayer()->parseTreasureLibraryInit(m); };
@@ -344,7 +357,34 @@ void refreshLobby() {
         desktop->changeGame(0);
 }
 
+// A tapped activity page: its window, or for a type without one here the
+// machine a kind-2 activity features (the server answers the selection with
+// the machine or its unlock offer), else its text and time left.
+void openActivity(const ActivityData& a) {
+    if (CWinDesktop::sharedWinDesktop()->openFunction(a.getWindowType())) return;
+    if (a.getDetailKind() == 2 && a.getMachineIndex() >= 0 && a.getMachineIndex() <= 3 && a.getMachineKind() <= 1) {
+        CWinGameMain* lobby = CWinGameMain::sharedWinGameMain();
+        if (lobby->isRunning()) {
+            lobby->sendSelectMachine(a.getMachineKind() == 0 ? cmd::out::SelectVideo : cmd::out::SelectClassic,
+                                     static_cast<char>(a.getMachineIndex()));
+            return;
+        }
+    }
+    engine::log("Activity %d: window type %d opens nothing here; its text is shown", a.getId(), a.getWindowType());
+    CMessageReceive::showAlert(ALERT_TEXT, CMessageReceive::activityText(a).c_str(), false);
+}
+
 }  // namespace
+
+std::string CMessageReceive::activityText(const ActivityData& a) {
+    std::string text = a.getText().empty() ? "This event is on now" : a.getText();
+    if (a.getDetailKind() != 0 && a.getRunning()) {
+        std::string left;
+        CGameCommon::sharedGameCommon()->intToTimeString(static_cast<int>(a.getActivityTime()), &left);
+        text += " - ends in " + left;
+    }
+    return text;
+}
 
 // The singletons are looked up per reply: tests make them afresh.
 void CMessageReceive::addVipAndActivityRows() {
@@ -362,9 +402,12 @@ void CMessageReceive::addVipAndActivityRows() {
     m_rows[cmd::in::ActivityOver] = [](CMessage* m) { CPlayer::sharedPlayer()->parseActivityOver(m); refreshLobby(); };
     m_rows[cmd::in::ActivityAdded] = [](CMessage* m) { CPlayer::sharedPlayer()->parseActivityAdd(m); refreshLobby(); };
     m_rows[cmd::in::ActivityDetail] = [](CMessage* m) {
-        if (ActivityData* a = CPlayer::sharedPlayer()->parseActivityDetail(m)) CWinDesktop::sharedWinDesktop()->openFunction(a->getWindowType());
+        if (ActivityData* a = CPlayer::sharedPlayer()->parseActivityDetail(m)) openActivity(*a);
     };
-    m_rows[cmd::in::BoostData] = [](CMessage* m) { CPlayer::sharedPlayer()->parseBoostData(m); };
+    m_rows[cmd::in::BoostData] = [](CMessage* m) {
+        CPlayer::sharedPlayer()->parseBoostData(m);
+        engine::EventBus::getInstance().post("update_boost_event");
+    };
 }
 
 void CMessageReceive::handleRev(CMessage* message) {

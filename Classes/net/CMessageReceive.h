@@ -3,8 +3,10 @@
 // command id, on the main thread, one message per call. Rows live in the
 // table built in CMessageReceive.cpp; ids without a row are only logged.
 #include <functional>
+#include <string>
 #include <unordered_map>
 
+class ActivityData;
 class CMessage;
 
 class CMessageReceive {
@@ -28,6 +30,9 @@ public:
     // replaces the first; shown in the desktop's tips layer while the desktop
     // runs, else over the login state (the login state first when
     // loginFirst), else not at all.
+    // What an activity page without a window of its own says when tapped:
+    // its text (or that it is on) and, when the detail gives it, the time left.
+    static std::string activityText(const ActivityData& a);
     static void showAlert(int type, const char* text, bool loginFirst);
 
     // A login answer is a login only once its player record was read: the

@@ -266,10 +266,12 @@ void CWinDesktop::playVipUpgradeEffect(int level) {
     if (panel && !panel->getParent()) addTipsChild(panel);
 }
 
-void CWinDesktop::openFunction(int activityType) {
-    if (activityType != 3 && activityType != 6) return;
+bool CWinDesktop::openFunction(int activityType) {
+    if (activityType != 3 && activityType != 6) return false;
     engine::Node* window = provide(providers().activities, activityType);
-    if (window && !window->getParent()) addTipsChild(window);
+    if (!window) return false;
+    if (!window->getParent()) addTipsChild(window);
+    return true;
 }
 
 void CWinDesktop::showConnectWaitAnim() {

@@ -101,7 +101,8 @@ public:
     void playGoldEffectFinished();
     void playVipUpgradeEffect(int level);
     void playGoldRainEffect();
-    void openFunction(int activityType);
+    // True when the type has a window here and it is shown (or already was).
+    bool openFunction(int activityType);
     void showConnectWaitAnim();
 
     // Pop-in of a panel: its root centred on the 1400-point layout, its

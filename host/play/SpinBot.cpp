@@ -100,6 +100,12 @@ void SpinBot::onReply(const CMessage& reply) {
     if (m.getCmdId() >= 14 && m.getCmdId() <= 43 && m.getCmdId() != 20 && m.getCmdId() != 32 &&
         m.getCmdId() != 40)
         m_replyShotIn = 12;
+    if (m.getCmdId() == 115 || m.getCmdId() == 114) ++m_pageDetails;
+    if (m.getCmdId() == 306 && m.getRemaining() >= 2) {
+        const int state = m.getChar();
+        const int day = m.getChar();
+        if (state == 0) m_newDayTold = day;
+    }
     if (m.getCmdId() == 201) {
         m_balancePending = true;
         m_balanceSent = m.getInt();
@@ -412,9 +418,12 @@ void SpinBot::step() {
     switch (m_phase) {
     case Phase::Lobby: {
         CWinGameMain* lobby = CWinGameMain::sharedWinGameMain();
+        // A page that opened a machine brings the bot back from it first.
+        if (m_activityPages && m_pageTapped && activityStep()) return;
         if (!lobby->isRunning() || !lobby->getRootPanel()) return;
         if (m_bonuses.step()) return;
         if (m_bonuses.failed()) return fail(m_bonuses.why());
+        if (m_activityPages && activityStep()) return;
         if (answerWindows(false)) return;   // a welcome panel over the lobby
         if (m_cooldown > 0) return;
         // Machines 5 to 8 are the cards of the classic row.
@@ -454,6 +463,7 @@ void SpinBot::step() {
         break;
     case Phase::Finished:
         if (m_vipVisit && vipStep()) return;
+        if (m_moveClock && nextDayStep()) return;
         if (!m_balancePending) {
             m_done = true;
             if (m_completed < m_spins) fail(std::to_string(m_completed) + " of " + std::to_string(m_spins) +
@@ -539,6 +549,7 @@ void SpinBot::step() {
     }
     m_inSpin = false;
     if (gambleStep(s)) return;
+    if (m_boost > 0 && boostStep(s->getMenuBottom())) return;
     if (m_tapped >= m_spins || m_refused) {
         m_print("bot pressed spin " + std::to_string(m_tapped) + " times");
         m_phase = Phase::Finished;

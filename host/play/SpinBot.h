@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class CBonusPickable;
 class CMessage;
@@ -68,6 +69,18 @@ public:
     // stake), then opens the VIP panel from the top bar and collects what
     // it offers by taps.
     void setVipVisit(bool on) { m_vipVisit = on; }
+    // In the lobby, taps each activity page of the carousel once and says
+    // what it opened (its window, its text, the machine it features).
+    void setActivityPages(bool on) { m_activityPages = on; }
+    // Before the first spin, opens the boost choices, reads the prices they
+    // show and picks this level (2 to 5) for the first spin; then ends the
+    // boost and reads the prices again (the free first use is spent).
+    void setBoost(int level) { m_boost = level; }
+    // After the spins, moves the bonus clock a day on through `send` (a
+    // --dev server, request 9011), goes back to the lobby by the top bar and
+    // collects the new day's bonus there by taps.
+    using Send = std::function<void(int seconds)>;
+    void setNextDay(Send moveClock) { m_moveClock = std::move(moveClock); }
 
     // Called once per frame after the guest is in the play state.
     void step();
@@ -89,6 +102,10 @@ private:
     bool autoStep(CWinMenuBottom* bar);
     bool gambleStep(CWinBaseSlot* s);
     bool vipStep();
+    bool activityStep();
+    bool boostStep(CWinMenuBottom* bar);
+    bool nextDayStep();
+    std::string boostPricesShown(CWinMenuBottom* bar) const;
     void noteFeatures();
     void finishSpin();
     void checkBalance();
@@ -162,4 +179,17 @@ private:
     bool m_failed = false;
     std::string m_why;
     BonusCollector m_bonuses;   // what is due when the bot enters the lobby
+    bool m_activityPages = false;
+    std::vector<int> m_pagesTapped;   // activity ids whose page was tapped
+    int m_pageTapped = 0;             // the page awaiting its outcome, 0 none
+    int m_pageFrames = 0;
+    int m_pageDetails = 0;            // 115 / 114 replies seen
+    bool m_pageMachine = false;       // the page's tap opened a machine
+    int m_boost = 0;
+    int m_boostStep = 0;   // 0 closed, 1 opened, 2 picked, 3 ended, 4 reopened, 5 done
+    int m_boostFrames = 0;
+    Send m_moveClock;
+    int m_nextDayStep = 0;  // 0 not yet, 1 clock moved, 2 told, 3 lobby tapped, 4 collecting, 5 done
+    int m_nextDayFrames = 0;
+    int m_newDayTold = -1;  // the day a 306 {0, day, wheel} named
 };

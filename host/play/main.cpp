@@ -73,6 +73,9 @@ struct Options {
     long autoSpin = 0;
     double gamble = 0;
     bool vip = false;
+    bool activityPages = false;
+    int boost = 0;
+    bool nextDay = false;
     bool verbose = false;
 };
 
@@ -157,6 +160,16 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
     app.add_flag("--vip", o.vip,
                  "with --bot play: play the highest bet the coins cover, then open the VIP panel from the top "
                  "bar and collect its rewards by taps");
+    app.add_flag("--activity-pages", o.activityPages,
+                 "with --bot play: tap each activity page of the lobby's carousel once and say what it opened");
+    app.add_option("--boost", o.boost,
+                   "with --bot play: open the boost choices before the first spin, read their prices and boost "
+                   "the first spin at this level; then end the boost and read the prices again")
+        ->type_name("2-5")
+        ->check(CLI::Range(2, 5));
+    app.add_flag("--next-day", o.nextDay,
+                 "with --bot play on a --dev server: after the spins move the bonus clock a day on (request "
+                 "9011), go back to the lobby by the top bar and collect the new day's bonus by taps");
     app.add_flag("--fast", o.fast, "run frames back to back instead of 30 a second");
     app.add_flag("--verbose", o.verbose, "also print the client's own log on standard error");
     app.add_option("--screenshot", draw.screenshotDir,
@@ -208,10 +221,11 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
     }
     o.secondsGiven = app.count("--seconds") > 0;
     if (o.bot != "play" && (app.count("--machine") > 0 || app.count("--spins") > 0 || o.forceFeatures ||
-                             !o.leaveAt.empty() || o.autoSpin > 0 || app.count("--gamble") > 0 || o.vip))
+                             !o.leaveAt.empty() || o.autoSpin > 0 || app.count("--gamble") > 0 || o.vip ||
+                             o.activityPages || o.boost > 0 || o.nextDay))
         return cli.fail(std::cerr,
-                        "--machine, --spins, --force-features, --leave-at, --auto-spin, --gamble and --vip go with "
-                        "--bot play");
+                        "--machine, --spins, --force-features, --leave-at, --auto-spin, --gamble, --vip, "
+                        "--activity-pages, --boost and --next-day go with --bot play");
     if ((o.forceBonus > 0 || !o.forcePicks.empty()) && !o.forceFeatures)
         return cli.fail(std::cerr, "--force-bonus and --force-picks go with --force-features");
     if (!o.forcePicks.empty() && o.forceBonus == 0)
@@ -267,6 +281,8 @@ std::string describeRequest(const CMessage& packed) {
                " extras=" + (extras ? "on" : "off") + " big-win=" + (bigWin ? "on" : "off");
     }
     case 201: return "end of a feature";
+    case 115: return "activity detail id=" + std::to_string(m.getInt());
+    case 9011: return "bonus clock +" + std::to_string(m.getInt()) + " s (dev)";
     case 101: {
         int type = m.getChar();
         std::string account = m.getString();
@@ -332,6 +348,20 @@ std::string describeReply(const CMessage& reply) {
         return "machine unlocked list=" + std::to_string(kind) + " index=" + std::to_string(m.getChar());
     }
     case 113: return "activities (" + std::to_string(m.getShort()) + ")";
+    case 114: return "activity over id=" + std::to_string(m.getInt());
+    case 118: return "activity started id=" + std::to_string(m.getInt());
+    case 115: {
+        const int id = m.getInt();
+        const int kind = m.getChar();
+        return "activity detail id=" + std::to_string(id) + " kind=" + std::to_string(kind);
+    }
+    case 306: {
+        const int state = m.getChar();
+        if (m.getRemaining() < 2) return "daily bonus state=" + std::to_string(state);
+        const int day = m.getChar();
+        return "daily bonus state=" + std::to_string(state) + " day=" + std::to_string(day) +
+               " wheel=" + (m.getBool() ? "yes" : "no");
+    }
     case 310: return std::string("boost prices, first use ") + (m.getBool() ? "free" : "paid");
     case 501: return "VIP table (" + std::to_string(m.getChar()) + " levels)";
     case 502: return "VIP level=" + std::to_string(m.getInt());
@@ -475,6 +505,15 @@ private:
             m_spinBot->setAutoSpin(static_cast<int>(m_o.autoSpin));
             m_spinBot->setGamble(m_o.gamble);
             m_spinBot->setVipVisit(m_o.vip);
+            m_spinBot->setActivityPages(m_o.activityPages);
+            m_spinBot->setBoost(m_o.boost);
+            if (m_o.nextDay)
+                m_spinBot->setNextDay([](int seconds) {
+                    CMessage m;
+                    m.setCmdId(9011);   // the --dev server's bonus clock
+                    m.setInt(seconds);
+                    CMessageSend::sharedMessageSend()->sendMsg(m);
+                });
         }
         m_spinBot->step();
         if (m_spinBot->failed()) {

@@ -1,6 +1,7 @@
 // The activities the operator configured (--activities): the list of those
 // running (113, also after login and on the return to the foreground), the
-// clock (110) and the detail a tap on a page asks for (115).
+// clock (110), the detail a tap on a page asks for (115), and the changes a
+// session hears of as they happen (118 started, 114 ended).
 #include <algorithm>
 #include <limits>
 
@@ -39,6 +40,26 @@ std::vector<Bytes> listReplies(const Config& config, int64_t now) {
 }
 
 std::vector<Bytes> list(Turn& t) { return listReplies(t.game.config(), t.now); }
+
+void changesBetween(const Config& config, int64_t since, int64_t now, std::vector<Bytes>& out) {
+  if (now <= since) return;
+  bool changed = false;
+  for (const ActivityDef& a : config.activities) {
+    if (a.runningAt(since) && !a.runningAt(now)) {
+      ReplyWriter over(cmd::ActivityOver);
+      over.putInt(a.id);
+      out.push_back(over.finish());
+      changed = true;
+    } else if (!a.runningAt(since) && a.runningAt(now)) {
+      ReplyWriter added(cmd::ActivityAdded);
+      added.putInt(a.id).putInt(a.resourceId);
+      out.push_back(added.finish());
+      changed = true;
+    }
+  }
+  // One that started and ended in between was never shown: nothing to say.
+  if (changed) out.push_back(listReplies(config, now).back());
+}
 
 std::vector<Bytes> detail(Turn& t) {
   const int32_t id = t.in.getInt();

@@ -129,6 +129,17 @@ int64_t pay(Turn& t, Currency cur, int64_t amount, const std::string& why) {
 
 std::string who(const Turn& t) { return "player " + std::to_string(t.playerId); }
 
+// A new day of the bonus clock while the player plays: the daily bonus (and
+// its free wheel) shows at the next return to the lobby (state 0); the day
+// and the wheel follow the state, as the login record gives them.
+void tellDailyDue(Turn& t, const State& s, int64_t clock, std::vector<Bytes>& out) {
+  if (!dailyDue(t.game, s, clock)) return;
+  ReplyWriter w(cmd::DailyBonus);
+  w.putChar(0).putChar(static_cast<uint8_t>(dayToCollect(s, clock))).putBool(wheelDue(t.game, s, clock));
+  out.push_back(w.finish());
+  GS_LOG_INFO("%s: a new day began in the session; daily bonus day %d is due", who(t).c_str(), dayToCollect(s, clock));
+}
+
 }  // namespace
 
 int64_t wheelPrize(WheelKind kind, uint8_t sector, int vip) {
@@ -314,7 +325,19 @@ std::vector<Bytes> devClock(Turn& t) {
   const int64_t clock = clockOf(t.game, s, t.now);
   GS_LOG_INFO("dev: bonus clock of %s moved %d s forward (offset %lld s)", who(t).c_str(), seconds,
               static_cast<long long>(s.clockOffset));
-  return {buildChest(static_cast<uint8_t>(s.chestCount), chestSeconds(s, clock), std::nullopt)};
+  std::vector<Bytes> out{buildChest(static_cast<uint8_t>(s.chestCount), chestSeconds(s, clock), std::nullopt)};
+  if (dayOf(clock) != dayOf(clock - seconds)) tellDailyDue(t, s, clock, out);
+  return out;
+}
+
+void newDaySince(Turn& t, int64_t since, std::vector<Bytes>& out) {
+  // The server's own day first: the many requests of one day read nothing.
+  if (since >= t.now || dayOf(since) == dayOf(t.now)) return;
+  State s = load(t.store, t.playerId, t.now);
+  const int64_t clock = clockOf(t.game, s, t.now);
+  if (dayOf(clockOf(t.game, s, since)) != dayOf(clock)) tellDailyDue(t, s, clock, out);
+  // The VIP reward's days are the server's own.
+  if (vip::dailyDue(t.store, t.playerId, t.now)) out.push_back(vip::buildDot(true));
 }
 
 }  // namespace bonus

@@ -17,6 +17,10 @@ namespace gameserver {
 namespace session {
 // Requests that owe nothing: the answer carries whatever news waits.
 std::vector<Bytes> nothingOwed(Turn& t);
+// What changed with time since the session's previous request (at lastSeen):
+// activities that started or ended, a new day of the free rewards. Joins the
+// answer after the request's own replies.
+void sinceLastRequest(Turn& t, int64_t lastSeen, std::vector<Bytes>& out);
 }  // namespace session
 
 // Login and accounts: features/Accounts.cpp
@@ -101,8 +105,13 @@ int64_t pointsForStake(int64_t staked);
 // 501, the table; sent after login with 506, the dot.
 Bytes buildTable();
 std::vector<Bytes> loginReplies(Store& store, int64_t playerId, int64_t now);
-// Points for a paid spin; on a new level 502 and 506 join `out`.
-void onPaidSpin(Turn& t, int64_t staked, std::vector<Bytes>& out);
+// 506 {dot}: the lobby's VIP dot.
+Bytes buildDot(bool on);
+// Whether the day's reward of the player's level waits to be collected.
+bool dailyDue(Store& store, int64_t playerId, int64_t now);
+// Points for a paid spin by a player now at VIP level `level` (as read with
+// the player's row); on a new level 502 and 506 join `out`.
+void onPaidSpin(Turn& t, int64_t staked, int level, std::vector<Bytes>& out);
 // 503 {points, dailyReady, levelUpReady}.
 std::vector<Bytes> status(Turn& t);
 // 504: the day's reward of the player's level, once a day (UTC).
@@ -128,6 +137,10 @@ std::vector<Bytes> listReplies(const Config& config, int64_t now);
 std::vector<Bytes> list(Turn& t);
 // 115 {id}: the detail, or 114 when the activity is not running.
 std::vector<Bytes> detail(Turn& t);
+// A session that last heard of the list at `since` and now at `now`: 114 for
+// each page that ended, 118 for each that started and still runs, then the
+// clock (110); nothing when no start or end lies in (since, now].
+void changesBetween(const Config& config, int64_t since, int64_t now, std::vector<Bytes>& out);
 }  // namespace activities
 
 // The win boost: features/Boost.cpp
@@ -173,8 +186,13 @@ std::vector<Bytes> freeWheel(Turn& t);   // 313
 std::vector<Bytes> luckyChest(Turn& t);  // 314
 std::vector<Bytes> luckyRank(Turn& t);   // 315
 std::vector<Bytes> treasure(Turn& t);    // 317
-// 9011 (--dev): int seconds the caller's bonus clock moves forward; answers 304.
+// 9011 (--dev): int seconds the caller's bonus clock moves forward; answers 304
+// (and the new day's news when the move starts one).
 std::vector<Bytes> devClock(Turn& t);
+// A day of the bonus clock that began since `since` (the session's previous
+// request): 306 {0, day, free wheel} when the daily bonus is due, 506 {true}
+// when the VIP daily reward is.
+void newDaySince(Turn& t, int64_t since, std::vector<Bytes>& out);
 }  // namespace bonus
 
 // Mail: features/Mailbox.cpp

@@ -64,9 +64,10 @@ public:
     explicit BotServer(const char* tmpName) : tmp(tmpName), dir(tmp.str()) {}
 
     // packages: build the machine packages and serve them as the content.
-    void start(const std::string& backend, bool packages) {
+    void start(const std::string& backend, bool packages, const std::vector<std::string>& extra = {}) {
         db = std::make_unique<gstest::TempDb>(backend);
         std::vector<std::string> args = {"--db", db->url(), "--dev", "--start-level", "30"};
+        args.insert(args.end(), extra.begin(), extra.end());
         if (packages) {
             const std::string tool = std::string(TM_SOURCE_DIR) + "/tools/build-packages";
             ASSERT_EQ(std::system(("'" + tool + "' '" + dir + "/content/res' >/dev/null").c_str()), 0);

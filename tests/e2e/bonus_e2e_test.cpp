@@ -16,6 +16,7 @@
 #include "Classes/ui/vip/CWinVipPanel.h"
 #include "tests/e2e/ClientE2E.h"
 
+#include <ctime>
 #include <filesystem>
 #include <regex>
 
@@ -93,6 +94,10 @@ TEST_F(BonusE2E, DailyBonusOnConsecutiveDaysAndTheWheelInEachUse) {
     login();
     grant(0, 30);
     CPlayer* player = CPlayer::sharedPlayer();
+    // The bonus days begin at midnight UTC and the chests below take 8.5 hours
+    // of the clock: it starts just after a midnight, so that the day after is
+    // day 2 at whatever hour the test runs (the player's clock offset is 0).
+    moveClock(static_cast<int>(86400 - std::time(nullptr) % 86400 + 60));
 
     // Day 1 at login, then the daily free wheel and the gem wheel after it.
     CWinDailyBonusPanel* daily = CWinDailyBonusPanel::sharedPtr();

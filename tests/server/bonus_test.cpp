@@ -352,4 +352,89 @@ TEST_P(BonusTest, TheBonusClockMovesOnlyOnADevServerAndOnlyForward) {
   EXPECT_EQ(commands(call(p, cmd::CollectChest)), (std::vector<int>{307}));
 }
 
+
+// A day that begins while the player plays is told in the session: 306
+// {0, the run's day, the free wheel}, and 506 {true} when a VIP daily reward
+// waits; the daily panel then shows at the next return to the lobby.
+class NewDayTest : public BonusTest {
+ protected:
+  void configure(Config& c) override {
+    BonusTest::configure(c);
+    c.sessionIdleSeconds = 3 * kDay;  // a session whose last request was yesterday
+  }
+  void exec(const std::string& sql, const Params& params) {
+    auto c = db_->acquire();
+    c->exec(sql, params);
+  }
+  struct Told {
+    int state = -1, day = -1;
+    bool wheel = false;
+    size_t left = 99;
+  };
+  static Told dailyNews(const std::vector<Bytes>& rs) {
+    Told t;
+    for (const Bytes& r : rs) {
+      if (replyCommand(r) != cmd::DailyBonus) continue;
+      Reader in = payloadOf(r);
+      t.state = in.getChar();
+      t.day = in.getChar();
+      t.wheel = in.getBool();
+      t.left = in.remaining();
+    }
+    return t;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, NewDayTest, ::testing::ValuesIn(gstest::backends()), gstest::backendName);
+
+TEST_P(NewDayTest, TheBonusClockMovingIntoANewDayTellsTheDailyBonusAndItsWheel) {
+  gstest::Session p = guest("newday");
+  startOfADay(p);
+  ASSERT_EQ(commands(call(p, cmd::DailyBonus)), (std::vector<int>{306, 201}));
+  ASSERT_EQ(commands(call(p, cmd::FreeWheel)), (std::vector<int>{313}));
+  EXPECT_EQ(commands(moveClock(p, 3600)), (std::vector<int>{304})) << "the same day: nothing to tell";
+  auto rs = moveClock(p, kDay);
+  EXPECT_EQ(commands(rs), (std::vector<int>{304, 306}));
+  Told t = dailyNews(rs);
+  EXPECT_EQ(t.state, 0);
+  EXPECT_EQ(t.day, 2);
+  EXPECT_TRUE(t.wheel);
+  EXPECT_EQ(t.left, 0u);
+  EXPECT_EQ(commands(call(p, cmd::Heartbeat)), (std::vector<int>{})) << "told once";
+  // What it announced is what is paid.
+  const int64_t before = coins(p);
+  ASSERT_EQ(commands(call(p, cmd::DailyBonus)), (std::vector<int>{306, 201}));
+  EXPECT_EQ(coins(p) - before, bonus::kDailyPrizes[1]);
+}
+
+TEST_P(NewDayTest, TheServersMidnightBetweenTwoRequestsTellsWhatIsDueOnce) {
+  // Player a collected yesterday's bonus (day 1) in a session that is still
+  // on; v collected today's and has a VIP level whose daily reward waits.
+  gstest::Session a = guest("midnight-a");
+  ASSERT_EQ(commands(call(a, cmd::DailyBonus)), (std::vector<int>{306, 201}));
+  exec("UPDATE player_bonuses SET daily_last_day = daily_last_day - 1, wheel_last_day = daily_last_day - 1 "
+       "WHERE player_id = ?",
+       {a.id});
+  gstest::Session v = guest("midnight-vip");
+  ASSERT_EQ(commands(call(v, cmd::DailyBonus)), (std::vector<int>{306, 201}));
+  exec("UPDATE players SET vip = 2 WHERE id = ?", {v.id});
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  const int64_t beforeMidnight = now - now % kDay - 10;
+  exec("UPDATE sessions SET last_seen = ?", {beforeMidnight});
+
+  // A refused request rolls its news back with it: the next one tells it.
+  EXPECT_EQ(commands(moveClock(a, -1)), (std::vector<int>{308}));
+  auto rs = call(a, cmd::Heartbeat);
+  EXPECT_EQ(commands(rs), (std::vector<int>{306}));
+  Told t = dailyNews(rs);
+  EXPECT_EQ(t.state, 0);
+  EXPECT_EQ(t.day, 2) << "the run goes on: yesterday's was day 1";
+  EXPECT_TRUE(t.wheel);
+  EXPECT_EQ(commands(call(a, cmd::Heartbeat)), (std::vector<int>{})) << "told once";
+
+  rs = call(v, cmd::Heartbeat);
+  ASSERT_EQ(commands(rs), (std::vector<int>{506})) << "only the VIP reward is due";
+  EXPECT_TRUE(payloadOf(rs[0]).getBool());
+}
+
 }  // namespace

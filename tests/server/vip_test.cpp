@@ -336,6 +336,41 @@ TEST_P(ActivityTest, TheRunningActivitiesTheirClockAndDetails) {
   EXPECT_EQ(commands(call(p, cmd::ActivityDetail, Bytes{1})), cmds({308}));
 }
 
+// A session hears of the pages that started (118) or ended (114) since its
+// previous request, then the clock (110); a list request gets only the list.
+TEST_P(ActivityTest, StartsAndEndsSinceTheSessionsLastRequestArePushed) {
+  Player p = guest("pushes");
+  auto lastSeen = [&](int64_t ago) {
+    auto c = db_->acquire();
+    c->exec("UPDATE sessions SET last_seen = ? WHERE player_id = ?", {nowSeconds() - ago, p.id});
+  };
+  EXPECT_EQ(commands(call(p, cmd::Heartbeat)), cmds({})) << "nothing changed since the login";
+
+  // 120 s ago: 3, 7 and 9 had not started (they started 60 s ago), 4 still ran.
+  lastSeen(120);
+  auto rs = call(p, cmd::Heartbeat);
+  ASSERT_EQ(commands(rs), cmds({118, 114, 118, 118, 110}));
+  const int32_t ids[] = {3, 4, 7, 9};
+  for (size_t i = 0; i < 4; ++i) {
+    Reader r = payloadOf(rs[i]);
+    EXPECT_EQ(r.getInt(), ids[i]);
+    if (i != 1) EXPECT_EQ(r.getInt(), ids[i]) << "resource id";
+    EXPECT_EQ(r.remaining(), 0u);
+  }
+  Reader clock = payloadOf(rs[4]);
+  EXPECT_EQ(clock.getChar(), 1);
+  EXPECT_LE(clock.getLong(), 90000) << "counts down to activity 3's end";
+  EXPECT_EQ(commands(call(p, cmd::Heartbeat)), cmds({})) << "told once";
+
+  // 30 s ago nothing started or ended since: a spin or any request says nothing.
+  lastSeen(30);
+  EXPECT_EQ(commands(call(p, cmd::Heartbeat)), cmds({}));
+
+  // The list is the whole truth: no change follows it.
+  lastSeen(120);
+  EXPECT_EQ(commands(call(p, cmd::ActivityList)), cmds({113, 110}));
+}
+
 TEST_P(ActivityTest, TheBoostPricesSayTheFirstUseIsFree) {
   Player p = guest("boost");
   auto rs = call(p, cmd::BoostChoice);

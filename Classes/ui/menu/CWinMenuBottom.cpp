@@ -3,6 +3,7 @@
 #include "Classes/audio/CAudioManager.h"
 #include "Classes/common/CGameCommon.h"
 #include "Classes/common/ColorUtil.h"
+#include "Classes/data/CPlayer.h"
 #include "Classes/machine/CMachine.h"
 #include "Classes/machine/CMachineManager.h"
 #include "Classes/net/CMessage.h"
@@ -21,6 +22,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UILayer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using engine::ui::Button;
@@ -219,6 +221,7 @@ void CWinMenuBottom::enter() {
     bus.observe(this, kGambleScoreEvent, [this](engine::Ref* o) { gambleScoreHandler(o); });
     bus.observe(this, kBigWinCompleteEvent, [this](engine::Ref* o) { bigWinCompleteHandler(o); });
     bus.observe(this, kUpdateTotalBetEvent, [this](engine::Ref* o) { updateTotalBetHandler(o); });
+    bus.observe(this, kBoostPricesEvent, [this](engine::Ref*) { showBoostPrices(); });
 
     setYouWinChips(0, true, false);
     setBoostFireVisible(false);
@@ -346,7 +349,7 @@ void CWinMenuBottom::exit() {
     m_boostNum = 0;
     auto& bus = engine::EventBus::getInstance();
     for (const char* e : {kSpiningEvent, kScreenTouchEvent, kGambleScoreEvent, kBigWinCompleteEvent,
-                          kUpdateTotalBetEvent})
+                          kUpdateTotalBetEvent, kBoostPricesEvent})
         bus.unobserve(this, e);
     removeAllChildren();
     m_touchGroup = nullptr;
@@ -559,10 +562,48 @@ void CWinMenuBottom::setBoostVisible(bool visible) {
         Widget* b = area ? area->seekByName("boost" + std::to_string(n)) : nullptr;
         if (b) b->setTouchEnabled(visible);
     }
-    if (visible && !CPlayer::sharedPlayer()->getHaveBoost()) {
+    if (!visible) return;
+    showBoostPrices();
+    // A free first use may have been spent since: the prices are asked again.
+    CPlayer* player = CPlayer::sharedPlayer();
+    if (!player->getHaveBoost() || player->getBoostFirstFree()) {
         CMessage msg;
         msg.setCmdId(cmd::out::BoostChoice);
         CMessageSend::sharedMessageSend()->sendMsg(msg);
+    }
+}
+
+void CWinMenuBottom::showBoostPrices() {
+    Widget* area = seekUnder("Button_boost", "boostarea");
+    if (!area) return;
+    CPlayer* player = CPlayer::sharedPlayer();
+    const std::vector<CPlayer::BoostPrice> prices = player->getBoostPrices();
+    for (int n = 2; n <= 5; ++n) {
+        Widget* choice = area->seekByName("boost" + std::to_string(n));
+        if (!choice) continue;
+        if (engine::Node* old = choice->getChildByName(kBoostPriceName)) old->removeFromParent();
+        auto price = std::find_if(prices.begin(), prices.end(),
+                                  [n](const CPlayer::BoostPrice& p) { return p.level == n; });
+        if (price == prices.end()) continue;
+        Widget* tag = Widget::create();
+        tag->setName(kBoostPriceName);
+        // Children sit relative to the choice's centre: just right of its edge.
+        tag->setPosition(choice->getContentSize().width * 0.5f + 10.f, 0.f);
+        std::string text = "FREE";
+        if (!player->getBoostFirstFree()) {
+            ImageView* gem = ImageView::create("ui/menu_top/gem.png");
+            gem->setName("Image_gem");
+            gem->setScale(0.6f);
+            gem->setPosition(14.f, 0.f);
+            tag->addChild(gem);
+            text = std::to_string(price->gems);
+        }
+        TextBMFont* label = TextBMFont::create(text, "ui/images/bmpTxt/betNum.fnt");
+        label->setName("Label_price");
+        label->setAnchorPoint(engine::Vec2(0.f, 0.5f));
+        label->setPosition(player->getBoostFirstFree() ? 0.f : 32.f, 0.f);
+        tag->addChild(label);
+        choice->addChild(tag);
     }
 }
 

@@ -34,6 +34,9 @@ public:
     static constexpr const char* kBigWinCompleteEvent = "big_win_complete_event";
     static constexpr const char* kUpdateTotalBetEvent = "update_total_bet_event";
     static constexpr const char* kSendSpinEvent = "send_spin_event";
+    // Posted when the boost prices (310) arrive; the open choices show them.
+    static constexpr const char* kBoostPricesEvent = "update_boost_event";
+    static constexpr const char* kBoostPriceName = "boostPrice";
 
     static CWinMenuBottom* create();
     static MenuBottomHooks& hooks();
@@ -86,6 +89,9 @@ public:
     void setBoostVisible(bool visible);
     void startBoost(char n);
     void resetBoost();
+    // Beside each boost choice the gems one boosted spin costs (from 310),
+    // or "FREE" while the first boosted spin is free; nothing before 310.
+    void showBoostPrices();
     void setBoostFireVisible(bool visible);
     void playSpinEffect();
     void setAutoButtonTouchEnabled(bool open, char allowance);

@@ -6,6 +6,7 @@
 #include "Classes/net/CMessage.h"
 #include "Classes/net/CMessageReceive.h"
 #include "Classes/net/CMessageSend.h"
+#include "Classes/net/CommandIds.h"
 #include "Classes/resource/CGameResourceManager.h"
 #include "Classes/resource/CResourceData.h"
 #include "Classes/ui/CWinAlertPanel.h"
@@ -571,6 +572,119 @@ TEST_F(LobbyTest, JackpotPollAndCarouselRunOnTheirFrames) {
     driver->stepFrames(59);  // update 300
     EXPECT_EQ(sentCount(1003), 2u);
     EXPECT_EQ(sent.back().body.getRemaining(), 0);
+}
+
+// A detail whose window type has no window here: a kind-2 activity takes the
+// player to the machine it features (the server answers with it or its unlock
+// offer), any other shows its text and time left; the lucky chest opens.
+TEST_F(LobbyTest, AnActivityDetailAlwaysOpensSomething) {
+    RefPtr<StubWin> chest = StubWin::make("chest");
+    CWinDesktop::setActivityWindow(3, [&] { return chest.get(); });
+    player()->setActivityListVec({2, 4, 6, 8});
+    start();
+    auto detail = [](int id, int kind, int window, const std::string& text, int machineKind, int machineIndex) {
+        deliver(cmd::in::ActivityDetail, [&](CMessage& m) {
+            m.setInt(id);
+            m.setChar(static_cast<char>(kind));
+            if (kind == 0) {
+                m.setInt(window);
+                return;
+            }
+            m.setChar(1);
+            m.setLong(90000);
+            m.setInt(window);
+            if (kind == 1) {
+                m.setString(text);
+                m.setChar(1);
+                m.setInt(20);
+            } else {
+                m.setInt(40);
+                m.setChar(static_cast<char>(machineKind));
+                m.setShort(static_cast<short>(machineIndex));
+            }
+        });
+    };
+    CWinAlertPanel* alert = CWinAlertPanel::getSharedPtr();
+    const struct {
+        int id, kind, window;
+        const char* text;
+        int machineKind, machineIndex;
+        short sentCommand;  // 0: none
+        const char* alertText;  // nullptr: no alert
+    } cases[] = {
+        {2, 1, 6, "Tournament week", 0, 0, 0, "Tournament week - ends in 00:01:30"},
+        {4, 0, 0, "", 0, 0, 0, "This event is on now"},
+        {6, 2, 0, "", 1, 2, 1001, nullptr},
+        {8, 2, 9, "", 0, 3, 11, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        alert->removeFromParent();
+        sent.clear();
+        detail(c.id, c.kind, c.window, c.text, c.machineKind, c.machineIndex);
+        if (c.sentCommand) {
+            ASSERT_EQ(sentCmds(), std::vector<short>{c.sentCommand});
+            EXPECT_EQ(sent[0].body.getChar(), c.machineIndex);
+        } else {
+            EXPECT_TRUE(sent.empty());
+        }
+        EXPECT_EQ(alert->getParent() != nullptr, c.alertText != nullptr);
+        if (c.alertText) {
+            EXPECT_EQ(alert->getType(), ALERT_TEXT);
+            EXPECT_EQ(alert->getString(), c.alertText);
+        }
+        EXPECT_EQ(chest->getParent(), nullptr);
+    }
+    alert->removeFromParent();
+    detail(2, 0, 3, "", 0, 0);
+    EXPECT_NE(chest->getParent(), nullptr) << "the lucky chest is the window of type 3";
+    EXPECT_EQ(alert->getParent(), nullptr);
+}
+
+// A new day told while the lobby is on screen (306 {0, day, wheel}) queues the
+// day's panels as an entry would; told in a machine it waits for the lobby
+// button (state 0). The collection's own 306 {2} changes nothing more.
+TEST_F(LobbyTest, ANewDayToldInTheLobbyQueuesItsPanels) {
+    std::vector<int> counts, models;
+    RefPtr<StubWin> daily = StubWin::make("daily"), wheel = StubWin::make("wheel");
+    LobbyHooks& h = CWinGameMain::hooks();
+    h.dailyBonusPanel = [&](int n) {
+        counts.push_back(n);
+        return daily.get();
+    };
+    h.collectBonusPanel = [&](int m) {
+        models.push_back(m);
+        return wheel.get();
+    };
+    player()->setDailyBonusState(2);
+    player()->setDailyBonusCount(1);
+    player()->setIsFreeDailyTurntable(false);
+    start();
+    EXPECT_TRUE(counts.empty());
+    deliver(cmd::in::DailyBonus, [](CMessage& m) {
+        m.setChar(0);
+        m.setChar(3);
+        m.setBool(true);
+    });
+    EXPECT_EQ(player()->getDailyBonusState(), 2);
+    EXPECT_EQ(counts, std::vector<int>{3});
+    EXPECT_EQ(models, std::vector<int>{2});
+    EXPECT_EQ(desk()->getDelayTipCount(), 2u);
+    deliver(cmd::in::DailyBonus, [](CMessage& m) { m.setChar(2); });
+    EXPECT_EQ(player()->getDailyBonusCount(), 3) << "a collection's answer carries only the state";
+    EXPECT_TRUE(player()->getIsFreeDailyTurntable());
+    EXPECT_EQ(counts.size(), 1u);
+
+    desk()->changeGame(1);   // a machine: the state waits for the lobby button
+    deliver(cmd::in::DailyBonus, [](CMessage& m) {
+        m.setChar(0);
+        m.setChar(4);
+        m.setBool(false);
+    });
+    EXPECT_EQ(player()->getDailyBonusState(), 0);
+    EXPECT_EQ(player()->getDailyBonusCount(), 4);
+    EXPECT_FALSE(player()->getIsFreeDailyTurntable());
+    EXPECT_EQ(counts.size(), 1u);
 }
 
 TEST_F(LobbyTest, ClassicJackpotLabelsShowTheLobbyJackpotsAtTheHighestBet) {

@@ -696,6 +696,46 @@ TEST_F(MenuBottomTest, BoostNeedsGemsAndAsksForBoostDataOnce) {
     EXPECT_EQ(sentCount(cmd::out::BoostChoice), 1u);
 }
 
+// The boost choices show the server's price beside each level (310), "FREE"
+// while the first boosted spin is free; a free first use is asked again at
+// each opening, since a boosted spin may have spent it.
+TEST_F(MenuBottomTest, TheBoostChoicesShowTheServersPrices) {
+    CPlayer::sharedPlayer()->setHaveBoost(false);
+    open();
+    auto price = [&](int level) -> std::string {
+        Widget* choice = under("boostarea", "boost" + std::to_string(level));
+        engine::Node* tag = choice ? choice->getChildByName(CWinMenuBottom::kBoostPriceName) : nullptr;
+        auto* label = tag ? dynamic_cast<engine::ui::TextBMFont*>(tag->getChildByName("Label_price")) : nullptr;
+        if (!label) return tag ? "?" : "";
+        return std::string(tag->getChildByName("Image_gem") ? "gem " : "") + label->getString();
+    };
+    auto prices = [](bool firstFree) {
+        tmtest::deliver(cmd::in::BoostData, [&](CMessage& m) {
+            m.setBool(firstFree);
+            m.setChar(4);
+            for (int level = 2; level <= 5; ++level) {
+                m.setChar(static_cast<char>(level));
+                m.setChar(static_cast<char>(level + 1));
+                m.setChar(static_cast<char>(level));
+            }
+        });
+    };
+    ASSERT_TRUE(tap("Button_boost"));
+    EXPECT_EQ(sentCount(cmd::out::BoostChoice), 1u);
+    EXPECT_EQ(price(2), "") << "nothing before the server's answer";
+    prices(true);
+    for (int level = 2; level <= 5; ++level) EXPECT_EQ(price(level), "FREE") << level;
+    ASSERT_TRUE(tap("Button_boost"));   // closed
+    ASSERT_TRUE(tap("Button_boost"));   // opened again: the free use is asked for again
+    EXPECT_EQ(sentCount(cmd::out::BoostChoice), 2u);
+    prices(false);
+    for (int level = 2; level <= 5; ++level) EXPECT_EQ(price(level), "gem " + std::to_string(level + 1)) << level;
+    ASSERT_TRUE(tap("Button_boost"));
+    ASSERT_TRUE(tap("Button_boost"));
+    EXPECT_EQ(sentCount(cmd::out::BoostChoice), 2u) << "paid prices are kept for the login";
+    EXPECT_EQ(price(5), "gem 6");
+}
+
 TEST_F(MenuBottomTest, FreeSpinFaceShowsTheCountAndEndsTheBoost) {
     CPlayer::sharedPlayer()->setGem(10);
     open();

@@ -216,7 +216,7 @@ TEST(Activities, AddedEntriesKeepIdOrderAndOverOnesGo) {
     const struct {
         int add;
         std::vector<int> after;
-    } cases[] = {{5, {3, 5, 7}}, {9, {3, 7, 9}}, {1, {1, 3, 7}}};
+    } cases[] = {{7, {3, 7}} /* already listed: one page */, {5, {3, 5, 7}}, {9, {3, 7, 9}}, {1, {1, 3, 7}}};
     for (const auto& c : cases) {
         activityList({3, 7});
         deliver(cmd::in::ActivityAdded, [&](CMessage& m) {
