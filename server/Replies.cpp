@@ -67,6 +67,22 @@ Bytes encodeResume(const MachineEntry& m) {
   return Bytes(b.begin() + kReplyHeader, b.end());
 }
 
+namespace {
+void putProgress(ReplyWriter& w, const MachineEntry& m) {
+  w.putInt(m.total);
+  putList(w, m.taken);
+}
+}  // namespace
+
+Bytes encodeStoredResume(const MachineEntry& m) {
+  Bytes b = encodeResume(m);
+  ReplyWriter w(0);
+  putProgress(w, m);
+  Bytes p = w.finish();
+  b.insert(b.end(), p.begin() + kReplyHeader, p.end());
+  return b;
+}
+
 bool decodeResume(uint8_t feature, const Bytes& data, MachineEntry& m) {
   Reader r(data);
   auto list = [&r](std::vector<uint8_t>& out) {
@@ -105,6 +121,10 @@ bool decodeResume(uint8_t feature, const Bytes& data, MachineEntry& m) {
     default:
       break;
   }
+  if (r.ok() && r.remaining() != 0) {
+    e.total = r.getInt();
+    list(e.taken);
+  }
   if (!r.ok() || r.remaining() != 0) return false;
   m = e;
   return true;
@@ -120,6 +140,9 @@ Bytes buildMachineList(const std::vector<MachineEntry>& machines, const bool cla
   }
   w.putShort(0);  // read and ignored by the client
   for (int i = 0; i < 4; ++i) w.putBool(classicUnlocked[i]);
+  // A bonus game's running total and taken items, per video machine: after
+  // everything an older client reads, so it still reads the list.
+  for (const MachineEntry& m : machines) putProgress(w, m);
   return w.finish();
 }
 

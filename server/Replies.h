@@ -53,12 +53,21 @@ struct MachineEntry {
   uint8_t boatmanChoice = 0;                  // feature 5
   int16_t boatmanScore = 0;                   // feature 5
   std::vector<uint8_t> gifts;                 // feature 6
+  // What a bonus game in progress adds after the machine list (every
+  // feature): its running total (features 5 and 6 carry none of their own)
+  // and, for a board whose block has no list (the prince's wife), the items
+  // it has taken, by item, 0 free.
+  std::vector<uint8_t> taken;
 };
 
 Bytes buildMachineList(const std::vector<MachineEntry>& machines, const bool classicUnlocked[4]);
 // The resume block of an entry as it goes on the wire (what follows the feature number).
 Bytes encodeResume(const MachineEntry& m);
-// Reads a stored resume block for `feature` into m; false unless it is exactly one well-formed block.
+// The stored form: the block, then the running total and the taken items.
+Bytes encodeStoredResume(const MachineEntry& m);
+// Reads a stored resume block for `feature` into m, with or without the total
+// and taken items after it (states stored before them have none); false
+// unless it is exactly that.
 bool decodeResume(uint8_t feature, const Bytes& data, MachineEntry& m);
 // 11 / 1001: the machine opens; 103: it is locked, with the unlock offer.
 Bytes buildOpenMachine(int16_t command, uint8_t index);

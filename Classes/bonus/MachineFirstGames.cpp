@@ -53,7 +53,12 @@ void registerMachineFirstGames() {
     registerGame(kMachine, 5, {nullptr, [](CMachine* m) -> engine::Node* {
                                    CWinNavyAttackPirate* w = detachedBonus(CWinNavyAttackPirate::sharedPtr());
                                    w->setData(static_cast<char>(m ? m->getBoatmanAttackPirateSelectNum() : 0));
-                                   w->setContinueData(m ? m->getBoatmanAttackPirateScore() : 0);
+                                   // The whole total when the server sent it; the entry's
+                                   // own score (16 bits) from one that did not.
+                                   int total = m ? m->getFreeGameTotalScore() : 0;
+                                   if (m && total == 0 && m->getBoatmanAttackPirateScore() > 0)
+                                       total = m->getBoatmanAttackPirateScore();
+                                   w->setContinueData(total);
                                    return w;
                                }});
     CWinWild::registerPanel();

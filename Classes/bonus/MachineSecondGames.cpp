@@ -44,18 +44,20 @@ void registerMachineSecondGames() {
                  {[](int count) -> engine::Node* {
                       CWinPrinceWife* prince = CWinPrinceWife::sharedWinPrinceWife();
                       prince->setData(0, static_cast<char>(count));
+                      prince->setTaken({});
                       return prince;
                   },
                   [](CMachine* m) -> engine::Node* {
                       CWinPrinceWife* prince = CWinPrinceWife::sharedWinPrinceWife();
                       prince->setData(m ? m->getFreeGameTotalScore() : 0,
                                       static_cast<char>(m ? m->getFreeGameSelectNum() : CWinPrinceWife::kStartPicks));
+                      // The cloths lifted before stay lifted.
+                      prince->setTaken(m ? m->getCaptainDrinkSelected() : std::vector<uint8_t>());
                       return prince;
                   }});
     registerGame(machine, 6,
                  {nullptr, [](CMachine* m) -> engine::Node* {
                       CWinMermaidGift* gift = CWinMermaidGift::sharedWinMermaidGift();
-                      // The stored state has no total for the gift: the first reply brings it.
                       gift->setData(m ? m->getFreeGameTotalScore() : 0,
                                     m ? m->getMermaidGiftSelected() : std::vector<uint8_t>());
                       return gift;

@@ -51,12 +51,13 @@ void registerMachineThirdGames() {
                       if (m) w->setData(m->getFreeGameTotalScore(), m->getFreeGameSelectNum());
                       return w;
                   }});
-    // The ordeal is reached from the crown or the olive; on re-entry only
-    // its taken buttons are stored, and its replies bring the total.
+    // The ordeal is reached from the crown or the olive; on re-entry its
+    // taken buttons and the total so far come back.
     registerGame(kMachine, 6,
                  {nullptr, [](CMachine* m) -> engine::Node* {
                       CWinGoddessOrdeal* w = CWinGoddessOrdeal::getSharedPtr();
-                      w->setData(0, m ? m->getMermaidGiftSelected() : std::vector<uint8_t>());
+                      w->setData(m ? m->getFreeGameTotalScore() : 0,
+                                 m ? m->getMermaidGiftSelected() : std::vector<uint8_t>());
                       return w;
                   }});
 }

@@ -64,6 +64,26 @@ void CMachine::parseInit(CMessage* m) {
     }
 }
 
+void CMachine::parseProgress(CMessage* m) {
+    const int total = m->getInt();
+    std::vector<uint8_t> taken = readList(m);
+    if (m->isOverrun()) return;
+    switch (getFreeGameIndex()) {
+    case 1:
+    case 5:
+    case 6:
+        setFreeGameTotalScore(total);
+        break;
+    case 2:
+    case 3:
+        setFreeGameTotalScore(total);
+        setCaptainDrinkSelected(taken);
+        break;
+    default:
+        break;
+    }
+}
+
 namespace {
 
 // A spin-answer list: count, then that many values. Stops at the end of the

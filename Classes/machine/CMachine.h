@@ -86,6 +86,11 @@ public:
     // number and the resume fields that number carries (read whether or
     // not the feature is pending).
     void parseInit(CMessage* message);
+    // What follows the machine list for this entry: a bonus game's running
+    // total and the items it has taken (by item, 0 free). Taken by the games
+    // whose own entry lacks them: the total for every game, the items for
+    // features 2 and 3 (in the captain-drink selected list).
+    void parseProgress(CMessage* message);
 
     // Spin answers, field by field in wire order: reply 12 on a video record,
     // reply 1002 on a classic-list record. Counts are taken as sent; a cell

@@ -123,6 +123,9 @@ void CMachineManager::parseMachineList(CMessage* m) {
     m_machineCount = std::min(n, m_machines.size());
     m->getShort();
     for (int c = 0; c < kClassicCount; ++c) m_classicUnlock[static_cast<size_t>(c)] = m->getBool();
+    // A newer server follows with each video entry's bonus progress.
+    for (size_t i = 0; i < m_machineCount && m->getRemaining() > 0 && !m->isOverrun(); ++i)
+        m_machines[i]->parseProgress(m);
     for (int c = 0; c < kClassicCount; ++c) {
         *m_classics[static_cast<size_t>(c)] = CMachine();
         m_classics[static_cast<size_t>(c)]->setIndex(static_cast<uint8_t>(c));

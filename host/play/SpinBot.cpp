@@ -13,6 +13,7 @@
 #include "Classes/ui/CWinDesktop.h"
 #include "Classes/ui/lobby/CWinGameMain.h"
 #include "Classes/ui/menu/CWinMenuBottom.h"
+#include "Classes/ui/menu/CWinScorePanel.h"
 #include "Classes/ui/topmenu/CWinMenuTop.h"
 #include "Classes/ui/vip/CWinVipPanel.h"
 #include "engine/scene/Director.h"
@@ -316,6 +317,24 @@ bool SpinBot::answerWindows(bool bonusWindows) {
     return true;
 }
 
+namespace {
+// The total a bonus window's score panel shows (the first one in it), -1
+// when it has none.
+int shownScore(engine::Node* node) {
+    if (!node) return -1;
+    if (auto* panel = dynamic_cast<CWinScorePanel*>(node)) return panel->getTarget();
+    for (engine::Node* child : node->getChildren()) {
+        const int score = shownScore(child);
+        if (score >= 0) return score;
+    }
+    return -1;
+}
+std::string scoreText(engine::Node* node) {
+    const int score = shownScore(node);
+    return score < 0 ? std::string() : " score " + std::to_string(score);
+}
+}  // namespace
+
 // One tap on an item the bonus window on show offers; nothing while it is
 // busy (a reply awaited, an outcome playing, its balance counting).
 bool SpinBot::pickOn(CBonusPickable* board) {
@@ -324,7 +343,7 @@ bool SpinBot::pickOn(CBonusPickable* board) {
     if (node != m_pickWindow) {
         m_pickWindow = node;
         m_pickWait = 0;
-        m_print("feature board " + name + " machine " + std::to_string(m_machine));
+        m_print("feature board " + name + " machine " + std::to_string(m_machine) + scoreText(node));
         host::captureScreen("bonus-" + name);
     }
     const std::vector<CBonusPickable::Item> items = board->getPickableItems();
@@ -341,7 +360,9 @@ bool SpinBot::pickOn(CBonusPickable* board) {
     ++m_bonusPicks;
     if (dynamic_cast<CBonusBoard*>(board)) {
         ++m_gamePicks;
-        if (m_gamePicks == 2) leaveAt("bonus-game");
+        if (m_gamePicks == m_leavePicks + 1 && m_leaveAt == "bonus-game" && !m_done)
+            m_print("feature board " + name + " left with" + scoreText(node));
+        if (m_gamePicks == m_leavePicks + 1) leaveAt("bonus-game");
         if (m_done) return true;
     }
     m_print("bot picks " + name + " item " + std::to_string(item.tag) + " at " +

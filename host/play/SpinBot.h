@@ -53,6 +53,8 @@ public:
     // reached "selector", "free-spins" or "bonus-game" (a mini-game whose
     // first pick was answered): a player who quits mid-feature.
     void setLeaveAt(std::string stage) { m_leaveAt = std::move(stage); }
+    // How many mini-game picks are answered before "bonus-game" leaves (1).
+    void setLeavePicks(int picks) { m_leavePicks = picks < 1 ? 1 : picks; }
     // In the lobby, also opens the lucky chest once (it costs gems).
     void setLuckyChest(bool on) { m_bonuses.setLuckyChest(on); }
     // Plays the spins as one auto-spin run of `times` (5, 10, 25, 50, 100 or
@@ -119,6 +121,7 @@ private:
     Swipe m_swipe;
     Force m_force;
     std::string m_leaveAt;
+    int m_leavePicks = 1;
     int m_autoSpin = 0;
     double m_gambleShare = 0;
     bool m_vipVisit = false;

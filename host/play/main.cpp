@@ -69,6 +69,7 @@ struct Options {
     int forceBonus = 0;
     std::vector<int> forcePicks;
     std::string leaveAt;
+    int leavePicks = 1;
     long autoSpin = 0;
     double gamble = 0;
     bool vip = false;
@@ -133,6 +134,9 @@ int parseArgs(int argc, char** argv, Options& o, host::DrawOptions& draw) {
                    "with --bot play: leave the game (goal reached) once the feature reaches this stage")
         ->type_name("selector|free-spins|bonus-game")
         ->check(CLI::IsMember({"selector", "free-spins", "bonus-game"}));
+    app.add_option("--leave-picks", o.leavePicks,
+                   "with --leave-at bonus-game: the mini-game picks played before leaving (default 1)")
+        ->check(CLI::Range(1, 100));
     app.add_option("--force-bonus", o.forceBonus,
                    "with --force-features: every box of the forced free game's selector holds this kind "
                    "(1 to 3 a mini-game, 4 free spins)")
@@ -496,6 +500,7 @@ private:
                     force(freeGame, bigWin, m_o.forceBonus, m_o.forcePicks);
                 });
             m_spinBot->setLeaveAt(m_o.leaveAt);
+            m_spinBot->setLeavePicks(m_o.leavePicks);
             m_spinBot->setLuckyChest(m_o.luckyChest);
             m_spinBot->setAutoSpin(static_cast<int>(m_o.autoSpin));
             m_spinBot->setGamble(m_o.gamble);

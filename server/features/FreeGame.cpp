@@ -25,7 +25,7 @@ void showFeature(Store& store, int64_t playerId, int machine, bool pending, uint
   row.feature = feature;
   MachineEntry e = data;
   e.feature = feature;
-  row.resume = encodeResume(e);
+  row.resume = encodeStoredResume(e);
   store.saveMachineState(playerId, row);
 }
 

@@ -734,6 +734,9 @@ void resumeEntry(int machine, const MiniState& s, MachineEntry& e) {
     case G::GiantSheep:
       e.feature = 3;
       e.choice = s.left;
+      // Lifted cloths stay lifted on the board that comes back.
+      if (s.game == G::PrinceWife)
+        e.taken.assign(s.taken.begin(), s.taken.begin() + (rulesOf(G::PrinceWife).last + 1));
       break;
     case G::NavyAttack:
       e.feature = 5;

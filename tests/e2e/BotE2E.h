@@ -42,6 +42,21 @@ inline size_t occurrences(const std::string& out, const std::string& what) {
     return n;
 }
 
+// The board a player quit from and the score it showed ("feature board
+// NAME left with score S"), or the first board a resumed game showed
+// ("feature board NAME machine M score S"), as "NAME S"; empty when the
+// transcript has none.
+inline std::string boardLeftWith(const std::string& out) {
+    static const std::regex line(R"(feature board (\w+) left with score (-?\d+))");
+    std::smatch m;
+    return std::regex_search(out, m, line) ? m[1].str() + " " + m[2].str() : std::string();
+}
+inline std::string boardResumedWith(const std::string& out) {
+    static const std::regex line(R"(feature board (\w+) machine \d+ score (-?\d+))");
+    std::smatch m;
+    return std::regex_search(out, m, line) ? m[1].str() + " " + m[2].str() : std::string();
+}
+
 // The --dev server at level 30 on the case's backend, and the bot run
 // against it. Call start() from the fixture's SetUp.
 class BotServer {

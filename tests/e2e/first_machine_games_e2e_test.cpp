@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 #include <memory>
@@ -28,6 +29,7 @@ struct Game {
     const char* picks;
     std::vector<std::string> boards;
     std::vector<std::string> requests;   // "send N" lines the picks make
+    int leavePicks = 1;                  // resumed games: picks answered before the quit
 };
 
 struct Case {
@@ -144,6 +146,8 @@ std::vector<Case> resumeCases() {
         v.push_back({b, {"Banshee", 3, "0,0,0,0,0", {"CWinBanShee"}, {"send 19"}}});
         // The first pick hands over: the player quits before the first shot.
         v.push_back({b, {"NavyAfterTheOctopus", 2, "9,0,0,0,3", {"CWinNavyAttackPirate"}, {"send 18"}}});
+        // Coins, the navy, a shot: the navy comes back with the whole total.
+        v.push_back({b, {"NavyWithItsTotal", 2, "0,9,0,0,0,3", {"CWinNavyAttackPirate"}, {"send 18"}, 3}});
         v.push_back({b, {"NavyAfterTheBanshee", 3, "7,0,0,0,5", {"CWinNavyAttackPirate"}, {"send 18"}}});
     }
     return v;
@@ -157,7 +161,7 @@ TEST_P(FirstMachineGamesResumeE2E, AClientThatQuitsMidGameFindsItAgainAndPlaysIt
     std::string first;
     const std::string picks = g.picks;
     ASSERT_EQ(play({"--spins", "1", "--force-features", "--force-bonus", std::to_string(g.kind), "--force-picks",
-                    picks, "--leave-at", "bonus-game"},
+                    picks, "--leave-at", "bonus-game", "--leave-picks", std::to_string(std::max(1, g.leavePicks))},
                    first),
               0)
         << first;
@@ -174,6 +178,10 @@ TEST_P(FirstMachineGamesResumeE2E, AClientThatQuitsMidGameFindsItAgainAndPlaysIt
                                                                            << second;
     ASSERT_FALSE(boardsSeen(resumed).empty()) << second;
     EXPECT_EQ(boardsSeen(resumed).front(), g.boards.front()) << second;
+    // The score shows the total the player left with, before any pick.
+    const std::string left = e2e::boardLeftWith(first);
+    ASSERT_FALSE(left.empty()) << first;
+    EXPECT_EQ(e2e::boardResumedWith(resumed), left) << first << "\n" << second;
     for (const std::string& r : g.requests) EXPECT_NE(resumed.find(r + " "), std::string::npos) << r << "\n" << second;
     expectBackOnTheMachine(resumed);
     const Summary s = readSummary(second);

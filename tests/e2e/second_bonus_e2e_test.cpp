@@ -16,6 +16,7 @@
 #include "Classes/bonus/second/CWinPrinceWife.h"
 #include "Classes/bonus/second/CWinSeaWitchRoom.h"
 #include "Classes/bonus/second/CWinWitchMagic.h"
+#include "Classes/ui/menu/CWinScorePanel.h"
 #include "Classes/machine/CMachine.h"
 #include "Classes/ui/CWinDesktop.h"
 #include "server/Db.h"
@@ -257,11 +258,43 @@ TEST_F(SecondBonusResumeE2E, TheWitchRoomAndItsWheelComeBackAfterARestart) {
     EXPECT_EQ(CPlayer::sharedPlayer()->getGold(), serverCoins());
 }
 
+// The one way out of a machine mid-game would be the top bar's lobby
+// button: it is refused from the box to the balance window (the wheel over
+// the room included), so a game is only left with the app or a new login
+// and comes back from the server's record. Once the free game is over the
+// button takes the player to the lobby.
+TEST_F(SecondBonusResumeE2E, TheLobbyButtonKeepsThePlayerInTheMachineFromTheBoxToTheBalance) {
+    enterMachine();
+    force(1, {0, 2, 23, 0, 1});
+    trigger();
+    auto tapLobby = [&] {
+        engine::Node* lobby = driver->find("Button_lobby");
+        ASSERT_NE(lobby, nullptr);
+        driver->tapNode(lobby);
+        driver->stepFrames(2);
+    };
+    CWinDesktop* desk = CWinDesktop::sharedWinDesktop();
+    int picks = 0;
+    for (bool over = false; !over; ++picks) {
+        ASSERT_LT(picks, 10) << "the free game did not end";
+        tapLobby();
+        ASSERT_EQ(desk->getCurrentWinNodeType(), CWinDesktop::NODE_MACHINE) << "left after " << picks << " picks";
+        over = playByTaps(1);
+    }
+    EXPECT_EQ(bonusReplies(), (std::vector<short>{21, 21, 23, 21, 21}));
+    ASSERT_TRUE(waitFor([&] { return spinButton() != nullptr; }, 10));
+    ASSERT_TRUE(waitFor([&] {
+        tapLobby();
+        return desk->getCurrentWinNodeType() == CWinDesktop::NODE_LOBBY;
+    }, 10)) << "the lobby button stays refused after the free game";
+}
+
 // The player quits after a pick of the treasure, the prince's wife or the
 // gift and starts again: the machine's entry names the game, its window
 // comes back (rebuilt from the entry alone: the old windows are gone) with
-// the total and picks left, or the gift's level, as they were, and is
-// played to the end the forced picks give.
+// the total on its score, the picks left (the gift: its level) and the
+// cloths already lifted as they were, and is played to the end the forced
+// picks give.
 struct Resume {
     const char* name;
     int kind;
@@ -269,6 +302,8 @@ struct Resume {
     int picksBefore;               // taps before the quit, the box's included
     int feature;                   // the game the entry names
     std::vector<short> expected;   // replies after the restart, in order
+    std::string takenBefore;       // items no longer offered at the quit
+    bool sameRun = false;          // a new login in the same run (the session ended, 105): the windows stay made
 };
 
 void PrintTo(const Resume& r, std::ostream* os) { *os << r.name; }
@@ -279,25 +314,39 @@ protected:
     // left (the gift: its level).
     struct Shown {
         std::string window;
-        int total = -1;
+        int score = -1;         // what the score panel shows
         int left = -1;
-        bool operator==(const Shown& o) const { return window == o.window && total == o.total && left == o.left; }
+        std::string taken;      // the items no longer offered
+        bool operator==(const Shown& o) const {
+            return window == o.window && score == o.score && left == o.left && taken == o.taken;
+        }
     };
+    static Shown of(const char* window, CSecondBonusWindow* w, int left, int items) {
+        Shown s{window, w->getScorePanel() ? w->getScorePanel()->getTarget() : -1, left, ""};
+        for (int tag = 0; tag < items; ++tag) {
+            engine::ui::Widget* item = w->getBoardItem(tag);
+            if (item && !(item->isVisible() && item->isTouchEnabled())) s.taken += std::to_string(tag) + " ";
+        }
+        return s;
+    }
     static Shown shown() {
-        if (CWinMermaidGift::sharedWinMermaidGift()->isRunning())
-            return {"gift", -1, CWinMermaidGift::sharedWinMermaidGift()->getLevel()};
+        if (CWinMermaidGift::sharedWinMermaidGift()->isRunning()) {
+            CWinMermaidGift* w = CWinMermaidGift::sharedWinMermaidGift();
+            return of("gift", w, w->getLevel(), 0);
+        }
         if (CWinMermaidTreasure::sharedWinMermaidTreasure()->isRunning()) {
             CWinMermaidTreasure* w = CWinMermaidTreasure::sharedWinMermaidTreasure();
-            return {"treasure", w->getTotal(), w->getPicksLeft()};
+            return of("treasure", w, w->getPicksLeft(), 0);
         }
         if (CWinPrinceWife::sharedWinPrinceWife()->isRunning()) {
             CWinPrinceWife* w = CWinPrinceWife::sharedWinPrinceWife();
-            return {"prince", w->getTotal(), w->getPicksLeft()};
+            return of("prince", w, w->getPicksLeft(), CWinPrinceWife::kCloths);
         }
-        return {"none"};
+        return {"none", -1, -1, ""};
     }
     static std::string describe(const Shown& s) {
-        return s.window + " total " + std::to_string(s.total) + " left " + std::to_string(s.left);
+        return s.window + " score " + std::to_string(s.score) + " left " + std::to_string(s.left) + " taken [" +
+               s.taken + "]";
     }
     // The game's window back with something to pick.
     bool gameOnShow() {
@@ -313,15 +362,19 @@ TEST_P(SecondBonusGameResumeE2E, TheGameComesBackAfterARestartAndIsPlayedOut) {
     ASSERT_FALSE(playByTaps(r.picksBefore)) << "the game ended before the quit";
     ASSERT_TRUE(gameOnShow()) << "no game to quit from; sent " << ids(requests);
     const Shown before = shown();
+    EXPECT_GT(before.score, 0) << "every case pays before the quit: " << describe(before);
+    EXPECT_EQ(before.taken, r.takenBefore) << describe(before);
     const long long coinsBefore = serverCoins();
 
     // A fresh start of the client on the same device: a new login.
     const int listsBefore = count(replies, 102);
     CState::switchState(STATE_START);
     ASSERT_TRUE(waitFor([] { return CState::getCurrentStateId() == STATE_LOGIN; }));
-    CWinMermaidTreasure::destroyInstance();
-    CWinPrinceWife::destroyInstance();
-    CWinMermaidGift::destroyInstance();
+    if (!r.sameRun) {
+        CWinMermaidTreasure::destroyInstance();
+        CWinPrinceWife::destroyInstance();
+        CWinMermaidGift::destroyInstance();
+    }
     const size_t repliesBefore = replies.size();
     tapGuest();
     ASSERT_TRUE(waitFor([&] { return count(replies, 102) > listsBefore && inPlay(); }));
@@ -337,6 +390,7 @@ TEST_P(SecondBonusGameResumeE2E, TheGameComesBackAfterARestartAndIsPlayedOut) {
     for (size_t i = repliesBefore; i < replies.size(); ++i)
         if (replies[i] >= 21 && replies[i] <= 25) after.push_back(replies[i]);
     EXPECT_EQ(after, r.expected);
+    EXPECT_EQ(count(replies, 307), 0) << "a pick was refused";
     EXPECT_FALSE(record()->getIsFreeGame());
     ASSERT_TRUE(waitFor([&] { return spinButton() != nullptr; }, 10));
     ASSERT_TRUE(answered(201, 1));
@@ -346,15 +400,21 @@ TEST_P(SecondBonusGameResumeE2E, TheGameComesBackAfterARestartAndIsPlayedOut) {
 INSTANTIATE_TEST_SUITE_P(
     Games, SecondBonusGameResumeE2E,
     ::testing::Values(
-        // The box, a shell of coins: quit; four more shells of coins end it.
-        Resume{"Treasure", 2, {0, 0, 0, 0, 0}, 2, 2, {22, 22, 22, 22}},
-        // The box, a cloth of coins: quit; three more cloths end it. The
-        // entry does not say which cloths are taken, so the taken one is
-        // offered again and the first tap lands on it: the server answers
-        // its stored reply again and pays nothing.
-        Resume{"PrinceWife", 3, {1, 1, 1, 1}, 2, 3, {25, 25, 25, 25}},
-        // The box, the shell of the gift, a climb: quit; a climb, the final box.
-        Resume{"MermaidGift", 2, {2, 0, 0, 1}, 3, 6, {24, 24}}),
+        // The box, a shell of coins: quit; four more shells of coins end it
+        // (a shell is offered again after its coins).
+        Resume{"Treasure", 2, {0, 0, 0, 0, 0}, 2, 2, {22, 22, 22, 22}, ""},
+        // The box, a cloth of coins: quit; three more cloths end it, none
+        // of them the lifted one.
+        Resume{"PrinceWife", 3, {1, 1, 1, 1}, 2, 3, {25, 25, 25}, "0 "},
+        // The box, two cloths of coins: quit; the board comes back with
+        // both lifted and two cloths end it: no pick is refused or answered
+        // twice.
+        Resume{"PrinceWifeTwoLifted", 3, {1, 1, 1, 1}, 3, 3, {25, 25}, "0 1 "},
+        Resume{"PrinceWifeTwoLiftedSameRun", 3, {1, 1, 1, 1}, 3, 3, {25, 25}, "0 1 ", true},
+        // The box, a shell of coins, the shell of the gift, a climb: quit;
+        // the gift comes back with the treasure's total, a climb, the final box.
+        Resume{"MermaidGift", 2, {0, 2, 0, 0, 1}, 4, 6, {24, 24}, ""},
+        Resume{"MermaidGiftSameRun", 2, {0, 2, 0, 0, 1}, 4, 6, {24, 24}, "", true}),
     [](const ::testing::TestParamInfo<Resume>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -26,6 +26,7 @@ struct Game {
     const char* picks;    // the server's outcome codes, in order
     std::vector<std::string> windows;   // shown in this order
     const char* resumesWith;            // on show first when the game is resumed
+    int leavePicks = 1;                 // picks answered before the player quits
 };
 
 // Outcome codes: 30 0 coins 1 end 2 chariot; 31 0-2 coins 3 unicorns, a
@@ -38,7 +39,8 @@ const Game kGames[] = {
     // (the chariot opens again over its board, which it then hands back to).
     {"ChariotFirst", 2, 1, "2,1,3,2,1", {"CWinPoseidonArtifact", "CWinGoldChariot", "CWinPoseidonArtifact"},
      "CWinGoldChariot"},
-    {"CrownToOrdeal", 2, 2, "1,2,0,1,2", {"CWinGiantCrown", "CWinGoddessOrdeal"}, "CWinGiantCrown"},
+    // Quits in the ordeal after a miss: it comes back with the crown's coins.
+    {"CrownToOrdeal", 2, 2, "1,2,0,1,2", {"CWinGiantCrown", "CWinGoddessOrdeal"}, "CWinGoddessOrdeal", 3},
     {"OliveCoinsThenEnd", 2, 3, "1,3", {"CWinGoddessOliver"}, "CWinGoddessOliver"},
     {"SweetWine", 3, 1, "0,0,1", {"CWinOdysseusSweetWine"}, "CWinOdysseusSweetWine"},
     {"ScoullarBattle", 3, 2, "0,0,6", {"CWinScoullarBattle"}, "CWinScoullarBattle"},
@@ -134,7 +136,8 @@ TEST_P(ThirdFourGamesE2E, TheGameIsPlayedByTapsToItsBalanceAndTheLedgerAgrees) {
 TEST_P(ThirdFourGamesE2E, APlayerWhoQuitsAfterTheFirstPickFinishesTheGameOnTheNextStart) {
     std::string first;
     ASSERT_EQ(play({"--force-features", "--force-bonus", std::to_string(GetParam().game.kind), "--force-picks",
-                    GetParam().game.picks, "--leave-at", "bonus-game"},
+                    GetParam().game.picks, "--leave-at", "bonus-game", "--leave-picks",
+                    std::to_string(GetParam().game.leavePicks)},
                    first),
               0)
         << first;
@@ -151,6 +154,10 @@ TEST_P(ThirdFourGamesE2E, APlayerWhoQuitsAfterTheFirstPickFinishesTheGameOnTheNe
     const std::vector<std::string> windows = bonusWindows(resumed);
     ASSERT_FALSE(windows.empty()) << second;
     EXPECT_EQ(windows.front(), GetParam().game.resumesWith) << second;
+    // The score shows the total the player left with, before any pick.
+    const std::string left = e2e::boardLeftWith(first);
+    ASSERT_FALSE(left.empty()) << first;
+    EXPECT_EQ(e2e::boardResumedWith(resumed), left) << first << "\n" << second;
     // The game goes on to the window it ends in.
     EXPECT_EQ(windows.back(), GetParam().game.windows.back()) << second;
     EXPECT_NE(resumed.find("feature balance shown"), std::string::npos) << second;

@@ -132,4 +132,30 @@ inline std::vector<int> commands(const std::vector<Bytes>& rs) {
 // Payload reader positioned after a reply's 4-byte header.
 inline gameserver::Reader payloadOf(const Bytes& reply) { return gameserver::Reader(reply.data() + 4, reply.size() - 4); }
 
+// The four classic flags of a 102, read past the video entries.
+inline Bytes classicFlagsOf(const Bytes& list) {
+  gameserver::Reader r = payloadOf(list);
+  auto skipList = [&r] {
+    for (int n = r.getChar(); n > 0 && r.ok(); --n) r.getChar();
+  };
+  for (int n = r.getChar(); n > 0 && r.ok(); --n) {
+    r.getChar();
+    r.getChar();
+    switch (r.getChar()) {
+      case 0: for (int i = 0; i < 4; ++i) r.getChar(); break;
+      case 1: r.getInt(); skipList(); skipList(); r.getChar(); break;
+      case 2: case 3: r.getInt(); r.getChar(); break;
+      case 4: r.getChar(); r.getChar(); break;
+      case 5: r.getChar(); r.getShort(); break;
+      case 6: skipList(); break;
+      default: break;
+    }
+  }
+  r.getShort();
+  Bytes flags;
+  for (int i = 0; i < 4; ++i) flags.push_back(r.getChar());
+  EXPECT_TRUE(r.ok()) << "a 102 too short: " << gameserver::toHex(list);
+  return flags;
+}
+
 }  // namespace gstest

@@ -85,6 +85,11 @@ TEST_P(GameTest, GuestLoginAnswersRecordThenMachineList) {
   }
   m.getShort();
   for (int i = 0; i < 4; ++i) EXPECT_FALSE(m.getBool());
+  // No bonus progress on any machine: a zero total and no taken items each.
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(m.getInt(), 0);
+    EXPECT_EQ(m.getChar(), 0);
+  }
   EXPECT_TRUE(m.ok());
   EXPECT_EQ(m.remaining(), 0u);
 
@@ -162,7 +167,9 @@ TEST_P(GameTest, MachineListResumesStoredFeatures) {
                    0, 1, 2, 0, 0, 0, 40, 2,  // machine 1: feature 2, total 40, choice 2
                    1, 1, 4, 1, 5,        // machine 2: unlocked by the server, free spins running, 5 left
                    0, 0, 7,              // machine 3: the unreadable state is not sent
-                   0, 0, 0, 0, 0, 0};
+                   0, 0, 0, 0, 0, 0,
+                   // The bonus progress: machine 1's total from its block (stored before the progress).
+                   0, 0, 0, 0, 0,  0, 0, 0, 40, 0,  0, 0, 0, 0, 0,  0, 0, 0, 0, 0};
   EXPECT_EQ(toHex(Bytes(l.replies[1].begin() + 4, l.replies[1].end())), toHex(want));
 }
 

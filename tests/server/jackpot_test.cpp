@@ -96,7 +96,7 @@ TEST_P(JackpotTest, ClassicEntriesOpenAtTheLevelsTheLobbyShows) {
     std::vector<Bytes> login;
     guest(device, &login);
     ASSERT_EQ(replyCommand(login.at(1)), 102);
-    EXPECT_EQ(Bytes(login[1].end() - 4, login[1].end()), c.flags);
+    EXPECT_EQ(gstest::classicFlagsOf(login[1]), c.flags);
   }
 }
 

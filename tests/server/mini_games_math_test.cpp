@@ -286,6 +286,7 @@ TEST(MiniGameRules, ResumeEntriesOfTheLoginsMachineList) {
       {1, 2, {{22, 1, 2}, {24, 4, 0}}, 6, "0a00000000010000000000"},
       {2, 2, {{34, 1, 2}, {35, 2, 0}, {35, 7, 1}}, 6, "0c000001000000000600000000"},
       {3, 2, {{43, 1, 0}}, 2, ""},
+      {1, 3, {{25, 1, 1}, {25, 3, 1}}, 3, ""},
   };
   for (const Case& c : cases) {
     MiniState s = startMiniGame(c.machine, c.kind, 500);
@@ -309,6 +310,12 @@ TEST(MiniGameRules, ResumeEntriesOfTheLoginsMachineList) {
     if (c.feature == 5) {
       EXPECT_EQ(e.boatmanChoice, 1) << "one male shot made";
     }
+    // The total goes with every game, the taken items with the prince's wife only.
+    EXPECT_EQ(e.total, s.total) << miniGameName(s.game);
+    if (s.game == MiniGame::PrinceWife)
+      EXPECT_EQ(e.taken, (std::vector<uint8_t>{0, 1, 0, 1, 0})) << "the lifted cloths";
+    else
+      EXPECT_TRUE(e.taken.empty()) << miniGameName(s.game);
   }
 }
 

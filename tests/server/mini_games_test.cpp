@@ -123,8 +123,12 @@ class MiniGameTest : public gstest::ServiceTest {
                       {p->id, machine});
     EXPECT_EQ(r.size(), 1u);
     if (r.empty()) return {};
-    Bytes resume;
-    fromHex(r[0].getText(2), resume);
+    Bytes stored;
+    fromHex(r[0].getText(2), stored);
+    // The stored state is the block and the progress; the entry carries the block.
+    MachineEntry e;
+    EXPECT_TRUE(decodeResume(static_cast<uint8_t>(r[0].getInt(1)), stored, e));
+    const Bytes resume = encodeResume(e);
     Bytes out{static_cast<uint8_t>(r[0].getInt(0)), static_cast<uint8_t>(r[0].getInt(1))};
     out.insert(out.end(), resume.begin(), resume.end());
     // And the login's 102 carries exactly that block for the machine.

@@ -132,7 +132,8 @@ TEST(Replies, MachineEntryResumeDataPerFeature) {
   struct Case {
     const char* name;
     MachineEntry entry;
-    Bytes bytes;  // the entry's bytes inside 102
+    Bytes bytes;     // the entry's bytes inside 102
+    Bytes progress;  // its total and taken items after the classic flags
   };
   MachineEntry f0;
   f0.feature = 0;
@@ -151,6 +152,7 @@ TEST(Replies, MachineEntryResumeDataPerFeature) {
   f2.choice = 3;
   MachineEntry f3 = f2;
   f3.feature = 3;
+  f3.taken = {1, 0, 1};
   MachineEntry f4;
   f4.feature = 4;
   f4.freeSpinsRunning = true;
@@ -162,17 +164,18 @@ TEST(Replies, MachineEntryResumeDataPerFeature) {
   MachineEntry f6;
   f6.feature = 6;
   f6.gifts = {9, 8};
+  f6.total = 70000;
   MachineEntry none;
   none.feature = 7;
   const Case cases[] = {
-      {"feature 0 carries four choices even when not pending", f0, {0, 0, 0, 1, 2, 3, 4}},
-      {"feature 1", f1, {1, 1, 1, 0, 0, 1, 0x2C, 2, 0, 20, 1, 5, 1}},
-      {"feature 2", f2, {0, 0, 2, 0, 0, 0, 1, 3}},
-      {"feature 3", f3, {0, 0, 3, 0, 0, 0, 1, 3}},
-      {"feature 4", f4, {0, 0, 4, 1, 5}},
-      {"feature 5", f5, {0, 0, 5, 2, 0xFF, 0xFE}},
-      {"feature 6", f6, {0, 0, 6, 2, 9, 8}},
-      {"no feature", none, {0, 0, 7}},
+      {"feature 0 carries four choices even when not pending", f0, {0, 0, 0, 1, 2, 3, 4}, {0, 0, 0, 0, 0}},
+      {"feature 1", f1, {1, 1, 1, 0, 0, 1, 0x2C, 2, 0, 20, 1, 5, 1}, {0, 0, 1, 0x2C, 0}},
+      {"feature 2", f2, {0, 0, 2, 0, 0, 0, 1, 3}, {0, 0, 0, 1, 0}},
+      {"feature 3 with its taken items after the list", f3, {0, 0, 3, 0, 0, 0, 1, 3}, {0, 0, 0, 1, 3, 1, 0, 1}},
+      {"feature 4", f4, {0, 0, 4, 1, 5}, {0, 0, 0, 0, 0}},
+      {"feature 5", f5, {0, 0, 5, 2, 0xFF, 0xFE}, {0, 0, 0, 0, 0}},
+      {"feature 6 with its total after the list", f6, {0, 0, 6, 2, 9, 8}, {0, 1, 0x11, 0x70, 0}},
+      {"no feature", none, {0, 0, 7}, {0, 0, 0, 0, 0}},
   };
   const bool classic[4] = {true, false, true, false};
   for (const Case& c : cases) {
@@ -183,6 +186,8 @@ TEST(Replies, MachineEntryResumeDataPerFeature) {
     want.insert(want.end(), c.bytes.begin(), c.bytes.end());
     for (int i = 0; i < 3; ++i) want.insert(want.end(), {0, 0, 7});
     want.insert(want.end(), {0x00, 0x00, 1, 0, 1, 0});
+    want.insert(want.end(), c.progress.begin(), c.progress.end());
+    for (int i = 0; i < 3; ++i) want.insert(want.end(), {0, 0, 0, 0, 0});
     want[0] = static_cast<uint8_t>(want.size() >> 8);
     want[1] = static_cast<uint8_t>(want.size());
     EXPECT_EQ(toHex(got), toHex(want)) << c.name;
@@ -339,5 +344,30 @@ TEST(Replies, StoredResumeBlocksReadBackOnlyWhenExact) {
     Bytes longer = block;
     longer.push_back(0);
     EXPECT_FALSE(decodeResume(feature, longer, back)) << int(feature);
+  }
+}
+
+// A stored state carries the running total and the taken items after its
+// block; one stored before them (the block alone) still reads.
+TEST(Replies, StoredResumeKeepsTheTotalAndTakenItemsAndReadsOldStates) {
+  for (uint8_t feature : {1, 2, 3, 5, 6}) {
+    MachineEntry src;
+    src.feature = feature;
+    src.total = 123456;
+    src.taken = {0, 1, 1, 0, 0};
+    src.selected.assign(20, 0);
+    src.gifts = {1, 2};
+    const Bytes stored = encodeStoredResume(src);
+    MachineEntry back;
+    ASSERT_TRUE(decodeResume(feature, stored, back)) << int(feature);
+    EXPECT_EQ(back.total, 123456) << int(feature);
+    EXPECT_EQ(back.taken, src.taken) << int(feature);
+    EXPECT_EQ(encodeStoredResume(back), stored) << int(feature);
+    Bytes cut(stored.begin(), stored.end() - 1);
+    EXPECT_FALSE(decodeResume(feature, cut, back)) << "a cut state is refused, feature " << int(feature);
+
+    MachineEntry old;
+    ASSERT_TRUE(decodeResume(feature, encodeResume(src), old)) << int(feature);
+    EXPECT_TRUE(old.taken.empty()) << int(feature);
   }
 }

@@ -80,7 +80,7 @@ TEST_P(SpinGameTest, MachinesOpenByLevelAndOfferTheUnlockOtherwise) {
   auto rs = replies(game_->handle(req.data(), req.size(), "", "127.0.0.1").body);
   ASSERT_EQ(replyCommand(rs.at(1)), 102);
   Bytes list = rs[1];
-  EXPECT_EQ(Bytes(list.end() - 4, list.end()), (Bytes{1, 0, 0, 0}));
+  EXPECT_EQ(gstest::classicFlagsOf(list), (Bytes{1, 0, 0, 0}));
 }
 
 TEST_P(SpinGameTest, SpinsNotPlayedStillAnswerAndChangeNothing) {

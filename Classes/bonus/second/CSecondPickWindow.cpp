@@ -20,6 +20,7 @@ void CSecondPickWindow::reset() {
     m_lastPickWin = 0;
     m_lastItem = -1;
     m_playing = false;
+    m_taken.clear();
 }
 
 void CSecondPickWindow::addItems(const char* prefix, int count, const char* who) {
@@ -30,6 +31,7 @@ void CSecondPickWindow::addItems(const char* prefix, int count, const char* who)
             continue;
         }
         addBoardItem(item, tag);
+        if (static_cast<size_t>(tag) < m_taken.size() && m_taken[static_cast<size_t>(tag)] != 0) takeBoardItem(tag);
     }
 }
 

@@ -4,12 +4,18 @@
 // taking the total on. Each board keeps its items, outcomes and sounds.
 #include "Classes/bonus/second/CSecondBonusWindow.h"
 
+#include <cstdint>
+#include <vector>
+
 class CWinMeter;
 
 class CSecondPickWindow : public CSecondBonusWindow {
 public:
     // The total so far and the picks left (from the selector).
     void setData(int total, char selectNum);
+    // Items already picked in this game (by tag, non-zero taken): they stay
+    // taken on the board that is built next.
+    void setTaken(const std::vector<uint8_t>& taken) { m_taken = taken; }
     void reset();
     void onClick(engine::Ref* sender, engine::ui::Widget::TouchEventType type) override;
 
@@ -41,4 +47,5 @@ protected:
     int m_lastItem = -1;
     bool m_playing = false;
     CWinMeter* m_meter = nullptr;
+    std::vector<uint8_t> m_taken;
 };

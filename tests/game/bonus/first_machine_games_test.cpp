@@ -270,6 +270,20 @@ TEST_F(FirstMachineGames, ReEnteringTheNavyAttackPastTheMaleWaveShowsTheFemales)
     EXPECT_EQ(navy->getPickableItems().size(), 3u);
 }
 
+// The entry's own score holds 16 bits; the total the server sends after the
+// list is the one the score shows.
+TEST_F(FirstMachineGames, ReEnteringTheNavyAttackShowsTheWholeTotal) {
+    machineList({Entry{true, 5, [](CMessage& m) {
+        m.setChar(1);
+        m.setShort(32767);
+    }}});
+    record(0)->setFreeGameTotalScore(123456);
+    ASSERT_NE(open(0), nullptr);
+    CWinNavyAttackPirate* navy = CWinNavyAttackPirate::sharedPtr();
+    ASSERT_TRUE(navy->isRunning());
+    EXPECT_EQ(navy->getScorePanel()->getTarget(), 123456);
+}
+
 // Replies that come back faster than the pirates fall and land: a falling
 // pirate, a male after the third shot and any point after the female shot
 // are never offered, and tapping them sends nothing the server would

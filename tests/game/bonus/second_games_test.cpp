@@ -391,8 +391,8 @@ TEST_F(SecondGames, ReentryOfTheGiftShowsItsOpenedBoxesAndLevel) {
     std::vector<int> tags;
     for (const auto& item : gift->getPickableItems()) tags.push_back(item.tag);
     EXPECT_EQ(tags, (std::vector<int>{0, 2, 3, 4}));
-    // The stored gift has no total: the final box shows its own coins and
-    // the score the server's total.
+    // A list with no total after it (an older server): the final box shows
+    // its own coins and the score the server's total.
     ASSERT_TRUE(driver->tapNode(gift->getBox(3)));
     tmtest::dispatch(gift24(3, 3, true, 300, 4100));
     ASSERT_TRUE(driver->stepUntil([&] { return gift->getShownAmount() != 0; }, 60));
@@ -419,6 +419,34 @@ TEST_F(SecondGames, ReentryOfTreasureAndPrinceKeepsTotalAndPicks) {
         driver->stepFrames(1);
         EXPECT_FALSE(w->isRunning());
     }
+}
+
+// The prince's wife re-entered with two cloths lifted: they stay lifted and
+// only the free ones are offered; the next pick sends a free one.
+TEST_F(SecondGames, ReentryOfThePrinceKeepsItsLiftedCloths) {
+    machineList({Entry{}, Entry{true, 3, [](CMessage& m) {
+                     m.setInt(700);
+                     m.setChar(2);
+                 }}});
+    record(1)->setCaptainDrinkSelected({1, 0, 0, 1, 0});
+    ASSERT_NE(open(1), nullptr);
+    CWinPrinceWife* prince = CWinPrinceWife::sharedWinPrinceWife();
+    ASSERT_TRUE(prince->isRunning());
+    EXPECT_FALSE(prince->getCloth(0)->isVisible());
+    EXPECT_FALSE(prince->getCloth(3)->isTouchEnabled());
+    std::vector<int> tags;
+    for (const auto& item : prince->getPickableItems()) tags.push_back(item.tag);
+    EXPECT_EQ(tags, (std::vector<int>{1, 2, 4}));
+    EXPECT_FALSE(driver->tapNode(prince->getCloth(0)) && count(25) > 0) << "a lifted cloth sends nothing";
+    ASSERT_TRUE(driver->tapNode(prince->getCloth(2)));
+    ASSERT_EQ(count(25), 1u);
+    // Entered again with nothing lifted: nothing is carried over from the last board.
+    CWinDesktop::sharedWinDesktop()->changeGame(0);
+    driver->stepFrames(1);
+    record(1)->setCaptainDrinkSelected({});
+    ASSERT_NE(open(1), nullptr);
+    ASSERT_TRUE(prince->isRunning());
+    EXPECT_EQ(prince->getPickableItems().size(), 5u);
 }
 
 // A pick with no answer (transport failure, refusal, a reply too short to

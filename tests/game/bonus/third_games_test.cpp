@@ -367,6 +367,8 @@ TEST_F(Ordeal, ReEntryMarksTheTakenButtonsByTheirStoredValues) {
                      m.setChar(12);
                      for (int i = 0; i < 12; ++i) m.setChar(static_cast<char>(i == 2 ? 1 : i == 8 ? 6 : 0));
                  }}});
+    // The total so far, as the server sends it after the list.
+    record(2)->setFreeGameTotalScore(2600);
     holder->addChild(openFreeGameWindow(2, 6, record(2)));
     CWinGoddessOrdeal* ordeal = CWinGoddessOrdeal::getSharedPtr();
     ASSERT_TRUE(ordeal->isRunning());
@@ -375,7 +377,7 @@ TEST_F(Ordeal, ReEntryMarksTheTakenButtonsByTheirStoredValues) {
     EXPECT_TRUE(showsPicture(ordeal->getSpentPicture(8), "goddessOrdeal/3.png"));
     EXPECT_EQ(ordeal->getSpentPicture(0), nullptr);
     EXPECT_EQ(pickable(), 10u);
-    EXPECT_EQ(ordeal->getScorePanel()->getTarget(), 0);
+    EXPECT_EQ(ordeal->getScorePanel()->getTarget(), 2600);
 }
 
 TEST(OrdealLadder, PicturesRun105To109Then100To104) {

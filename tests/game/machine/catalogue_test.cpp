@@ -162,6 +162,49 @@ TEST_F(Catalogue, EachFeatureNumberCarriesItsFieldsWhetherPendingOrNot) {
     }
 }
 
+// After the classic flags a newer server sends each video entry's bonus
+// progress (total, taken items); the games whose entry lacks them take them,
+// and a list without it reads as before.
+TEST_F(Catalogue, BonusProgressAfterTheListFillsWhatTheEntriesLack) {
+    auto list = [](bool progress) {
+        return reply(102, [&](CMessage& w) {
+            w.setChar(4);
+            // Prince's wife: total 50, 2 picks left. Gift: two boxes. Navy. Free spins.
+            w.setBool(true); w.setBool(true); w.setChar(3); w.setInt(50); w.setChar(2);
+            w.setBool(true); w.setBool(true); w.setChar(6); w.setChar(2); w.setChar(1); w.setChar(2);
+            w.setBool(true); w.setBool(true); w.setChar(5); w.setChar(1); w.setShort(32767);
+            w.setBool(true); w.setBool(true); w.setChar(4); w.setBool(true); w.setChar(3);
+            w.setShort(0);
+            for (int i = 0; i < 4; ++i) w.setBool(false);
+            if (!progress) return;
+            w.setInt(50); w.setChar(5); for (int v : {1, 0, 1, 0, 0}) w.setChar(static_cast<char>(v));
+            w.setInt(90000); w.setChar(0);
+            w.setInt(123456); w.setChar(0);
+            w.setInt(777); w.setChar(0);
+        });
+    };
+    CMessage with = list(true);
+    mm()->parseMachineList(&with);
+    EXPECT_FALSE(with.isOverrun());
+    EXPECT_EQ(with.getRemaining(), 0);
+    EXPECT_EQ(mm()->getMachineByIndex(0)->getFreeGameTotalScore(), 50);
+    EXPECT_EQ(mm()->getMachineByIndex(0)->getCaptainDrinkSelected(), (std::vector<uint8_t>{1, 0, 1, 0, 0}));
+    EXPECT_EQ(mm()->getMachineByIndex(0)->getFreeGameSelectNum(), 2);
+    EXPECT_EQ(mm()->getMachineByIndex(1)->getFreeGameTotalScore(), 90000);
+    EXPECT_EQ(mm()->getMachineByIndex(1)->getMermaidGiftSelected(), (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(mm()->getMachineByIndex(2)->getFreeGameTotalScore(), 123456) << "more than the entry's 16 bits";
+    EXPECT_EQ(mm()->getMachineByIndex(3)->getFreeGameTotalScore(), 0) << "free spins keep their own";
+    EXPECT_EQ(mm()->getMachineByIndex(3)->getFreeSpinNum(), 3);
+
+    CMessage without = list(false);
+    mm()->parseMachineList(&without);
+    EXPECT_FALSE(without.isOverrun());
+    EXPECT_EQ(mm()->getMachineByIndex(0)->getFreeGameTotalScore(), 50);
+    EXPECT_TRUE(mm()->getMachineByIndex(0)->getCaptainDrinkSelected().empty());
+    EXPECT_EQ(mm()->getMachineByIndex(1)->getFreeGameTotalScore(), 0);
+    EXPECT_EQ(mm()->getMachineByIndex(2)->getBoatmanAttackPirateScore(), 32767);
+}
+
 TEST_F(Catalogue, RecordsSurviveALaterListAndStartFresh) {
     machineList(4);
     CMachine* held = mm()->getMachineByIndex(2);
