@@ -129,10 +129,13 @@ protected:
 
     void printLogTails(size_t lines = 40) const {
         std::vector<std::string> client;
-        // The headless run has no pictures or sounds: their lines would hide the rest.
+        // The headless run has no pictures or sounds, and every request logs
+        // its size: those lines would hide the rest.
         if (driver)
             for (const std::string& line : driver->logLines())
-                if (line.rfind("missing picture", 0) != 0 && line.rfind("missing sound", 0) != 0) client.push_back(line);
+                if (line.rfind("missing picture", 0) != 0 && line.rfind("missing sound", 0) != 0 &&
+                    line.rfind("m_size=", 0) != 0)
+                    client.push_back(line);
         std::vector<std::string> server;
         std::ifstream in(dir + "/server.log");
         for (std::string line; std::getline(in, line);) server.push_back(line);
