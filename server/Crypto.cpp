@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 
@@ -36,11 +37,19 @@ std::string hashToken(const std::string& token) {
   return hex(h, sizeof h);
 }
 
+namespace {
+std::atomic<bool> g_minimalPasswordCost{false};
+}  // namespace
+
+void setMinimalPasswordCost(bool minimal) { g_minimalPasswordCost = minimal; }
+
 std::string hashPassword(const std::string& password) {
   initCrypto();
+  const bool minimal = g_minimalPasswordCost;
   char out[crypto_pwhash_STRBYTES];
-  if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+  if (crypto_pwhash_str(out, password.data(), password.size(),
+                        minimal ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                        minimal ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
     return {};
   return out;
 }

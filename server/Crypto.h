@@ -19,6 +19,10 @@ std::string hashToken(const std::string& token);
 
 // argon2id, libsodium's interactive limits. Empty on failure (out of memory).
 std::string hashPassword(const std::string& password);
+// New hashes at libsodium's minimum limits instead (tests that hash dozens
+// of passwords, so that a loaded machine does not stretch them past their
+// time-out); verifying reads the limits from the stored hash either way.
+void setMinimalPasswordCost(bool minimal);
 bool verifyPassword(const std::string& stored, const std::string& password);
 
 // Uniform in [0, bound) without modulo bias.

@@ -33,6 +33,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -114,6 +115,9 @@ protected:
         dir = tmp.str();
     }
     void TearDown() override {
+        // A failure under load is rarely repeated at will: what both sides
+        // logged last goes with it.
+        if (HasFailure()) printLogTails();
         CMessageReceive::sharedMessageReceive()->setObserver(nullptr);
         CMessageSend::sharedMessageSend()->setObserver(nullptr);
         CHttpManager::sharedHttpManager()->stop();
@@ -121,6 +125,27 @@ protected:
         driver.reset();
         java.reset();
         server.stop();
+    }
+
+    void printLogTails(size_t lines = 40) const {
+        std::vector<std::string> client;
+        // The headless run has no pictures or sounds, and every request logs
+        // its size: those lines would hide the rest.
+        if (driver)
+            for (const std::string& line : driver->logLines())
+                if (line.rfind("missing picture", 0) != 0 && line.rfind("missing sound", 0) != 0 &&
+                    line.rfind("m_size=", 0) != 0)
+                    client.push_back(line);
+        std::vector<std::string> server;
+        std::ifstream in(dir + "/server.log");
+        for (std::string line; std::getline(in, line);) server.push_back(line);
+        auto tail = [lines](const char* what, const std::vector<std::string>& all) {
+            std::fprintf(stderr, "--- %s log, last %zu of %zu lines\n", what, std::min(lines, all.size()), all.size());
+            for (size_t i = all.size() > lines ? all.size() - lines : 0; i < all.size(); ++i)
+                std::fprintf(stderr, "%s\n", all[i].c_str());
+        };
+        tail("client", client);
+        tail("server", server);
     }
 
     void startServer(const std::vector<std::string>& extra = {}) {

@@ -97,7 +97,10 @@ TEST_F(BonusE2E, DailyBonusOnConsecutiveDaysAndTheWheelInEachUse) {
     // The bonus days begin at midnight UTC and the chests below take 8.5 hours
     // of the clock: it starts just after a midnight, so that the day after is
     // day 2 at whatever hour the test runs (the player's clock offset is 0).
+    // The new day that move begins is told in the session; the day 1 panel
+    // is the one of the next login.
     moveClock(static_cast<int>(86400 - std::time(nullptr) % 86400 + 60));
+    relogin();
 
     // Day 1 at login, then the daily free wheel and the gem wheel after it.
     CWinDailyBonusPanel* daily = CWinDailyBonusPanel::sharedPtr();

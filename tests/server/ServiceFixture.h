@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "server/Config.h"
+#include "server/Crypto.h"
 #include "server/Db.h"
 #include "server/Game.h"
 #include "server/Metrics.h"
@@ -35,8 +36,11 @@ class ServiceTest : public ::testing::TestWithParam<std::string> {
     tmp_ = std::make_unique<TempDb>(GetParam());
     db_ = gameserver::Database::open(tmp_->url(), 4);
     configure(config_);
+    // Sign-ups and logins by the dozen: the hash cost is not what these test.
+    gameserver::setMinimalPasswordCost(true);
     makeService();
   }
+  void TearDown() override { gameserver::setMinimalPasswordCost(false); }
   // Development commands on, 50000 coins and 10 gems to start with.
   virtual void configure(gameserver::Config& c) {
     c.dev = true;
