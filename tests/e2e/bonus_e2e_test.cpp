@@ -16,6 +16,7 @@
 #include "Classes/ui/vip/CWinVipPanel.h"
 #include "tests/e2e/ClientE2E.h"
 
+#include <ctime>
 #include <filesystem>
 #include <regex>
 
@@ -93,6 +94,9 @@ TEST_F(BonusE2E, DailyBonusOnConsecutiveDaysAndTheWheelInEachUse) {
     login();
     grant(0, 30);
     CPlayer* player = CPlayer::sharedPlayer();
+    // An hour past the clock's next midnight, so that the chests' waits below
+    // begin no new day (a new day would bring its bonus panel in the session).
+    moveClock(86400 - static_cast<int>(std::time(nullptr) % 86400) + 3600);
 
     // Day 1 at login, then the daily free wheel and the gem wheel after it.
     CWinDailyBonusPanel* daily = CWinDailyBonusPanel::sharedPtr();
