@@ -354,7 +354,9 @@ TEST_P(ActivityTest, StartsAndEndsSinceTheSessionsLastRequestArePushed) {
   for (size_t i = 0; i < 4; ++i) {
     Reader r = payloadOf(rs[i]);
     EXPECT_EQ(r.getInt(), ids[i]);
-    if (i != 1) EXPECT_EQ(r.getInt(), ids[i]) << "resource id";
+    if (i != 1) {
+      EXPECT_EQ(r.getInt(), ids[i]) << "resource id";
+    }
     EXPECT_EQ(r.remaining(), 0u);
   }
   Reader clock = payloadOf(rs[4]);
