@@ -49,21 +49,12 @@ GameAnswer text(const Request& req, int16_t command, const std::string& message)
   return a;
 }
 
-AttemptLimiter::Options addressLimits() {
-  // Many players may share one address: more free tries before waits start.
-  AttemptLimiter::Options o;
-  o.freeFailures = 20;
-  return o;
-}
-
 }  // namespace
 
 AccountService::AccountService(const Config& config, Database& db, Metrics& metrics)
     : config_(config),
       db_(db),
       metrics_(metrics),
-      perAccount_(AttemptLimiter::Options{}),
-      perAddress_(addressLimits()),
       pool_(PasswordPool::Options{config.passwordThreads, static_cast<size_t>(config.passwordQueue),
                                   std::chrono::milliseconds(config.passwordQueueMs)}) {}
 
@@ -161,51 +152,66 @@ void AccountService::signUp(const Request& req, const std::string& email, const 
   }
 }
 
+int64_t AccountService::purgeAttempts() {
+  auto c = db_.acquire();
+  return limits_.purge(*c);
+}
+
 void AccountService::logIn(const Request& req, const std::string& email, const std::string& password,
                            const std::string& peer, std::function<void(GameAnswer)> done) {
-  const std::string accountKey = "e:" + email, addressKey = "a:" + peer;
-  auto now = AttemptLimiter::Clock::now();
-  auto wait = std::max(perAccount_.waitFor(accountKey, now), perAddress_.waitFor(addressKey, now));
-  if (wait.count() > 0) {
+  auto refuseWaiting = [&](std::chrono::milliseconds wait) {
     GS_LOG_WARN("account login from %s refused: too many failed attempts, %lld s to wait", peer.c_str(),
                 static_cast<long long>((wait.count() + 999) / 1000));
     metrics_.recordError("account_limited");
-    return done(result(req, account::TooManyAttempts, ""));
-  }
+    done(result(req, account::TooManyAttempts, ""));
+  };
+  // A wait this process has already seen is refused without a database read.
+  auto wait = limits_.knownWait(email, peer);
+  if (wait.count() > 0) return refuseWaiting(wait);
   // E-mails that can never be registered need no hashing to refuse.
-  if (!plausibleEmail(email) || password.size() > kMaxPassword) {
-    perAddress_.failed(addressKey, now);
+  const bool plausible = plausibleEmail(email) && password.size() <= kMaxPassword;
+  std::optional<std::pair<int64_t, std::string>> acc;
+  try {
+    auto c = db_.acquire();
+    wait = limits_.wait(*c, email, peer);
+    if (wait.count() == 0) {
+      if (!plausible) limits_.failed(*c, "", peer);
+      else acc = Store(*c).findAccount(email);
+    }
+  } catch (const std::exception& e) {
+    GS_LOG_ERROR("account login from %s failed: %s", peer.c_str(), e.what());
+    metrics_.recordError("internal");
+    return done(result(req, account::ServerError, ""));
+  }
+  if (wait.count() > 0) return refuseWaiting(wait);
+  if (!plausible) {
     metrics_.recordError("account_login");
     return done(result(req, account::WrongCredentials, ""));
   }
-  std::optional<std::pair<int64_t, std::string>> acc;
-  {
-    auto c = db_.acquire();
-    acc = Store(*c).findAccount(email);
-  }
-  auto job = [this, req, password, peer, acc, accountKey, addressKey, done](bool inTime) {
+  auto job = [this, req, email, password, peer, acc, done](bool inTime) {
     if (!inTime) {
       GS_LOG_WARN("account login from %s not served: password work waited too long", peer.c_str());
       metrics_.recordError("password_busy");
       return done(result(req, account::ServerError, ""));
     }
     try {
-      // An unknown e-mail is checked against a decoy hash: it takes as long
-      // as a wrong password, so timing does not tell which e-mails exist.
+      // An unknown e-mail is checked against a decoy hash and its failure
+      // counted the same way: it takes as long as a wrong password, so
+      // timing does not tell which e-mails exist.
       bool ok = verifyPassword(acc ? acc->second : pool_.decoyHash(), password) && acc;
-      auto when = AttemptLimiter::Clock::now();
+      auto c = db_.acquire();
       if (!ok) {
-        perAccount_.failed(accountKey, when);
-        perAddress_.failed(addressKey, when);
+        limits_.failed(*c, email, peer);
         GS_LOG_INFO("account login refused from %s: wrong e-mail or password", peer.c_str());
         metrics_.recordError("account_login");
         return done(result(req, account::WrongCredentials, ""));
       }
-      perAccount_.succeeded(accountKey);
       std::string accountToken = randomToken();
-      auto c = db_.acquire();
       Store store(*c);
-      inTransaction(*c, [&] { store.addAccountToken(hashToken(accountToken), acc->first, nowSeconds()); });
+      inTransaction(*c, [&] {
+        limits_.succeeded(*c, email);
+        store.addAccountToken(hashToken(accountToken), acc->first, nowSeconds());
+      });
       GS_LOG_INFO("account login: account %lld from %s", static_cast<long long>(acc->first), peer.c_str());
       done(result(req, account::Ok, accountToken));
     } catch (const std::exception& e) {

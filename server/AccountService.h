@@ -1,7 +1,7 @@
 // E-mail accounts: sign-up (606) and account login (607). Password work
 // runs on its own small pool, so a burst of attempts never takes the
 // workers that serve everyone else; attempts are limited per e-mail and per
-// address.
+// address, counted in the database for every process on it (Attempts.h).
 //
 // Threads: one AccountService, owned by the GameService, takes requests from
 // every HTTP worker at once; handle() is thread-safe and answers on a
@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "server/Attempts.h"
 #include "server/Config.h"
 #include "server/Db.h"
 #include "server/Metrics.h"
@@ -32,6 +33,9 @@ class AccountService {
               std::function<void(GameAnswer)> done);
 
   PasswordPool& pool() { return pool_; }
+  LoginLimits& limits() { return limits_; }
+  // Removes quiet attempt counts (the housekeeping thread); how many went.
+  int64_t purgeAttempts();
 
  private:
   void signUp(const Request& req, const std::string& email, const std::string& password, const std::string& device,
@@ -43,7 +47,7 @@ class AccountService {
   Config config_;
   Database& db_;
   Metrics& metrics_;
-  AttemptLimiter perAccount_, perAddress_;
+  LoginLimits limits_;
   // Last, so it is the first to go: its threads finish their jobs while
   // everything those jobs touch still exists.
   PasswordPool pool_;

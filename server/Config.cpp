@@ -61,10 +61,11 @@ const Setting kSettings[] = {
     {"start-level", "N", "level of a new player, with the machines and bets it opens (default 1)"},
     {"http-timeout", "SEC", "request time-out handed to the client at login (default 30)"},
     {"threads", "N", "request worker threads (default 0: the database pool size; 32 on SQLite, whose requests wait for a group commit)"},
+    {"io-threads", "N", "event loops reading and writing sockets (default 0: one per core the server may use)"},
     {"max-connections", "N", "open connections; at the bound the longest waiting one is closed (default 4096)"},
     {"password-threads", "N", "threads for password hashing, 64 MiB each (default 1)"},
     {"sessions-per-player", "N", "live sessions kept per player; a new login past it ends the oldest (default 5)"},
-    {"db-pool", "N", "PostgreSQL connections (default 8; SQLite always uses one writer)"},
+    {"db-pool", "N", "PostgreSQL connections (default 16; SQLite always uses one writer)"},
     {"group-commit", "N", "SQLite: requests of different players committed in one transaction, at most N (default 32; 1: each alone)"},
     {"log-level", "LEVEL", "debug, info, warn or error (default info)"},
     {"ledger-check", "MODE", "balance check at start: checkpoint (the ledger rows since the last clean stop) or full"},
@@ -122,6 +123,9 @@ std::string apply(Config& c, const std::string& key, const std::string& value, b
   } else if (key == "threads") {
     if (!parseInt(value, 0, 1024, n)) return "--threads: expected 0..1024";
     c.threads = static_cast<int>(n);
+  } else if (key == "io-threads") {
+    if (!parseInt(value, 0, 256, n)) return "--io-threads: expected 0..256";
+    c.ioThreads = static_cast<int>(n);
   } else if (key == "max-connections") {
     if (!parseInt(value, 16, 1000000, n)) return "--max-connections: expected 16..1000000";
     c.maxConnections = static_cast<int>(n);

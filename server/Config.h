@@ -29,8 +29,9 @@ struct Config {
   int startLevel = 1;  // a new player's level, with the machines, bets and auto-spins it opens
   int httpTimeoutSeconds = 30;  // handed to the client in the login answer
   int threads = 0;  // request workers; 0: sized to the database
-  int dbPool = 8;
+  int dbPool = 16;  // PostgreSQL: requests mostly wait on round trips, so more than the cores
   int groupCommit = 32;  // SQLite: requests per shared commit
+  int ioThreads = 0;  // event loops; 0: one per core the process may use
   int maxConnections = 4096;
   int passwordThreads = 1;      // argon2 runs here, 64 MiB each
   int passwordQueue = 8;        // waiting password jobs beyond those running

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 
 #include "server/Db.h"
 #include "server/Log.h"
@@ -330,6 +331,21 @@ CREATE TABLE round_archive (
   moved_at {BIGINT} NOT NULL
 );
 )SQL"},
+    // Jackpot shares apart from the pools: one counter per pool and database
+    // session, folded into the pool (one ledger row counting its spins) by a
+    // win or by the housekeeper. Rows from before held one spin each.
+    {16, R"SQL(
+CREATE TABLE jackpot_shards (
+  classic INTEGER NOT NULL,
+  level INTEGER NOT NULL,
+  shard {BIGINT} NOT NULL,
+  amount {BIGINT} NOT NULL,
+  spins {BIGINT} NOT NULL,
+  PRIMARY KEY (classic, level, shard)
+);
+ALTER TABLE jackpot_ledger ADD COLUMN spins {BIGINT} NOT NULL DEFAULT 0;
+UPDATE jackpot_ledger SET spins = 1 WHERE reason = 'contribution';
+)SQL"},
     // VIP points, every VIP reward paid (one row per reward: the day's reward
     // by day, a level's reward by level) and the machines bought with gems.
     {12, R"SQL(
@@ -354,6 +370,24 @@ CREATE TABLE machine_unlocks (
   created_at {BIGINT} NOT NULL,
   PRIMARY KEY (player_id, list, idx)
 );
+)SQL"},
+    // Failed account logins per e-mail and per address, shared by every
+    // process on the database: failures in a row and the last one's time (ms).
+    {17, R"SQL(
+CREATE TABLE login_attempts (
+  attempt_key TEXT PRIMARY KEY,
+  failures INTEGER NOT NULL,
+  last_at INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX login_attempts_last ON login_attempts(last_at);
+)SQL",
+     R"SQL(
+CREATE TABLE login_attempts (
+  attempt_key TEXT PRIMARY KEY,
+  failures INTEGER NOT NULL,
+  last_at BIGINT NOT NULL
+);
+CREATE INDEX login_attempts_last ON login_attempts(last_at);
 )SQL"},
 };
 
@@ -386,7 +420,10 @@ std::unique_ptr<Database> Database::open(const std::string& url, int poolSize) {
     db->all_.push_back(openSqlite(path));
     // The writer checkpoints by itself only when the log grows past about
     // 32 MB; the thread below does it four times a second meanwhile.
-    db->all_.back()->execScript("PRAGMA wal_autocheckpoint=8000");
+    // The writer never copies the whole log itself (a copy and two disk
+    // syncs while every request waits): the thread below does, and the
+    // writer only finishes the last frames so the log can start again.
+    db->all_.back()->checkpointByHand();
     db->checkpointer_ = std::thread([raw = db.get(), path] { raw->checkpoints(path); });
   } else if (startsWith(url, "postgresql://") || startsWith(url, "postgres://")) {
     db->dialect_ = Dialect::Postgres;
@@ -404,6 +441,14 @@ std::unique_ptr<Database> Database::open(const std::string& url, int poolSize) {
 }
 
 Database::~Database() {
+  if (writer_.joinable()) {
+    {
+      MutexLock lock(mutex_);
+      writerStop_ = true;
+    }
+    writerCv_.notify_all();
+    writer_.join();  // after the requests still queued
+  }
   if (checkpointer_.joinable()) {
     {
       MutexLock lock(cpMutex_);
@@ -413,22 +458,41 @@ Database::~Database() {
     checkpointer_.join();
   }
   auto [groups, requests] = groupFigures();
-  if (groups) GS_LOG_INFO("database: %llu group commits held %llu requests", static_cast<unsigned long long>(groups),
-                          static_cast<unsigned long long>(requests));
+  if (groups)
+    GS_LOG_INFO("database: %llu group commits held %llu requests (at most %llu in one)",
+                static_cast<unsigned long long>(groups), static_cast<unsigned long long>(requests),
+                static_cast<unsigned long long>(largestGroup()));
 }
+
+namespace {
+// The log starts again from its beginning once it holds this many frames
+// (4 KiB pages: about 64 MB) and a checkpoint has copied all of them.
+constexpr int64_t kWalCycleFrames = 16000;
+// Frames the writer copies itself to finish a cycle: a few milliseconds at most.
+constexpr int64_t kWalFinishFrames = 400;
+// Past this the writer copies the whole log itself, however long it takes,
+// so a background thread that fails cannot let the file grow without bound.
+constexpr int64_t kWalHardLimitFrames = 64000;
+}  // namespace
 
 void Database::checkpoints(const std::string& path) {
   std::unique_ptr<Connection> c;
   for (;;) {
     {
       MutexLock lock(cpMutex_);
-      if (!cpStop_) cpCv_.wait_for(cpMutex_, std::chrono::milliseconds(250));
+      if (!cpStop_) cpCv_.wait_for(cpMutex_, std::chrono::milliseconds(100));
       if (cpStop_) return;
     }
     try {
       if (!c) c = openSqlite(path);
-      // PASSIVE never waits for the writer or blocks it.
-      c->execScript("PRAGMA wal_checkpoint(PASSIVE)");
+      // PASSIVE never waits for the writer or blocks it; the frames written
+      // meanwhile are copied by the next pass.
+      for (int pass = 0; pass < 4; ++pass) {
+        auto [log, copied] = c->checkpointPassive();
+        bgLog_ = log;
+        bgCopied_ = copied;
+        if (copied >= log) break;
+      }
     } catch (const std::exception& e) {
       GS_LOG_WARN("database: background checkpoint failed (the writer checkpoints by itself): %s", e.what());
       c.reset();
@@ -436,35 +500,55 @@ void Database::checkpoints(const std::string& path) {
   }
 }
 
+void Database::finishCheckpoint(Connection& c) {
+  const int64_t frames = c.walFrames();
+  if (frames < kWalCycleFrames) return;
+  // The background's figures are of this same log while they are not past it.
+  const int64_t log = bgLog_, copied = bgCopied_;
+  const bool nearlyCopied = log <= frames && copied + kWalFinishFrames >= frames;
+  if (!nearlyCopied && frames < kWalHardLimitFrames) return;
+  try {
+    c.checkpointPassive();
+  } catch (const std::exception& e) {
+    GS_LOG_WARN("database: checkpoint failed: %s", e.what());
+  }
+}
+
 Database::Lease::~Lease() {
   if (c_) db_->giveBack(c_);
 }
 
-// One request waiting for, or running in, a group. Its fields are guarded
-// by the Database's mutex_ once it is queued.
+// One request queued for, or run in, a group.
 struct Database::Job {
-  const std::function<void(Connection&)>* fn;
-  bool done = false;
+  std::function<void(Connection&)> fn;
+  std::function<void(std::exception_ptr)> done;
   std::exception_ptr failure;  // its own, or its group's
-  std::condition_variable_any wake;
 };
 
 Database::Lease Database::acquire() {
   MutexLock lock(mutex_);
-  while (free_.empty()) cv_.wait(mutex_);
+  if (dialect_ == Dialect::Sqlite) {
+    const uint64_t ticket = nextTicket_++;
+    while (free_.empty() || serving_ != ticket) cv_.wait(mutex_);
+    ++serving_;
+  } else {
+    while (free_.empty()) cv_.wait(mutex_);
+  }
   Connection* c = free_.back();
   free_.pop_back();
   return Lease(this, c);
 }
 
 void Database::giveBack(Connection* c) {
+  // Between transactions, while this thread still has the connection.
+  if (dialect_ == Dialect::Sqlite && !c->transactionOpen()) finishCheckpoint(*c);
   {
     MutexLock lock(mutex_);
     free_.push_back(c);
-    // A queued request takes the connection to run the next group.
-    if (!queue_.empty()) queue_.front()->wake.notify_one();
   }
-  cv_.notify_one();
+  // SQLite: the one whose turn it is may be any of those waiting.
+  if (dialect_ == Dialect::Sqlite) cv_.notify_all();
+  else cv_.notify_one();
 }
 
 int Database::waitingForGroup() {
@@ -477,137 +561,172 @@ std::pair<uint64_t, uint64_t> Database::groupFigures() {
   return {groups_, grouped_};
 }
 
+uint64_t Database::largestGroup() {
+  MutexLock lock(mutex_);
+  return largest_;
+}
+
 void Database::inGroup(const std::function<void(Connection&)>& fn) {
-  if (dialect_ != Dialect::Sqlite || groupLimit_ <= 1) {
+  if (!groupsOnWriter()) {
     Lease c = acquire();
     inTransaction(*c, [&] { fn(*c); });
     return;
   }
-  Job me;
-  me.fn = &fn;
-  Connection* c = nullptr;
+  struct Wait {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::exception_ptr failure;
+  } w;
+  submit([&fn](Connection& c) { fn(c); },
+         [&w](std::exception_ptr e) {
+           // Notified under the lock: the waiter's frame may go the moment it sees done.
+           std::lock_guard<std::mutex> g(w.m);
+           w.failure = std::move(e);
+           w.done = true;
+           w.cv.notify_one();
+         });
+  std::unique_lock<std::mutex> g(w.m);
+  w.cv.wait(g, [&w] { return w.done; });
+  if (w.failure) std::rethrow_exception(w.failure);
+}
+
+void Database::submit(std::function<void(Connection&)> fn, std::function<void(std::exception_ptr)> done) {
+  auto job = std::make_unique<Job>();
+  job->fn = std::move(fn);
+  job->done = std::move(done);
+  bool wake = false;
   {
     MutexLock lock(mutex_);
-    queue_.push_back(&me);
-    // Either another thread runs this request in its group, or the
-    // connection comes free and this thread runs the next group itself.
-    while (!me.done && free_.empty()) me.wake.wait(mutex_);
-    if (!me.done) {
+    if (!writer_.joinable()) writer_ = std::thread([this] { writer(); });
+    queue_.push_back(std::move(job));
+    wake = writerWaiting_;
+  }
+  if (wake) writerCv_.notify_one();
+}
+
+void Database::writer() {
+  for (;;) {
+    Connection* c = nullptr;
+    {
+      MutexLock lock(mutex_);
+      while (queue_.empty() && !writerStop_) {
+        writerWaiting_ = true;
+        writerCv_.wait(mutex_);
+        writerWaiting_ = false;
+      }
+      if (queue_.empty()) return;  // stopped, and nothing is left
+      // The connection in turn: requests queue up meanwhile and join this group.
+      const uint64_t ticket = nextTicket_++;
+      while (free_.empty() || serving_ != ticket) cv_.wait(mutex_);
+      ++serving_;
       c = free_.back();
       free_.pop_back();
     }
+    std::vector<std::unique_ptr<Job>> finished;
+    try {
+      finished = runGroup(*c);
+    } catch (...) {
+      // runGroup answers every job it took; nothing else can reach here.
+    }
+    giveBack(c);
+    for (auto& j : finished) {
+      try {
+        j->done(j->failure);
+      } catch (const std::exception& e) {
+        GS_LOG_ERROR("database: answering a request after its group failed: %s", e.what());
+      } catch (...) {
+        GS_LOG_ERROR("database: answering a request after its group failed");
+      }
+    }
   }
-  if (c) {
-    struct Hold {
-      Database* db;
-      Connection* c;
-      ~Hold() { db->giveBack(c); }
-    } hold{this, c};
-    runGroups(*c, me);
-  }
-  MutexLock lock(mutex_);
-  while (!me.done) me.wake.wait(mutex_);  // not reached: runGroups ends with me done
-  if (me.failure) std::rethrow_exception(me.failure);
 }
 
-void Database::runGroups(Connection& c, Job& me) {
-  bool mine = false;
-  while (!mine) {
-    std::vector<Job*> group;  // run and kept, waiting for the commit
-    std::vector<Job*> failed;  // answered with their own error at the end
-    std::exception_ptr lost;
-    try {
-      c.begin();
-    } catch (...) {
-      // No transaction: this thread's own request fails; the queued ones wait for the next.
-      MutexLock lock(mutex_);
-      queue_.erase(std::find(queue_.begin(), queue_.end(), &me));
-      me.failure = std::current_exception();
-      me.done = true;
-      return;
+std::vector<std::unique_ptr<Database::Job>> Database::runGroup(Connection& c) {
+  std::vector<std::unique_ptr<Job>> group;   // run and kept, waiting for the commit
+  std::vector<std::unique_ptr<Job>> failed;  // answered with their own error
+  auto next = [&]() -> std::unique_ptr<Job> {
+    MutexLock lock(mutex_);
+    if (queue_.empty() || static_cast<int>(group.size() + failed.size()) >= groupLimit_) return nullptr;
+    std::unique_ptr<Job> j = std::move(queue_.front());
+    queue_.pop_front();
+    return j;
+  };
+  try {
+    c.begin();
+  } catch (...) {
+    // No transaction: the first request fails; the others wait for the next group.
+    if (auto j = next()) {
+      j->failure = std::current_exception();
+      failed.push_back(std::move(j));
     }
-    for (;;) {
-      Job* job = nullptr;
-      {
-        MutexLock lock(mutex_);
-        if (!queue_.empty() && static_cast<int>(group.size() + failed.size()) < groupLimit_) {
-          job = queue_.front();
-          queue_.erase(queue_.begin());
-        }
-      }
-      if (!job) break;
-      // The first request kept needs no savepoint: its failure rolls back
-      // a transaction that holds nothing else.
-      const bool bare = group.empty();
-      try {
-        if (!bare) c.exec("SAVEPOINT request");
-        (*job->fn)(c);
-        if (!bare) c.exec("RELEASE request");
-        group.push_back(job);
-      } catch (...) {
-        job->failure = std::current_exception();
-        failed.push_back(job);
-        if (bare) {
-          try {
-            c.rollback();
-            c.begin();
-            continue;
-          } catch (...) {
-            lost = std::current_exception();
-            break;
-          }
-        }
-        // Only this request's writes go; the group goes on, unless SQLite
-        // already ended the whole transaction (a full disk, an I/O error).
-        bool ended = !c.transactionOpen();
-        if (!ended) {
-          try {
-            c.exec("ROLLBACK TO request");
-            c.exec("RELEASE request");
-          } catch (...) {
-            ended = true;
-          }
-        }
-        if (ended) {
-          lost = job->failure;
+    return failed;
+  }
+  std::exception_ptr lost;
+  while (auto job = next()) {
+    // The first request kept needs no savepoint: its failure rolls back
+    // a transaction that holds nothing else.
+    const bool bare = group.empty();
+    try {
+      if (!bare) c.exec("SAVEPOINT request");
+      job->fn(c);
+      if (!bare) c.exec("RELEASE request");
+      group.push_back(std::move(job));
+    } catch (...) {
+      job->failure = std::current_exception();
+      failed.push_back(std::move(job));
+      if (bare) {
+        try {
+          c.rollback();
+          c.begin();
+          continue;
+        } catch (...) {
+          lost = std::current_exception();
           break;
         }
       }
-    }
-    if (!lost) {
-      try {
-        c.commit();
-      } catch (...) {
-        lost = std::current_exception();
+      // Only this request's writes go; the group goes on, unless SQLite
+      // already ended the whole transaction (a full disk, an I/O error).
+      bool ended = !c.transactionOpen();
+      if (!ended) {
+        try {
+          c.exec("ROLLBACK TO request");
+          c.exec("RELEASE request");
+        } catch (...) {
+          ended = true;
+        }
       }
-    }
-    if (lost) {
-      try {
-        c.rollback();
-      } catch (...) {
+      if (ended) {
+        lost = failed.back()->failure;
+        break;
       }
-      if (!group.empty())
-        GS_LOG_ERROR("database: a group of %d requests was rolled back; each is answered with an error",
-                     static_cast<int>(group.size()));
-    }
-    MutexLock lock(mutex_);
-    for (Job* j : group) j->failure = lost;
-    for (std::vector<Job*>* list : {&group, &failed}) {
-      for (Job* j : *list) {
-        j->done = true;
-        if (j == &me) mine = true;
-        else j->wake.notify_one();
-      }
-    }
-    ++groups_;
-    grouped_ += group.size();
-    if (queue_.empty() && !mine) {
-      // Cannot happen: this thread's own request is queued until it runs.
-      me.done = true;
-      me.failure = std::make_exception_ptr(DbError("request lost from the group queue"));
-      mine = true;
     }
   }
+  if (!lost) {
+    try {
+      c.commit();
+    } catch (...) {
+      lost = std::current_exception();
+    }
+  }
+  if (lost) {
+    try {
+      c.rollback();
+    } catch (...) {
+    }
+    if (!group.empty())
+      GS_LOG_ERROR("database: a group of %d requests was rolled back; each is answered with an error",
+                   static_cast<int>(group.size()));
+    for (auto& j : group) j->failure = lost;
+  }
+  {
+    MutexLock lock(mutex_);
+    ++groups_;
+    grouped_ += group.size();
+    largest_ = std::max<uint64_t>(largest_, group.size());
+  }
+  for (auto& j : failed) group.push_back(std::move(j));
+  return group;
 }
 
 void Database::migrate() {

@@ -8,7 +8,9 @@
 // a single connection, so a second acquire() on the same thread never returns.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <cstdint>
@@ -79,7 +81,10 @@ class Connection {
   }
   // Statements run through exec() and query() so far (benchmarks count a spin's).
   uint64_t statements() const { return statements_; }
-  // Of those, the ones that may have written (all but plain SELECTs): what
+  // Exchanges with the database server so far: on PostgreSQL one per
+  // pipeline or lone statement sent and answered; elsewhere every statement.
+  virtual uint64_t roundTrips() const { return statements_; }
+  // Of those statements, the ones that may have written (all but plain SELECTs): what
   // was read before is still current while this stays the same.
   uint64_t writes() const { return writes_; }
   // Runs a script of statements without parameters (migrations).
@@ -89,6 +94,15 @@ class Connection {
   virtual void rollback() = 0;
   // Inside a transaction (SQLite ends one by itself after some errors).
   virtual bool transactionOpen() const = 0;
+  // SQLite: this connection no longer checkpoints by itself after a commit
+  // and counts the write-ahead log's frames instead; the owner checkpoints.
+  virtual void checkpointByHand() {}
+  // SQLite: frames in the write-ahead log after this connection's last commit
+  // (checkpointByHand only; 0 elsewhere).
+  virtual int64_t walFrames() const { return 0; }
+  // SQLite: a checkpoint that waits for no one; the frames in the log and
+  // those copied into the database so far ({0, 0} elsewhere, or when busy).
+  virtual std::pair<int64_t, int64_t> checkpointPassive() { return {0, 0}; }
 
  protected:
   // One statement with bound parameters; rows collected when asked for.
@@ -137,42 +151,66 @@ class Database {
 
   // Runs fn as one request's transaction and returns once it is committed.
   // On SQLite with a group limit above 1 the requests of many players share
-  // one transaction (group commit): the thread that finds the connection
-  // free runs every request queued meanwhile, each in its own savepoint, up
-  // to the limit, then commits once and wakes their threads. A request that
-  // throws undoes only its own savepoint; a commit that fails, or a
-  // transaction SQLite ended by itself, is thrown to every request in it.
-  // Elsewhere it is inTransaction on a leased connection. fn may run on
-  // another thread while the caller waits; callers serialise one player's
-  // requests themselves and take no lease inside fn.
+  // one transaction (group commit), run by the Database's writer thread: it
+  // takes every request queued meanwhile, each in its own savepoint, up to
+  // the limit, then commits once. A request that throws undoes only its own
+  // savepoint; a commit that fails, or a transaction SQLite ended by itself,
+  // is thrown to every request in it. Elsewhere it is inTransaction on a
+  // leased connection. fn may run on another thread while the caller waits;
+  // callers serialise one player's requests themselves and take no lease
+  // inside fn.
   void inGroup(const std::function<void(Connection&)>& fn) GS_EXCLUDES(mutex_);
-  // Requests per group commit (1: each commits alone). SQLite only.
+  // The same without waiting (SQLite with a group limit above 1 only, see
+  // groupsOnWriter): fn runs on the writer thread in the next group, then
+  // done runs there once that group is committed or rolled back, with the
+  // request's failure (null when stored). done runs after the connection is
+  // given back, so it may lease it; it must not wait for another group.
+  void submit(std::function<void(Connection&)> fn, std::function<void(std::exception_ptr)> done) GS_EXCLUDES(mutex_);
+  // Requests go to the writer thread (submit) rather than each running on its caller.
+  bool groupsOnWriter() const { return dialect_ == Dialect::Sqlite && groupLimit_ > 1; }
+  // Requests per group commit (1: each commits alone). SQLite only; set
+  // before any request runs.
   void setGroupLimit(int n) { groupLimit_ = n < 1 ? 1 : n; }
   int groupLimit() const { return groupLimit_; }
   // Requests queued for the next group.
   int waitingForGroup() GS_EXCLUDES(mutex_);
   // Groups committed so far and the requests they held (for figures).
   std::pair<uint64_t, uint64_t> groupFigures() GS_EXCLUDES(mutex_);
+  // The most requests one group has held so far.
+  uint64_t largestGroup() GS_EXCLUDES(mutex_);
 
  private:
   struct Job;
   Database() = default;
   void migrate();
   void giveBack(Connection* c) GS_EXCLUDES(mutex_);
-  // Runs queued jobs on c in one transaction at a time until the queue is empty or me is done.
-  void runGroups(Connection& c, Job& me) GS_EXCLUDES(mutex_);
+  // The writer thread: runs queued requests in groups until stopped and drained.
+  void writer() GS_EXCLUDES(mutex_);
+  // One group on c: its requests, each with its failure set (null: stored).
+  std::vector<std::unique_ptr<Job>> runGroup(Connection& c) GS_EXCLUDES(mutex_);
 
   Dialect dialect_ = Dialect::Sqlite;
   std::vector<std::unique_ptr<Connection>> all_;  // set up before any thread shares the Database
   Mutex mutex_;
   std::vector<Connection*> free_ GS_GUARDED_BY(mutex_);
   std::condition_variable_any cv_;
-  std::vector<Job*> queue_ GS_GUARDED_BY(mutex_);  // requests waiting for a group
-  uint64_t groups_ GS_GUARDED_BY(mutex_) = 0, grouped_ GS_GUARDED_BY(mutex_) = 0;
+  // SQLite: whoever waits for the one connection gets it in turn (tickets),
+  // so neither the writer nor a login can be starved by the other.
+  uint64_t nextTicket_ GS_GUARDED_BY(mutex_) = 0, serving_ GS_GUARDED_BY(mutex_) = 0;
+  std::deque<std::unique_ptr<Job>> queue_ GS_GUARDED_BY(mutex_);  // requests waiting for a group
+  uint64_t groups_ GS_GUARDED_BY(mutex_) = 0, grouped_ GS_GUARDED_BY(mutex_) = 0, largest_ GS_GUARDED_BY(mutex_) = 0;
   int groupLimit_ = 32;
+  std::thread writer_;  // started by the first submit
+  bool writerStop_ GS_GUARDED_BY(mutex_) = false;
+  bool writerWaiting_ GS_GUARDED_BY(mutex_) = false;
+  std::condition_variable_any writerCv_;
   // SQLite: copies the write-ahead log into the database file on a
-  // connection of its own, so the writer seldom waits for that disk sync.
+  // connection of its own, so the writer only finishes the last frames.
   void checkpoints(const std::string& path);
+  // On the writer, between groups: lets the log start again from its
+  // beginning once the background thread has copied nearly all of it.
+  void finishCheckpoint(Connection& c);
+  std::atomic<int64_t> bgLog_{0}, bgCopied_{0};  // the background thread's last pass
   std::thread checkpointer_;
   Mutex cpMutex_;
   bool cpStop_ GS_GUARDED_BY(cpMutex_) = false;

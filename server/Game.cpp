@@ -14,41 +14,87 @@ namespace gameserver {
 
 // ---- per-player locks --------------------------------------------------
 
-PlayerLocks::Guard::Guard(PlayerLocks* owner, int64_t id, std::shared_ptr<std::mutex> m)
-    : owner_(owner), id_(id), m_(std::move(m)) {
-  m_->lock();
+PlayerLocks::Guard& PlayerLocks::Guard::operator=(Guard&& o) noexcept {
+  if (this != &o) {
+    release();
+    owner_ = o.owner_;
+    id_ = o.id_;
+    o.owner_ = nullptr;
+  }
+  return *this;
 }
-PlayerLocks::Guard::Guard(Guard&& o) noexcept : owner_(o.owner_), id_(o.id_), m_(std::move(o.m_)) { o.owner_ = nullptr; }
-PlayerLocks::Guard::~Guard() {
+
+void PlayerLocks::Guard::release() {
   if (!owner_) return;
-  m_->unlock();
-  owner_->release(id_);
+  PlayerLocks* owner = owner_;
+  owner_ = nullptr;
+  owner->release(id_);
 }
 
 PlayerLocks::Guard PlayerLocks::lock(int64_t playerId) {
-  std::shared_ptr<std::mutex> m;
+  MutexLock g(mutex_);
+  Slot& slot = locks_[playerId];
+  if (!slot.held) {
+    slot.held = true;
+    return Guard(this, playerId);
+  }
+  bool turn = false;
+  std::condition_variable_any cv;
+  slot.waiters.push_back(Waiter{nullptr, &turn, &cv});
+  while (!turn) cv.wait(mutex_);
+  return Guard(this, playerId);
+}
+
+void PlayerLocks::whenFree(int64_t playerId, std::function<void(Guard)> then) {
   {
     MutexLock g(mutex_);
-    auto& slot = locks_[playerId];
-    if (!slot.first) slot.first = std::make_shared<std::mutex>();
-    ++slot.second;
-    m = slot.first;
+    Slot& slot = locks_[playerId];
+    if (slot.held) {
+      slot.waiters.push_back(Waiter{std::move(then), nullptr, nullptr});
+      return;
+    }
+    slot.held = true;
   }
-  return Guard(this, playerId, std::move(m));
+  then(Guard(this, playerId));
 }
 
 void PlayerLocks::release(int64_t id) {
-  MutexLock g(mutex_);
-  auto it = locks_.find(id);
-  if (it != locks_.end() && --it->second.second == 0) locks_.erase(it);
+  Waiter next;
+  {
+    MutexLock g(mutex_);
+    auto it = locks_.find(id);
+    if (it == locks_.end()) return;
+    Slot& slot = it->second;
+    if (slot.waiters.empty()) {
+      locks_.erase(it);
+      return;
+    }
+    // The player stays held: it passes to the next waiter.
+    next = std::move(slot.waiters.front());
+    slot.waiters.pop_front();
+    if (next.turn) {
+      *next.turn = true;
+      next.cv->notify_one();  // under the lock: the waiter's frame holds cv
+      return;
+    }
+  }
+  try {
+    next.then(Guard(this, id));
+  } catch (const std::exception& e) {
+    GS_LOG_ERROR("player %lld: a request waiting for its turn failed: %s", static_cast<long long>(id), e.what());
+  }
 }
-
 
 GameService::GameService(const Config& config, Database& db, Metrics& metrics)
     : config_(config), db_(db), metrics_(metrics), maintenance_(config.maintenance) {
   initCrypto();
   random_ = std::make_unique<slot::SodiumRandom>();
   accounts_ = std::make_unique<AccountService>(config, db, metrics);
+}
+
+GameService::~GameService() {
+  MutexLock g(inFlightMutex_);
+  while (inFlight_ > 0) inFlightCv_.wait(inFlightMutex_);
 }
 
 void GameService::handleAsync(const std::string& body, const std::string& token, const std::string& peer,
@@ -70,6 +116,12 @@ void GameService::handleAsync(const std::string& body, const std::string& token,
       GS_LOG_ERROR("request from %s (command %d) failed: %s", peer.c_str(), req.command, e.what());
       done(refuse(&req, cmd::Tip, "Server error, please try again", peer, "internal error"));
     }
+    return;
+  }
+  // Requests in a session go to the database's writer thread, which answers
+  // them once their group is committed; this thread is free meanwhile.
+  if (row && db_.groupsOnWriter() && row->session && !row->open && (row->gate != Gate::Dev || config_.dev)) {
+    handleInSessionAsync(*row, std::move(req), token, peer, std::chrono::steady_clock::now(), std::move(done));
     return;
   }
   done(handle(data, body.size(), token, peer));
@@ -195,20 +247,10 @@ GameAnswer GameService::handle(const uint8_t* body, size_t size, const std::stri
   } else if (const CommandRow* row = findCommand(req.command); !row || (row->gate == Gate::Dev && !config_.dev)) {
     answer = refuse(&req, cmd::Refusal, "bad request: unknown command", peer, "unknown command id");
   } else {
-    auto failed = [&](const std::string& text) {
-      if (row->failed) row->failed(*this, req, token, text, answer);
-    };
     try {
       answer = row->open ? row->open(*this, req, token, peer) : handleInSession(*row, req, token, peer);
-    } catch (const Refuse& r) {
-      answer = refuse(&req, r.command, r.text, peer, r.text);
-    } catch (const BalanceError& e) {
-      answer = refuse(&req, cmd::Tip, "Not possible", peer, e.what());
-      failed("Not possible");
-    } catch (const std::exception& e) {
-      GS_LOG_ERROR("request from %s (player %d, command %d) failed: %s", peer.c_str(), req.playerId, req.command, e.what());
-      answer = refuse(&req, cmd::Tip, "Server error, please try again", peer, "internal error");
-      failed("Server error, please try again");
+    } catch (...) {
+      answer = failedAnswer(*row, req, token, peer, std::current_exception());
     }
   }
   double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -216,56 +258,132 @@ GameAnswer GameService::handle(const uint8_t* body, size_t size, const std::stri
   return answer;
 }
 
+GameAnswer GameService::failedAnswer(const CommandRow& row, const Request& req, const std::string& token,
+                                     const std::string& peer, std::exception_ptr failure) {
+  GameAnswer answer;
+  auto failed = [&](const std::string& text) {
+    if (row.failed) row.failed(*this, req, token, text, answer);
+  };
+  try {
+    std::rethrow_exception(failure);
+  } catch (const Refuse& r) {
+    answer = refuse(&req, r.command, r.text, peer, r.text);
+  } catch (const BalanceError& e) {
+    answer = refuse(&req, cmd::Tip, "Not possible", peer, e.what());
+    failed("Not possible");
+  } catch (const std::exception& e) {
+    GS_LOG_ERROR("request from %s (player %d, command %d) failed: %s", peer.c_str(), req.playerId, req.command, e.what());
+    answer = refuse(&req, cmd::Tip, "Server error, please try again", peer, "internal error");
+    failed("Server error, please try again");
+  }
+  return answer;
+}
+
 // ---- requests inside a session -------------------------------------------
+
+struct GameService::SessionCall {
+  const CommandRow* row = nullptr;
+  Request req;
+  std::string token, tokenHash, peer;
+  int64_t now = 0;
+  enum Verdict { Fine, NoSession, Expired } verdict = Fine;
+  Bytes body;
+};
 
 GameAnswer GameService::handleInSession(const CommandRow& row, const Request& req, const std::string& token,
                                         const std::string& peer) {
   if (maintenance()) return refuse(&req, cmd::ForceRelogin, "", peer, "maintenance");
   if (token.empty()) return refuse(&req, cmd::ForceRelogin, "", peer, "no session cookie");
   if (req.playerId <= 0) return refuse(&req, cmd::ForceRelogin, "", peer, "no player id");
-  std::string tokenHash = hashToken(token);
-  int64_t playerId = req.playerId;
-  int64_t now = nowSeconds();
+  SessionCall call;
+  call.row = &row;
+  call.req = req;
+  call.peer = peer;
+  call.tokenHash = hashToken(token);
+  call.now = nowSeconds();
+  auto guard = locks_.lock(req.playerId);
+  // Answered only once committed; on SQLite together with other players' requests.
+  db_.inGroup([&](Connection& c) { sessionTurn(c, call); });
+  return sessionAnswer(call);
+}
 
-  auto guard = locks_.lock(playerId);
-  enum { Fine, NoSession, Expired } verdict = Fine;
+void GameService::handleInSessionAsync(const CommandRow& row, Request req, const std::string& token,
+                                       const std::string& peer, std::chrono::steady_clock::time_point started,
+                                       std::function<void(GameAnswer)> done) {
+  auto finish = [this, started](GameAnswer a, const std::function<void(GameAnswer)>& answer) {
+    metrics_.recordGame(a.command, a.body.size(),
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    answer(std::move(a));
+  };
+  if (maintenance()) return finish(refuse(&req, cmd::ForceRelogin, "", peer, "maintenance"), done);
+  if (token.empty()) return finish(refuse(&req, cmd::ForceRelogin, "", peer, "no session cookie"), done);
+  if (req.playerId <= 0) return finish(refuse(&req, cmd::ForceRelogin, "", peer, "no player id"), done);
+  auto call = std::make_shared<SessionCall>();
+  call->row = &row;
+  call->req = std::move(req);
+  call->token = token;
+  call->tokenHash = hashToken(token);
+  call->peer = peer;
+  call->now = nowSeconds();
+  {
+    MutexLock g(inFlightMutex_);
+    ++inFlight_;
+  }
+  const int64_t playerId = call->req.playerId;
+  // The player's turn first (its requests one at a time), then a place in
+  // the next group; the answer goes out from the writer once committed.
+  locks_.whenFree(playerId, [this, call, finish, done = std::move(done)](PlayerLocks::Guard guard) mutable {
+    auto held = std::make_shared<PlayerLocks::Guard>(std::move(guard));
+    db_.submit([this, call](Connection& c) { sessionTurn(c, *call); },
+               [this, call, held, finish, done = std::move(done)](std::exception_ptr failure) {
+                 GameAnswer a = failure ? failedAnswer(*call->row, call->req, call->token, call->peer, failure)
+                                        : sessionAnswer(*call);
+                 held->release();
+                 finish(std::move(a), done);
+                 MutexLock g(inFlightMutex_);
+                 if (--inFlight_ == 0) inFlightCv_.notify_all();
+               });
+  });
+}
+
+void GameService::sessionTurn(Connection& c, SessionCall& call) {
+  const int64_t playerId = call.req.playerId;
+  const int64_t now = call.now;
+  Store store(c);
+  call.verdict = SessionCall::Fine;
+  call.body.clear();
+  // The session and the player's lock in one statement.
+  auto s = store.lockSessionPlayer(call.tokenHash, playerId);
+  if (!s) {
+    call.verdict = SessionCall::NoSession;
+    return;
+  }
+  if (now - s->lastSeen > config_.sessionIdleSeconds) {
+    store.deleteSession(call.tokenHash);
+    call.verdict = SessionCall::Expired;
+    return;
+  }
+  if (s->lastSeen != now) store.touchSession(call.tokenHash, now);
+  std::vector<Bytes> first;
+  Turn turn{*this, store, call.req, *call.row, Reader(call.req.payload), playerId, now, first};
+  std::vector<Bytes> fresh = call.row->session(turn);
+  session::sinceLastRequest(turn, s->lastSeen, fresh);
+  call.body = deliver(store, playerId, first, fresh, now);
+}
+
+GameAnswer GameService::sessionAnswer(SessionCall& call) {
+  const Request& req = call.req;
+  if (call.verdict == SessionCall::NoSession)
+    return refuse(&req, cmd::ForceRelogin, "", call.peer, "session does not belong to the player");
+  if (call.verdict == SessionCall::Expired) {
+    metrics_.playerGone(req.playerId);
+    return refuse(&req, cmd::ForceRelogin, "", call.peer, "session expired");
+  }
+  metrics_.playerSeen(req.playerId, call.now);
   GameAnswer a;
   a.command = req.command;
-  a.playerId = playerId;
-  Bytes body;
-  // Answered only once committed; on SQLite together with other players' requests.
-  db_.inGroup([&](Connection& c) {
-    Store store(c);
-    verdict = Fine;
-    body.clear();
-    auto s = store.findSession(tokenHash);
-    if (!s || s->playerId != playerId) {
-      verdict = NoSession;
-      return;
-    }
-    if (now - s->lastSeen > config_.sessionIdleSeconds) {
-      store.deleteSession(tokenHash);
-      verdict = Expired;
-      return;
-    }
-    if (!store.lockPlayer(playerId)) {
-      verdict = NoSession;
-      return;
-    }
-    if (s->lastSeen != now) store.touchSession(tokenHash, now);
-    std::vector<Bytes> first;
-    Turn turn{*this, store, req, row, Reader(req.payload), playerId, now, first};
-    std::vector<Bytes> fresh = row.session(turn);
-    session::sinceLastRequest(turn, s->lastSeen, fresh);
-    body = deliver(store, playerId, first, fresh, now);
-  });
-  if (verdict == NoSession) return refuse(&req, cmd::ForceRelogin, "", peer, "session does not belong to the player");
-  if (verdict == Expired) {
-    metrics_.playerGone(playerId);
-    return refuse(&req, cmd::ForceRelogin, "", peer, "session expired");
-  }
-  metrics_.playerSeen(playerId, now);
-  a.body = std::move(body);
+  a.playerId = req.playerId;
+  a.body = std::move(call.body);
   return a;
 }
 

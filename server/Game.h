@@ -12,6 +12,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,29 +56,46 @@ struct GameAnswer {
 };
 
 // In-process serialisation of one player's requests: lock() blocks while
-// another thread holds the same player, and the Guard releases on
-// destruction. Thread-safe; an entry lives only while someone holds or waits.
+// another holds the same player, whenFree() runs its continuation once the
+// player is free (on the thread that frees it), and the Guard releases on
+// destruction or release(), from any thread. Waiters take their turn in
+// order of arrival. Thread-safe; an entry lives only while someone holds or
+// waits.
 class PlayerLocks {
  public:
   class Guard {
    public:
-    Guard(PlayerLocks* owner, int64_t id, std::shared_ptr<std::mutex> m);
-    Guard(Guard&& o) noexcept;
+    Guard() = default;
+    Guard(PlayerLocks* owner, int64_t id) : owner_(owner), id_(id) {}
+    Guard(Guard&& o) noexcept : owner_(o.owner_), id_(o.id_) { o.owner_ = nullptr; }
+    Guard& operator=(Guard&& o) noexcept;
     Guard(const Guard&) = delete;
-    ~Guard();
+    ~Guard() { release(); }
+    void release();
 
    private:
-    PlayerLocks* owner_;
-    int64_t id_;
-    std::shared_ptr<std::mutex> m_;
+    PlayerLocks* owner_ = nullptr;
+    int64_t id_ = 0;
   };
   Guard lock(int64_t playerId) GS_EXCLUDES(mutex_);
+  // then(guard) runs at once when the player is free, else when its turn
+  // comes, on the thread whose Guard let go; it should be short (hand the
+  // work on) and must not wait for this player again.
+  void whenFree(int64_t playerId, std::function<void(Guard)> then) GS_EXCLUDES(mutex_);
 
  private:
+  struct Waiter {
+    std::function<void(Guard)> then;       // an asynchronous waiter
+    bool* turn = nullptr;                   // or a blocked one: set, then woken
+    std::condition_variable_any* cv = nullptr;
+  };
+  struct Slot {
+    bool held = false;
+    std::deque<Waiter> waiters;
+  };
   void release(int64_t id) GS_EXCLUDES(mutex_);
   Mutex mutex_;
-  // Per player: its mutex and how many hold or wait for it.
-  std::unordered_map<int64_t, std::pair<std::shared_ptr<std::mutex>, int>> locks_ GS_GUARDED_BY(mutex_);
+  std::unordered_map<int64_t, Slot> locks_ GS_GUARDED_BY(mutex_);
 };
 
 struct CommandRow;
@@ -83,6 +103,7 @@ struct CommandRow;
 class GameService {
  public:
   GameService(const Config& config, Database& db, Metrics& metrics);
+  ~GameService();
 
   GameAnswer handle(const uint8_t* body, size_t size, const std::string& sessionToken, const std::string& peer);
   GameAnswer handle(const std::string& body, const std::string& sessionToken, const std::string& peer) {
@@ -136,6 +157,17 @@ class GameService {
                     const std::string& why);
   GameAnswer handleInSession(const CommandRow& row, const Request& req, const std::string& token,
                              const std::string& peer);
+  struct SessionCall;
+  // The same through the Database's writer thread: nothing waits for the
+  // commit; `done` runs there once it is made.
+  void handleInSessionAsync(const CommandRow& row, Request req, const std::string& token, const std::string& peer,
+                            std::chrono::steady_clock::time_point started, std::function<void(GameAnswer)> done);
+  // The request's turn inside its transaction, and its answer after it.
+  void sessionTurn(Connection& c, SessionCall& call);
+  GameAnswer sessionAnswer(SessionCall& call);
+  // The answer to a request whose handler or transaction failed.
+  GameAnswer failedAnswer(const CommandRow& row, const Request& req, const std::string& token, const std::string& peer,
+                          std::exception_ptr failure);
 
   Config config_;
   Database& db_;
@@ -145,6 +177,11 @@ class GameService {
   Mutex randomMutex_;
   std::unique_ptr<slot::Random> random_ GS_PT_GUARDED_BY(randomMutex_) GS_GUARDED_BY(randomMutex_);
   std::unique_ptr<AccountService> accounts_;
+  // Requests handed to the writer thread and not answered yet: the service
+  // outlives them.
+  Mutex inFlightMutex_;
+  int inFlight_ GS_GUARDED_BY(inFlightMutex_) = 0;
+  std::condition_variable_any inFlightCv_;
 };
 
 }  // namespace gameserver

@@ -14,6 +14,7 @@
 #include "server/LedgerCheck.h"
 #include "server/Log.h"
 #include "server/Store.h"
+#include "server/features/Jackpot.h"
 
 namespace gameserver {
 
@@ -143,7 +144,10 @@ int ServerApp::start() {
                   static_cast<long long>(check.fromId), ms);
     for (int64_t id : check.mismatches)
       GS_LOG_ERROR("ledger: player %lld has a balance that differs from its ledger", static_cast<long long>(id));
-    if (!check.mismatches.empty()) metrics_.recordError("ledger_mismatch");
+    for (const PoolMismatch& m : check.poolMismatches)
+      GS_LOG_ERROR("ledger: jackpot pool of classic %d at level %d holds %lld coins, its ledger says %lld", m.classic,
+                   m.level, static_cast<long long>(m.amount), static_cast<long long>(m.ledger));
+    if (!check.mismatches.empty() || !check.poolMismatches.empty()) metrics_.recordError("ledger_mismatch");
     ledgerChecked_ = true;
   }
   game_ = std::make_unique<GameService>(config_, *db_, metrics_);
@@ -151,17 +155,18 @@ int ServerApp::start() {
   limits.maxBody = 64 * 1024;  // the transport limit; /game answers a 308 batch beyond it
   limits.maxConnections = static_cast<size_t>(config_.maxConnections);
   // Requests mostly wait on the database: on PostgreSQL a connection per
-  // worker; on SQLite enough workers waiting to fill a group commit.
+  // worker; on SQLite with group commit the workers only hand requests in a
+  // session to the writer thread, and the few others (logins) wait their turn.
   limits.workers = config_.threads > 0                          ? config_.threads
                    : db_->dialect() == Dialect::Postgres        ? config_.dbPool
-                   : db_->groupLimit() > 1                       ? 32
+                   : db_->groupsOnWriter()                       ? 4
                                                                  : 2;
-  // One event loop per core this process may use (up to 4): reading and
-  // writing sockets is the rest of the work.
+  // One event loop per core this process may use: reading and writing
+  // sockets is the rest of the work, and each loop accepts its own.
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
   int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-  limits.ioThreads = std::clamp(cores, 1, 4);
+  limits.ioThreads = config_.ioThreads > 0 ? config_.ioThreads : std::clamp(cores, 1, 64);
   http_ = std::make_unique<http::HttpServer>(limits);
   routes();
   port_ = http_->listen(config_.listenHost, config_.listenPort);
@@ -200,6 +205,19 @@ void ServerApp::housekeeping() {
     } catch (const std::exception& e) {
       GS_LOG_ERROR("sessions: purge failed: %s", e.what());
     }
+    try {
+      int64_t n = game_->accounts().purgeAttempts();
+      if (n) GS_LOG_INFO("account logins: %lld quiet attempt counts removed", static_cast<long long>(n));
+    } catch (const std::exception& e) {
+      GS_LOG_ERROR("account logins: purge of attempt counts failed: %s", e.what());
+    }
+    try {
+      auto c = db_->acquire();
+      int n = foldJackpots(*c, nowSeconds());
+      if (n) GS_LOG_DEBUG("jackpots: shares of %d pools folded", n);
+    } catch (const std::exception& e) {
+      GS_LOG_ERROR("jackpots: folding the shares failed (they stay waiting): %s", e.what());
+    }
   }
 }
 
@@ -217,14 +235,18 @@ void ServerApp::routes() {
   s.route("POST", "/feedback", bind(&ServerApp::feedback));
   s.routePrefix("GET", "/res/", bind(&ServerApp::package));
   s.routePrefix("GET", "/img/", bind(&ServerApp::picture));
-  s.route("GET", "/healthz", bind(&ServerApp::health));
+  s.routeAsync("GET", "/healthz", [this](const Request& q, http::Reply reply) { healthRoute(q, std::move(reply)); },
+               http::Run::Inline);
   s.route("GET", "/metrics", bind(&ServerApp::metricsPage), http::Run::Inline);
   s.onException([this](const Request& q, const std::string& what, Response& r) { failed(q, what, r); });
   s.onRefusal([this](const Request& q, http::Refusal why, Response& r) { refused(q, why, r); });
   s.onEvent([this](const char* kind) { metrics_.recordError(std::string("http_") + kind); });
-  s.onAnswered([](const Request& q, const Response& r) {
-    GS_LOG_DEBUG("%s %s %s -> %d", q.remoteAddr.c_str(), q.method.c_str(), q.path.c_str(), r.status);
-  });
+  // A line per answer only at debug level: formatting it costs every request
+  // its share of the log's lock even when the line is dropped.
+  if (logLevel() == LogLevel::Debug)
+    s.onAnswered([](const Request& q, const Response& r) {
+      GS_LOG_DEBUG("%s %s %s -> %d", q.remoteAddr.c_str(), q.method.c_str(), q.path.c_str(), r.status);
+    });
 }
 
 std::string ServerApp::clientOf(const http::Request& req) const {
@@ -343,12 +365,40 @@ void ServerApp::picture(const http::Request& req, http::Response& res) {
   serveFile("img", req.path.substr(5), res);  // after "/img/"
 }
 
+namespace {
+
+// How long a database check that passed answers /healthz for.
+constexpr std::chrono::nanoseconds kHealthyFor = std::chrono::seconds(1);
+
+int64_t steadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+void ServerApp::healthRoute(const http::Request& req, http::Reply reply) {
+  int64_t at = healthyAtNs_.load(std::memory_order_relaxed);
+  if (at != 0 && steadyNs() - at < kHealthyFor.count()) {
+    http::Response res;
+    res.set(200, "text/plain", "ok\n");
+    return reply(std::move(res));
+  }
+  http_->defer([this, &req, reply] {
+    http::Response res;
+    health(req, res);
+    reply(std::move(res));
+  });
+}
+
 void ServerApp::health(const http::Request&, http::Response& res) {
   try {
     auto c = db_->acquire();
     c->query("SELECT 1");
+    healthyAtNs_.store(steadyNs(), std::memory_order_relaxed);
     res.set(200, "text/plain", "ok\n");
   } catch (const std::exception& e) {
+    healthyAtNs_.store(0, std::memory_order_relaxed);
     GS_LOG_ERROR("healthz: database check failed: %s", e.what());
     res.set(503, "text/plain", "database unavailable\n");
   }

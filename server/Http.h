@@ -71,6 +71,9 @@ class ServerApp {
   void feedback(const http::Request& req, http::Response& res);
   void package(const http::Request& req, http::Response& res);
   void picture(const http::Request& req, http::Response& res);
+  // /healthz: a database check that passed moments ago stands for this one
+  // (answered on the event loop); otherwise a worker checks.
+  void healthRoute(const http::Request& req, http::Reply reply);
   void health(const http::Request& req, http::Response& res);
   void metricsPage(const http::Request& req, http::Response& res);
   void serveFile(const char* sub, const std::string& name, http::Response& res);
@@ -86,6 +89,7 @@ class ServerApp {
   std::unique_ptr<http::HttpServer> http_;
   int port_ = 0;
   bool ledgerChecked_ = false;  // the start check ran: a stop closes its checkpoint
+  std::atomic<int64_t> healthyAtNs_{0};  // steady clock of the last database check that passed; 0: none
   std::thread housekeeper_;
   Mutex hkMutex_;
   std::condition_variable_any hkCv_;

@@ -1,6 +1,8 @@
 #include "server/LedgerCheck.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 #include <optional>
 
 namespace gameserver {
@@ -47,6 +49,35 @@ void fold(Connection& c, int64_t fromId, int64_t throughId) {
          {fromId, throughId});
 }
 
+// Every change of a pool is a ledger row with the amount after it, written
+// under the pool's row lock: the pool equals its last row's amount (one index
+// look-up per pool), and in a full check also the sum of all its rows.
+std::vector<PoolMismatch> checkPools(Connection& c, bool full, int limit) {
+  std::map<std::pair<int, int>, int64_t> sums;
+  if (full)
+    for (const Row& r : c.query("SELECT classic, level, SUM(delta) FROM jackpot_ledger GROUP BY classic, level"))
+      sums[{static_cast<int>(r.getInt(0)), static_cast<int>(r.getInt(1))}] = r.getInt(2);
+  std::vector<PoolMismatch> out;
+  auto add = [&](int classic, int level, int64_t amount, int64_t ledger) {
+    if (static_cast<int>(out.size()) < limit) out.push_back({classic, level, amount, ledger});
+  };
+  for (const Row& r : c.query(
+           "SELECT p.classic, p.level, p.amount, (SELECT l.amount FROM jackpot_ledger l WHERE l.classic = p.classic AND "
+           "l.level = p.level ORDER BY l.id DESC LIMIT 1) FROM jackpot_pools p ORDER BY p.classic, p.level")) {
+    const int classic = static_cast<int>(r.getInt(0)), level = static_cast<int>(r.getInt(1));
+    const int64_t amount = r.getInt(2);
+    auto sum = sums.find({classic, level});
+    const int64_t summed = sum == sums.end() ? 0 : sum->second;
+    if (sum != sums.end()) sums.erase(sum);
+    if (r.isNull(3) || r.getInt(3) != amount) add(classic, level, amount, r.isNull(3) ? 0 : r.getInt(3));
+    else if (full && summed != amount) add(classic, level, amount, summed);
+  }
+  // Ledger rows of a pool that has no row.
+  for (const auto& [key, sum] : sums)
+    if (sum != 0) add(key.first, key.second, 0, sum);
+  return out;
+}
+
 }  // namespace
 
 LedgerCheckResult checkLedger(Connection& c, LedgerCheckMode mode, int limit, int64_t now) {
@@ -77,6 +108,7 @@ LedgerCheckResult checkLedger(Connection& c, LedgerCheckMode mode, int limit, in
                                 "ORDER BY p.id LIMIT ?",
                                 {limit}))
       res.mismatches.push_back(r.getInt(0));
+    res.poolMismatches = checkPools(c, res.full, limit);
     writeCheckpoint(c, res.throughId, false, now);
     return res;
   });

@@ -73,8 +73,15 @@ std::chrono::milliseconds AttemptLimiter::waitFor(const std::string& key, Clock:
   return std::chrono::duration_cast<std::chrono::milliseconds>(it->second.until - now) + std::chrono::milliseconds(1);
 }
 
-void AttemptLimiter::failed(const std::string& key, Clock::time_point now) {
-  std::lock_guard<std::mutex> g(m_);
+std::chrono::milliseconds AttemptLimiter::waitAfter(int failures, const Options& o) {
+  int over = failures - o.freeFailures;
+  if (over <= 0) return std::chrono::milliseconds(0);
+  auto wait = o.baseWait;
+  for (int i = 1; i < over && wait < o.maxWait; ++i) wait *= 2;
+  return std::min(wait, o.maxWait);
+}
+
+AttemptLimiter::Entry& AttemptLimiter::entryFor(const std::string& key, Clock::time_point now) {
   if (entries_.size() >= options_.maxKeys) sweep(now);
   if (entries_.size() >= options_.maxKeys && !entries_.count(key)) {
     // Still full of fresh keys: the oldest goes, so memory stays bounded.
@@ -82,16 +89,28 @@ void AttemptLimiter::failed(const std::string& key, Clock::time_point now) {
                                    [](const auto& a, const auto& b) { return a.second.last < b.second.last; });
     entries_.erase(oldest);
   }
-  Entry& e = entries_[key];
+  return entries_[key];
+}
+
+void AttemptLimiter::failed(const std::string& key, Clock::time_point now) {
+  std::lock_guard<std::mutex> g(m_);
+  Entry& e = entryFor(key, now);
   if (e.failures > 0 && now - e.last > options_.forgetAfter) e = Entry{};
   ++e.failures;
   e.last = now;
-  int over = e.failures - options_.freeFailures;
-  if (over > 0) {
-    auto wait = options_.baseWait;
-    for (int i = 1; i < over && wait < options_.maxWait; ++i) wait *= 2;
-    e.until = now + std::min(wait, options_.maxWait);
+  e.until = now + waitAfter(e.failures, options_);
+}
+
+void AttemptLimiter::adopt(const std::string& key, int failures, Clock::time_point last) {
+  std::lock_guard<std::mutex> g(m_);
+  if (failures <= 0) {
+    entries_.erase(key);
+    return;
   }
+  Entry& e = entryFor(key, last);
+  e.failures = failures;
+  e.last = last;
+  e.until = last + waitAfter(failures, options_);
 }
 
 void AttemptLimiter::succeeded(const std::string& key) {

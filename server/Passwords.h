@@ -80,13 +80,23 @@ class AttemptLimiter {
   std::chrono::milliseconds waitFor(const std::string& key, Clock::time_point now);
   void failed(const std::string& key, Clock::time_point now);
   void succeeded(const std::string& key);
+  // Takes a key's count and last failure as they were counted elsewhere
+  // (another process): its wait runs from `last` as if counted here.
+  void adopt(const std::string& key, int failures, Clock::time_point last);
   size_t keys();
+  const Options& options() const { return options_; }
+
+  // The wait that follows `failures` failures in a row: none for the free
+  // ones, then baseWait doubling with each failure, up to maxWait.
+  static std::chrono::milliseconds waitAfter(int failures, const Options& o);
 
  private:
   struct Entry {
     int failures = 0;
     Clock::time_point last, until;
   };
+  // The key's entry, made room for when the map is full.
+  Entry& entryFor(const std::string& key, Clock::time_point now);
   void sweep(Clock::time_point now);
   Options options_;
   std::mutex m_;

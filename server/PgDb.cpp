@@ -37,10 +37,12 @@ class PgConnection : public Connection {
   }
 
   Dialect dialect() const override { return Dialect::Postgres; }
+  uint64_t roundTrips() const override { return trips_; }
 
   void execScript(const std::string& sql) override {
     flush(nullptr);
     reconnectIfLost();
+    ++trips_;
     PGresult* res = PQexec(conn_, sql.c_str());
     check(res);
     PQclear(res);
@@ -171,6 +173,7 @@ class PgConnection : public Connection {
     if (pending_.empty() && !last) return;
     std::vector<Pending> batch = std::move(pending_);
     pending_.clear();
+    ++trips_;
     if (batch.size() + (last ? 1 : 0) == 1) {
       // One statement alone needs no pipeline.
       const Pending& p = last ? *last : batch.front();
@@ -238,6 +241,7 @@ class PgConnection : public Connection {
     auto it = prepared_.find(sql);
     if (it != prepared_.end()) return it->second;
     std::string name = "tm" + std::to_string(prepared_.size() + 1);
+    ++trips_;
     PGresult* res = PQprepare(conn_, name.c_str(), text.c_str(), nParams, nullptr);
     check(res);
     PQclear(res);
@@ -248,6 +252,7 @@ class PgConnection : public Connection {
   std::unordered_map<std::string, std::string> prepared_;
   std::vector<Pending> pending_;
   bool open_ = false;  // begin() called, commit() or rollback() not yet
+  uint64_t trips_ = 0;
 };
 
 }  // namespace

@@ -46,6 +46,26 @@ class SqliteConnection : public Connection {
   }
   bool transactionOpen() const override { return !sqlite3_get_autocommit(db_); }
 
+  void checkpointByHand() override {
+    // Replaces the automatic checkpoint, which would copy and sync on the
+    // committing thread.
+    sqlite3_wal_hook(
+        db_,
+        [](void* self, sqlite3*, const char*, int frames) {
+          static_cast<SqliteConnection*>(self)->walFrames_ = frames;
+          return SQLITE_OK;
+        },
+        this);
+  }
+  int64_t walFrames() const override { return walFrames_; }
+  std::pair<int64_t, int64_t> checkpointPassive() override {
+    int log = 0, copied = 0;
+    int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+    if (rc == SQLITE_BUSY) return {0, 0};
+    if (rc != SQLITE_OK) throw DbError(std::string("SQLite checkpoint: ") + sqlite3_errmsg(db_));
+    return {log, copied};
+  }
+
  private:
   sqlite3_stmt* prepare(const std::string& sql) {
     auto it = cache_.find(sql);
@@ -105,6 +125,7 @@ class SqliteConnection : public Connection {
   }
 
   sqlite3* db_ = nullptr;
+  int64_t walFrames_ = 0;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };
 

@@ -42,10 +42,10 @@ int64_t Store::createPlayer(int64_t coins, int64_t gems, int ladder, int64_t now
   return id;
 }
 
-std::optional<PlayerData> Store::readPlayer(const std::string& sql, int64_t id) {
-  Rows r = c_.query(sql, {id});
-  if (r.empty()) return std::nullopt;
-  const Row& row = r[0];
+namespace {
+
+// The player columns as TM_PLAYER_COLUMNS selects them, from column 0.
+PlayerData playerOf(const Row& row) {
   PlayerData p;
   p.id = row.getInt(0);
   p.name = row.getText(1);
@@ -58,6 +58,14 @@ std::optional<PlayerData> Store::readPlayer(const std::string& sql, int64_t id) 
   p.ladder = static_cast<int>(row.getInt(8));
   p.vip = static_cast<int>(row.getInt(9));
   return p;
+}
+
+}  // namespace
+
+std::optional<PlayerData> Store::readPlayer(const std::string& sql, int64_t id) {
+  Rows r = c_.query(sql, {id});
+  if (r.empty()) return std::nullopt;
+  return playerOf(r[0]);
 }
 
 #define TM_PLAYER_COLUMNS "SELECT id, name, picture, email, coins, gems, level, exp, ladder, vip FROM players WHERE id = ?"
@@ -74,6 +82,21 @@ bool Store::lockPlayer(int64_t id) {
   locked_ = readPlayer(c_.dialect() == Dialect::Postgres ? TM_PLAYER_COLUMNS " FOR NO KEY UPDATE" : TM_PLAYER_COLUMNS, id);
   lockedAt_ = c_.writes();
   return locked_.has_value();
+}
+
+#define TM_SESSION_PLAYER                                                                                    \
+  "SELECT p.id, p.name, p.picture, p.email, p.coins, p.gems, p.level, p.exp, p.ladder, p.vip, s.last_seen, "  \
+  "s.login_kind FROM sessions s JOIN players p ON p.id = s.player_id WHERE s.token_hash = ? AND s.player_id = ?"
+
+std::optional<SessionInfo> Store::lockSessionPlayer(const std::string& tokenHash, int64_t playerId) {
+  // One round trip for the session check and the player's lock (see lockPlayer).
+  Rows r = c_.query(c_.dialect() == Dialect::Postgres ? TM_SESSION_PLAYER " FOR NO KEY UPDATE OF p" : TM_SESSION_PLAYER,
+                    {tokenHash, playerId});
+  locked_.reset();
+  if (r.empty()) return std::nullopt;
+  locked_ = playerOf(r[0]);
+  lockedAt_ = c_.writes();
+  return SessionInfo{playerId, r[0].getInt(10), static_cast<int>(r[0].getInt(11))};
 }
 
 void Store::setProfile(int64_t id, const std::string& name, const std::string& picture, const std::string& email) {

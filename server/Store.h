@@ -74,6 +74,9 @@ class Store {
   // SQLite already holds its single write lock). The row read with it
   // answers loadPlayer until anything is written.
   bool lockPlayer(int64_t id);
+  // findSession and lockPlayer in one statement: the session of tokenHash
+  // when it is playerId's, with that player's row locked and loaded.
+  std::optional<SessionInfo> lockSessionPlayer(const std::string& tokenHash, int64_t playerId);
   void setProfile(int64_t id, const std::string& name, const std::string& picture, const std::string& email);
   void setProgress(int64_t id, int level, int64_t exp, int ladder);
   // Applies delta and writes the ledger row; returns the new balance.

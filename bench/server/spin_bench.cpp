@@ -39,7 +39,9 @@ BENCHMARK(BM_SpinWithReply)->Arg(0)->Arg(8);
 // rows, stored round, answer. Arguments: backend (0 SQLite, 1 PostgreSQL
 // from TIDEMARROW_TEST_PG) and list (0 video machine 0, 1 classic entry 0).
 // Counters: statements per losing and per winning spin (BEGIN and COMMIT
-// not included), measured on 400 spins before the timed ones.
+// not included) and round trips to the database (on PostgreSQL: the
+// pipelines and lone statements, COMMIT included), measured on 400 spins
+// before the timed ones.
 static void BM_SpinRequest(benchmark::State& state) {
   using namespace gameserver;
   const bool pg = state.range(0) == 1;
@@ -51,6 +53,7 @@ static void BM_SpinRequest(benchmark::State& state) {
     servicebench::Session guest(*db, "bench-device-" + std::to_string(::getpid()));
     auto send = [&](int16_t command, const Bytes& payload) { return guest.send(command, payload); };
     auto statements = [&] { return db->acquire()->statements(); };
+    auto trips = [&] { return db->acquire()->roundTrips(); };
     send(cmd::DevGrant, PayloadWriter().putInt(1000000000).putInt(0).putInt(50000).bytes());
     send(classic ? cmd::OpenClassic : cmd::OpenVideo, PayloadWriter().putChar(0).bytes());
     const int16_t spinCmd = classic ? cmd::ClassicSpin : cmd::VideoSpin;
@@ -75,17 +78,17 @@ static void BM_SpinRequest(benchmark::State& state) {
       won = r.win > 0;
       return !classic && played && r.pending && r.feature == 0;
     };
-    uint64_t lost = 0, lostN = 0, wonS = 0, wonN = 0;
+    uint64_t lost = 0, lostN = 0, wonS = 0, wonN = 0, lostT = 0, wonT = 0;
     bool ok = true;
     for (int i = 0; i < 400 && ok; ++i) {
       bool won = false, played = false;
-      uint64_t before = statements();
+      uint64_t before = statements(), tripsBefore = trips();
       bool selector = play(won, played);
-      uint64_t used = statements() - before;
+      uint64_t used = statements() - before, usedTrips = trips() - tripsBefore;
       ok = played;
       if (selector) pickFreeSpins();
-      else if (won) wonS += used, ++wonN;
-      else lost += used, ++lostN;
+      else if (won) wonS += used, wonT += usedTrips, ++wonN;
+      else lost += used, lostT += usedTrips, ++lostN;
     }
     if (!ok) {
       state.SkipWithError("the spin was not played");
@@ -100,6 +103,8 @@ static void BM_SpinRequest(benchmark::State& state) {
       }
       state.counters["stmts_losing"] = lostN ? static_cast<double>(lost) / static_cast<double>(lostN) : 0;
       state.counters["stmts_winning"] = wonN ? static_cast<double>(wonS) / static_cast<double>(wonN) : 0;
+      state.counters["trips_losing"] = lostN ? static_cast<double>(lostT) / static_cast<double>(lostN) : 0;
+      state.counters["trips_winning"] = wonN ? static_cast<double>(wonT) / static_cast<double>(wonN) : 0;
     }
   }
 }

@@ -109,8 +109,9 @@ std::vector<Bytes> loginReplies(Store& store, int64_t playerId, int64_t now);
 Bytes buildDot(bool on);
 // Whether the day's reward of the player's level waits to be collected.
 bool dailyDue(Store& store, int64_t playerId, int64_t now);
-// Points for a paid spin; on a new level 502 and 506 join `out`.
-void onPaidSpin(Turn& t, int64_t staked, std::vector<Bytes>& out);
+// Points for a paid spin by a player now at VIP level `level` (as read with
+// the player's row); on a new level 502 and 506 join `out`.
+void onPaidSpin(Turn& t, int64_t staked, int level, std::vector<Bytes>& out);
 // 503 {points, dailyReady, levelUpReady}.
 std::vector<Bytes> status(Turn& t);
 // 504: the day's reward of the player's level, once a day (UTC).

@@ -42,9 +42,13 @@ Bytes buildJackpotWinner(uint8_t picture, int32_t amount, const std::string& nam
 int64_t settleJackpot(Turn& t, const slot::MachineDef& m, int level, int64_t bet, bool forced, int64_t room) {
   if (!m.classicList || level < 0 || level >= slot::kJackpotLevels) return 0;
   slot::JackpotStore pools(t.store.connection());
-  pools.contribute(m.classicIndex, level, bet, t.playerId, t.now);
+  // The draw comes first: a spin that does not win only adds its share,
+  // which waits for nobody; a winner takes its share along into the pool.
   bool won = forced || t.game.withRandom([](slot::Random& r) { return r.below(slot::kJackpotOdds) == 0; });
-  if (!won) return 0;
+  if (!won) {
+    pools.contribute(m.classicIndex, level, bet);
+    return 0;
+  }
   slot::JackpotWin w = pools.win(m.classicIndex, level, bet, room, t.playerId, t.now);
   GS_LOG_INFO("player %lld won the jackpot of classic %d at level %d: %lld coins", static_cast<long long>(t.playerId),
               m.classicIndex, level, static_cast<long long>(w.paid));
@@ -61,18 +65,42 @@ int64_t settleJackpot(Turn& t, const slot::MachineDef& m, int level, int64_t bet
   return w.paid;
 }
 
+int64_t jackpotLevelBet(const slot::MachineDef& m, int level) {
+  std::vector<int32_t> full = slot::ladderFor(m, videoLadder(slot::kJackpotLevels), kClassicDivisor, kFourRowDivisor);
+  return level >= 0 && level < static_cast<int>(full.size()) ? full[static_cast<size_t>(level)] : 0;
+}
+
+int foldJackpots(Connection& c, int64_t now) {
+  // Which pools have shares waiting; each is then folded in a transaction of its own.
+  std::vector<std::pair<int, int>> waiting;
+  for (const Row& r : c.query("SELECT classic, level FROM jackpot_shards GROUP BY classic, level ORDER BY classic, level"))
+    waiting.emplace_back(static_cast<int>(r.getInt(0)), static_cast<int>(r.getInt(1)));
+  int folded = 0;
+  for (auto [classic, level] : waiting) {
+    const slot::MachineDef* m = slot::classicMachine(classic);
+    if (!m || level < 0 || level >= slot::kJackpotLevels) continue;
+    slot::JackpotFold f = inTransaction(c, [&] { return slot::JackpotStore(c).fold(classic, level, jackpotLevelBet(*m, level), now); });
+    if (f.spins) ++folded;
+  }
+  return folded;
+}
+
 namespace jackpot {
 
 std::vector<Bytes> lobby(Turn& t) {
   auto p = t.store.loadPlayer(t.playerId);
-  slot::JackpotStore pools(t.store.connection());
-  std::vector<int32_t> out;
-  for (int c = 0; c < 4; ++c) {
+  std::vector<slot::PoolKey> keys;
+  std::vector<int> entry;  // the key of each entry, -1 for none
+  for (int c = 0; c < slot::kJackpotEntries; ++c) {
     const slot::MachineDef* m = slot::classicMachine(c);
     std::vector<int32_t> ladder = ladderOf(*p, *m);
     int level = std::min<int>(static_cast<int>(ladder.size()), slot::kJackpotLevels) - 1;
-    out.push_back(level < 0 ? 0 : shown(pools.amount(c, level, ladder[static_cast<size_t>(level)])));
+    entry.push_back(level < 0 ? -1 : static_cast<int>(keys.size()));
+    if (level >= 0) keys.push_back({c, level, ladder[static_cast<size_t>(level)]});
   }
+  std::vector<int64_t> amounts = slot::JackpotStore(t.store.connection()).amounts(keys);
+  std::vector<int32_t> out;
+  for (int k : entry) out.push_back(k < 0 ? 0 : shown(amounts[static_cast<size_t>(k)]));
   return {buildLobbyJackpots(out)};
 }
 
@@ -81,10 +109,11 @@ std::vector<Bytes> classic(Turn& t) {
   const slot::MachineDef* m = slot::classicMachine(st.classic);
   if (!m) return {buildClassicJackpots({})};
   auto p = t.store.loadPlayer(t.playerId);
-  slot::JackpotStore pools(t.store.connection());
   std::vector<int32_t> ladder = ladderOf(*p, *m), out;
+  std::vector<slot::PoolKey> keys;
   for (size_t k = 0; k < ladder.size() && k < static_cast<size_t>(slot::kJackpotLevels); ++k)
-    out.push_back(shown(pools.amount(m->classicIndex, static_cast<int>(k), ladder[k])));
+    keys.push_back({m->classicIndex, static_cast<int>(k), ladder[k]});
+  for (int64_t v : slot::JackpotStore(t.store.connection()).amounts(keys)) out.push_back(shown(v));
   return {buildClassicJackpots(out)};
 }
 

@@ -21,6 +21,12 @@ namespace gameserver {
 // winner is announced. Returns the coins won (0 none).
 int64_t settleJackpot(Turn& t, const slot::MachineDef& m, int level, int64_t bet, bool forced, int64_t room);
 
+// The bet of a ladder position on a classic entry (what its pool is seeded from).
+int64_t jackpotLevelBet(const slot::MachineDef& m, int level);
+// Folds the waiting shares of every pool into it (each pool in a transaction
+// of its own on c), so the ledger stays current; returns the pools folded.
+int foldJackpots(Connection& c, int64_t now);
+
 // 1006 {char machine picture, int amount, string name, string picture}; the
 // name is cut to letters, digits, space, '_' and '-', since the client names
 // a file after it.

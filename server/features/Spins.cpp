@@ -157,7 +157,10 @@ std::vector<Bytes> spin(Turn& t) {
     view.jackpot = settleJackpot(t, *m, betLevel, bet, forced && forced->jackpot, jackpotRoom);
     coins += view.jackpot;
   }
-  view.bonusCount = o.bonusCount;
+  // The client knows a free-spin start only by the counts the award table
+  // names (3, 4 or 5 with 5, 7 or 9 left): more icons on the reels are
+  // announced as the highest, the count their award was read for.
+  view.bonusCount = std::min(o.bonusCount, static_cast<int>(m->freeSpinsFor.size()) - 1);
   if (freeSpin) {
     series.left -= 1;
     series.total = std::min<int64_t>(series.total + o.win, std::numeric_limits<int32_t>::max());
@@ -214,7 +217,7 @@ std::vector<Bytes> spin(Turn& t) {
       out.push_back(buildCoins(static_cast<int32_t>(coins)));
     }
     if (ch.ladderGrew) out.push_back(buildBetLadder(videoLadder(ch.after.ladder)));
-    vip::onPaidSpin(t, stake, out);
+    vip::onPaidSpin(t, stake, p->vip, out);
     if (auto vault = bonus::fillVault(store, playerId, stake, now)) out.push_back(std::move(*vault));
   }
   return out;

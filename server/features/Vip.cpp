@@ -122,15 +122,17 @@ std::vector<Bytes> loginReplies(Store& store, int64_t playerId, int64_t now) {
   return {buildTable(), buildDot(dot)};
 }
 
-void onPaidSpin(Turn& t, int64_t staked, std::vector<Bytes>& out) {
+void onPaidSpin(Turn& t, int64_t staked, int level, std::vector<Bytes>& out) {
   const int64_t add = pointsForStake(staked);
   if (!add) return;
   Connection& c = t.store.connection();
-  const int64_t before = pointsOf(c, t.playerId);
-  const int64_t after = std::min<int64_t>(before + add, kMaxPoints);
-  c.exec("INSERT INTO vip_points (player_id, points) VALUES (?, ?) ON CONFLICT (player_id) DO UPDATE SET points = excluded.points",
-         {t.playerId, after});
-  const int was = levelOf(c, t.playerId);
+  // One statement per paid spin: the points added, capped, and the new total.
+  Rows r = c.query(
+      "INSERT INTO vip_points (player_id, points) VALUES (?, ?) ON CONFLICT (player_id) DO UPDATE SET "
+      "points = CASE WHEN vip_points.points + ? > ? THEN ? ELSE vip_points.points + ? END RETURNING points",
+      {t.playerId, std::min<int64_t>(add, kMaxPoints), add, kMaxPoints, kMaxPoints, add});
+  const int64_t after = r.at(0).getInt(0);
+  const int was = std::clamp(level, 0, kTopLevel);
   const int now = std::max(was, levelForPoints(after));
   if (now == was) return;
   c.exec("UPDATE players SET vip = ? WHERE id = ?", {now, t.playerId});

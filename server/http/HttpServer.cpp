@@ -1,6 +1,8 @@
 #include "server/http/HttpServer.h"
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/dispatch.hpp>
@@ -9,17 +11,17 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/basic_parser.hpp>
 #include <boost/beast/http/error.hpp>
 
 #include <array>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
-#include <list>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -319,6 +321,8 @@ struct Route {
   AsyncHandler handler;
 };
 
+using Clock = std::chrono::steady_clock;
+
 }  // namespace
 
 // ---- the server and its connections ---------------------------------------
@@ -331,25 +335,50 @@ struct Reply::State {
   ~State();
 };
 
+// One event loop: its own io_context, run by one thread, with its own
+// listening socket on the shared port (the kernel spreads new connections
+// over them). A connection lives on the loop that accepted it, so nothing a
+// connection owns is ever touched by two loops.
+struct Loop {
+  std::optional<tcp::acceptor> acceptor;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard;  // loop thread only, once running
+  std::unique_ptr<asio::steady_timer> stopTimer;                                    // loop thread only
+  std::unique_ptr<asio::steady_timer> acceptRetry;                                  // loop thread only
+  tcp::endpoint peer;  // of the accept under way (one at a time)
+  std::atomic<size_t> open{0};
+  std::atomic<bool> finished{false};  // its thread has left run()
+
+  // Connections of this loop waiting for (the rest of) a request, the longest
+  // waiting first; linked through the connections themselves.
+  std::mutex waitingMutex;
+  Connection* waitingFirst = nullptr;  // guarded by waitingMutex
+  Connection* waitingLast = nullptr;   // guarded by waitingMutex
+
+  // Last, so it goes first: the handlers it still holds end connections,
+  // which reach back to the members above.
+  asio::io_context ioc{1};
+};
+
 struct HttpServer::Impl {
-  explicit Impl(const Limits& l)
-      : limits(l), iocOwner(std::make_unique<asio::io_context>()), ioc(*iocOwner),
-        acceptorOwner(std::make_unique<tcp::acceptor>(asio::make_strand(ioc))), acceptor(*acceptorOwner) {}
+  explicit Impl(const Limits& l) : limits(l) {
+    size_t n = static_cast<size_t>(std::max(1, limits.ioThreads));
+    for (size_t i = 0; i < n; ++i) loops.push_back(std::make_unique<Loop>());
+  }
   // Handlers still queued hold connections, whose ends reach back here: the
-  // loop goes first, while everything they touch is still alive.
+  // workers go first, then each loop while everything they touch is alive.
   ~Impl() {
     pool.reset();
-    acceptorOwner.reset();
-    stopTimer.reset();
-    guard.reset();
-    iocOwner.reset();
+    for (auto& l : loops) {
+      l->acceptor.reset();
+      l->stopTimer.reset();
+      l->acceptRetry.reset();
+      l->guard.reset();
+    }
+    loops.clear();
   }
 
   Limits limits;
-  std::unique_ptr<asio::io_context> iocOwner;
-  asio::io_context& ioc;
-  std::unique_ptr<tcp::acceptor> acceptorOwner;
-  tcp::acceptor& acceptor;
+  std::vector<std::unique_ptr<Loop>> loops;
   std::unique_ptr<WorkerPool> pool;
   std::vector<Route> routes;
   std::function<void(const Request&, Refusal, Response&)> refusalHook;
@@ -358,76 +387,88 @@ struct HttpServer::Impl {
   std::function<void(const char*)> eventHook;
   Counters counters;
 
-  // Connections waiting for (the rest of) a request, the longest waiting first.
-  std::mutex waitingMutex;
-  std::list<std::weak_ptr<Connection>> waiting;
-
   std::mutex stateMutex;
-  bool stopping = false;
-  bool running = false;
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard;
-  std::unique_ptr<asio::steady_timer> stopTimer;
+  bool running = false;  // guarded by stateMutex
+  std::atomic<bool> stopping{false};
 
   void event(const char* kind) {
     if (eventHook) eventHook(kind);
   }
-  bool isStopping() {
-    std::lock_guard<std::mutex> g(stateMutex);
-    return stopping;
-  }
-  void accept();
-  void onAccepted(error_code ec, tcp::socket socket);
+  bool isStopping() const { return stopping.load(std::memory_order_relaxed); }
+  void accept(Loop& loop);
+  void onAccepted(Loop& loop, error_code ec, tcp::socket socket, const tcp::endpoint& peer);
+  bool admit(Loop& loop, tcp::socket& socket, const tcp::endpoint& peer);
   bool makeRoom();
-  void connectionGone();
+  void connectionGone(Loop& loop);
+  void stopLoop(Loop& loop);
+  void finishIfIdle(Loop& loop);
   const Route* find(const Request& req, Refusal& why) const;
 };
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(HttpServer::Impl& server, tcp::socket socket)
-      : server_(server), socket_(std::move(socket)), timer_(socket_.get_executor()),
+  Connection(HttpServer::Impl& server, Loop& loop, tcp::socket socket)
+      : server_(server), loop_(loop), socket_(std::move(socket)), timer_(loop.ioc),
         buffer_(server.limits.maxHeaderBytes + server.limits.maxBody + kReadChunk) {}
   ~Connection() {
     leaveWaiting();
-    server_.connectionGone();
+    server_.connectionGone(loop_);
   }
 
-  void start() {
-    error_code ec;
-    auto ep = socket_.remote_endpoint(ec);
-    if (!ec) {
-      auto a = ep.address();
-      if (a.is_v6() && a.to_v6().is_v4_mapped()) a = asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
-      peer_ = a.to_string();
-    }
-    socket_.set_option(tcp::no_delay(true), ec);  // small answers must not wait for the peer's ACK
+  void start(const tcp::endpoint& peer) {
+    auto a = peer.address();
+    if (a.is_v6() && a.to_v6().is_v4_mapped()) a = asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
+    peer_ = a.to_string();
     beginRequest();
   }
 
-  // Closes the connection from its own strand (room for a newcomer, stop).
+  // Closes the connection from its own loop (room for a newcomer, stop).
   void closeSoon() {
-    asio::dispatch(socket_.get_executor(), [self = shared_from_this()] {
+    asio::dispatch(loop_.ioc, [self = shared_from_this()] {
       if (self->state_ == State::Reading) self->close();
     });
   }
 
+  // Writes at once on the connection's own loop; from anywhere else the
+  // answer is handed to that loop.
   void answer(Response r) {
-    asio::post(socket_.get_executor(), [self = shared_from_this(), r = std::move(r)]() mutable {
-      self->write(std::move(r));
-    });
+    if (loop_.ioc.get_executor().running_in_this_thread()) return write(std::move(r));
+    asio::post(loop_.ioc, [self = shared_from_this(), r = std::move(r)]() mutable { self->write(std::move(r)); });
   }
 
-  const Request& request() const { return req_; }
-  // Its place in the waiting list was taken away (the list's lock is held).
-  void forgetWaiting() { inWaiting_ = false; }
+  void run(const Route& route, Reply reply) {
+    try {
+      route.handler(req_, reply);
+    } catch (const std::exception& e) {
+      reply(failure(e.what()));
+    } catch (...) {
+      reply(failure("unknown error"));
+    }
+  }
+
+  Response failure(const std::string& what) const {
+    Response r;
+    r.set(500, "text/plain", "internal error\n");
+    if (server_.exceptionHook) server_.exceptionHook(req_, what, r);
+    return r;
+  }
+
+  // Loop-list plumbing (the loop's waitingMutex is held).
+  Connection* waitingNext = nullptr;
+  Connection* waitingPrev = nullptr;
+  Clock::time_point waitingSince;
+  bool inWaiting = false;
+  bool shedMark = false;  // closed for room: it must not go on to its route
 
  private:
   static constexpr size_t kReadChunk = 4096;
+  static constexpr Clock::time_point kNoDeadline = Clock::time_point::max();
   enum class State { Reading, Handling, Writing, Closed };
 
   void beginRequest() {
     state_ = State::Reading;
     req_ = Request{};
+    req_.headers.reserve(8);  // a client's usual few, without growing one by one
     req_.remoteAddr = peer_;
     parser_.emplace(server_.limits, req_);
     started_ = false;
@@ -438,22 +479,30 @@ class Connection : public std::enable_shared_from_this<Connection> {
       parse();
       return;
     }
-    arm(served_ == 0 ? server_.limits.requestDeadline : server_.limits.idleTimeout);
+    setDeadline(served_ == 0 ? server_.limits.requestDeadline : server_.limits.idleTimeout);
     read();
   }
 
   void startDeadline() {
     if (started_) return;
     started_ = true;
-    arm(server_.limits.requestDeadline);
+    setDeadline(server_.limits.requestDeadline);
   }
 
   void read() {
     if (server_.isStopping() && !started_) return close();
     size_t room = buffer_.max_size() - buffer_.size();
     if (room == 0) return refuse(Refusal::HeadersTooLarge);
-    socket_.async_read_some(buffer_.prepare(std::min(room, kReadChunk)),
-                            [self = shared_from_this()](error_code ec, size_t n) { self->onRead(ec, n); });
+    auto space = buffer_.prepare(std::min(room, kReadChunk));
+    // What has arrived is read at once; only an empty socket waits on the
+    // loop, under the deadline. (Each turn here takes up to kReadChunk of a
+    // request bounded by the limits, so the chain through parse() is short.)
+    ssize_t n = ::recv(socket_.native_handle(), space.data(), space.size(), MSG_DONTWAIT);
+    if (n > 0) return onRead({}, static_cast<size_t>(n));
+    if (n == 0) return close();  // the peer ended before (the rest of) a request
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return close();
+    armTimer();
+    socket_.async_read_some(space, [self = shared_from_this()](error_code ec, size_t k) { self->onRead(ec, k); });
   }
 
   void onRead(error_code ec, size_t n) {
@@ -482,6 +531,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (parser_->is_header_done() && parser_->expectContinue && !continueSent_) {
       continueSent_ = true;
       static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+      armTimer();
       asio::async_write(socket_, asio::buffer(kContinue, sizeof kContinue - 1),
                         [self = shared_from_this()](error_code e, size_t) {
                           if (e) return self->close();
@@ -493,46 +543,29 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void dispatch() {
-    leaveWaiting();
-    cancelTimer();
+    if (leaveWaiting()) return close();  // its place went to a newcomer meanwhile
+    deadline_ = kNoDeadline;  // a handler takes what it takes
     state_ = State::Handling;
     keepAlive_ = parser_->keep_alive();
     ++served_;
-    server_.counters.requests++;
+    server_.counters.requests.fetch_add(1, std::memory_order_relaxed);
     Refusal why = Refusal::NotFound;
     const Route* route = server_.find(req_, why);
     if (!route) return refuse(why, false);
     auto state = std::make_shared<Reply::State>();
     state->conn = shared_from_this();
-    Reply reply(state);
-    AsyncHandler handler = route->handler;
-    auto job = [self = shared_from_this(), handler, reply]() {
-      try {
-        handler(self->req_, reply);
-      } catch (const std::exception& e) {
-        reply(self->failure(e.what()));
-      } catch (...) {
-        reply(self->failure("unknown error"));
-      }
-    };
-    if (route->run == Run::Inline) job();
-    else server_.pool->submit(std::move(job));
+    Reply reply(std::move(state));
+    if (route->run == Run::Inline) return run(*route, std::move(reply));
+    server_.pool->submit([self = shared_from_this(), route, reply = std::move(reply)]() mutable {
+      self->run(*route, std::move(reply));
+    });
   }
 
- public:
-  Response failure(const std::string& what) const {
-    Response r;
-    r.set(500, "text/plain", "internal error\n");
-    if (server_.exceptionHook) server_.exceptionHook(req_, what, r);
-    return r;
-  }
-
- private:
   // A request refused before its route; when its body was left unread the
   // connection ends after the answer.
   void refuse(Refusal why, bool framingBroken = true) {
-    leaveWaiting();
-    cancelTimer();
+    if (leaveWaiting()) return close();
+    deadline_ = kNoDeadline;
     state_ = State::Handling;
     server_.counters.refused++;
     server_.event(refusalName(why));
@@ -555,9 +588,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (server_.answeredHook) server_.answeredHook(req_, r);
     std::string& h = head_;
     h.clear();
+    char status[16];
+    std::snprintf(status, sizeof status, "%d ", r.status);
     h += "HTTP/1.1 ";
-    h += std::to_string(r.status);
-    h += ' ';
+    h += status;
     h += statusText(r.status);
     h += "\r\nContent-Type: ";
     h += r.contentType;
@@ -574,20 +608,43 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     h += keepAlive_ ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n";
     body_ = std::move(r.body);
-    arm(server_.limits.writeDeadline);
+    // Most answers fit the socket's buffer: one send, no wait on the loop.
+    iovec iov[2] = {{head_.data(), head_.size()}, {body_.data(), body_.size()}};
+    msghdr msg{};
+    msg.msg_iov = iov;
+    msg.msg_iovlen = body_.empty() ? 1 : 2;
+    ssize_t n = ::sendmsg(socket_.native_handle(), &msg, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return close();
+    size_t sent = n < 0 ? 0 : static_cast<size_t>(n);
+    if (sent == head_.size() + body_.size()) return written();
+    if (sent >= head_.size()) {
+      body_.erase(0, sent - head_.size());
+      head_.clear();
+    } else {
+      head_.erase(0, sent);
+    }
+    setDeadline(server_.limits.writeDeadline);
+    armTimer();
     std::array<asio::const_buffer, 2> bufs{asio::buffer(head_), asio::buffer(body_)};
-    asio::async_write(socket_, bufs, [self = shared_from_this()](error_code ec, size_t) { self->onWritten(ec); });
+    asio::async_write(socket_, bufs, [self = shared_from_this()](error_code e, size_t) {
+      if (e) return self->close();
+      self->written();
+    });
   }
 
-  void onWritten(error_code ec) {
-    cancelTimer();
-    if (ec) return close();
+  void written() {
+    deadline_ = kNoDeadline;
+    if (body_.capacity() > 64 * 1024) std::string().swap(body_);  // a large file's buffer is not kept
     body_.clear();
-    body_.shrink_to_fit();
-    if (keepAlive_ && !server_.isStopping()) return beginRequest();
+    if (keepAlive_ && !server_.isStopping()) {
+      // Through the loop: an answer given inside its own request's turn must
+      // not nest the next pipelined request in it.
+      asio::post(loop_.ioc, [self = shared_from_this()] {
+        if (self->state_ == State::Writing) self->beginRequest();
+      });
+      return;
+    }
     if (drainAfter_) return linger();
-    error_code e;
-    socket_.shutdown(tcp::socket::shutdown_send, e);
     close();
   }
 
@@ -598,12 +655,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
     error_code e;
     socket_.shutdown(tcp::socket::shutdown_send, e);
     buffer_.clear();
-    arm(std::chrono::milliseconds(2000));
+    setDeadline(std::chrono::milliseconds(2000));
     drainRead(0);
   }
 
   void drainRead(size_t dropped) {
     if (dropped > 4 * 1024 * 1024) return close();
+    armTimer();
     socket_.async_read_some(buffer_.prepare(kReadChunk), [self = shared_from_this(), dropped](error_code ec, size_t n) {
       if (ec) return self->close();
       self->buffer_.clear();
@@ -611,20 +669,31 @@ class Connection : public std::enable_shared_from_this<Connection> {
     });
   }
 
-  void arm(std::chrono::milliseconds d) {
+  // The deadline is a time only; the timer runs only while the connection
+  // waits on the loop (armTimer before every wait), so a request that is
+  // there at once and answered at once never touches it.
+  void setDeadline(std::chrono::milliseconds d) { deadline_ = Clock::now() + d; }
+
+  // One wait on the timer at a time: moving a deadline later costs nothing
+  // (the wait wakes, finds it not reached and waits again); only an earlier
+  // one re-arms the timer.
+  void armTimer() {
+    if (deadline_ == kNoDeadline) return;
+    if (timerPending_ && timerAt_ <= deadline_) return;
+    timerAt_ = deadline_;
+    timerPending_ = true;
     unsigned gen = ++timerGen_;
-    timer_.expires_after(d);
+    timer_.expires_at(timerAt_);
     timer_.async_wait([self = shared_from_this(), gen](error_code ec) {
       if (ec || gen != self->timerGen_) return;
-      self->onTimeout();
+      self->onTimer();
     });
   }
-  void cancelTimer() {
-    ++timerGen_;
-    timer_.cancel();
-  }
 
-  void onTimeout() {
+  void onTimer() {
+    timerPending_ = false;
+    if (state_ == State::Closed || deadline_ == kNoDeadline) return;
+    if (Clock::now() < deadline_) return armTimer();
     if (state_ == State::Reading && started_) {
       server_.counters.timedOut++;
       server_.event("timeout");
@@ -636,25 +705,49 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (state_ == State::Closed) return;
     state_ = State::Closed;
     leaveWaiting();
-    cancelTimer();
+    deadline_ = kNoDeadline;
+    if (timerPending_) {
+      ++timerGen_;
+      timer_.cancel();
+      timerPending_ = false;
+    }
     error_code ec;
     socket_.close(ec);
   }
 
   void enterWaiting() {
-    std::lock_guard<std::mutex> g(server_.waitingMutex);
-    if (inWaiting_) server_.waiting.erase(waitingIt_);
-    waitingIt_ = server_.waiting.insert(server_.waiting.end(), weak_from_this());
-    inWaiting_ = true;
+    std::lock_guard<std::mutex> g(loop_.waitingMutex);
+    unlinkWaiting();
+    waitingSince = Clock::now();
+    waitingPrev = loop_.waitingLast;
+    waitingNext = nullptr;
+    if (loop_.waitingLast) loop_.waitingLast->waitingNext = this;
+    else loop_.waitingFirst = this;
+    loop_.waitingLast = this;
+    inWaiting = true;
   }
-  void leaveWaiting() {
-    std::lock_guard<std::mutex> g(server_.waitingMutex);
-    if (!inWaiting_) return;
-    server_.waiting.erase(waitingIt_);
-    inWaiting_ = false;
+  // True when the connection was chosen to make room while it waited.
+  bool leaveWaiting() {
+    std::lock_guard<std::mutex> g(loop_.waitingMutex);
+    unlinkWaiting();
+    return shedMark;
   }
 
+ public:
+  // Takes the connection out of its loop's waiting list (the lock is held).
+  void unlinkWaiting() {
+    if (!inWaiting) return;
+    if (waitingPrev) waitingPrev->waitingNext = waitingNext;
+    else loop_.waitingFirst = waitingNext;
+    if (waitingNext) waitingNext->waitingPrev = waitingPrev;
+    else loop_.waitingLast = waitingPrev;
+    waitingPrev = waitingNext = nullptr;
+    inWaiting = false;
+  }
+
+ private:
   HttpServer::Impl& server_;
+  Loop& loop_;
   tcp::socket socket_;
   asio::steady_timer timer_;
   beast::flat_buffer buffer_;
@@ -664,9 +757,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   State state_ = State::Reading;
   bool started_ = false, continueSent_ = false, keepAlive_ = false, drainAfter_ = false;
   size_t served_ = 0;
+  Clock::time_point deadline_ = kNoDeadline;
+  Clock::time_point timerAt_;
+  bool timerPending_ = false;
   unsigned timerGen_ = 0;
-  bool inWaiting_ = false;  // guarded by the server's waitingMutex
-  std::list<std::weak_ptr<Connection>>::iterator waitingIt_;
 };
 
 Reply::State::~State() {
@@ -690,20 +784,41 @@ const Route* HttpServer::Impl::find(const Request& req, Refusal& why) const {
   return nullptr;
 }
 
-void HttpServer::Impl::accept() {
-  acceptor.async_accept(asio::make_strand(ioc), [this](error_code ec, tcp::socket s) { onAccepted(ec, std::move(s)); });
+void HttpServer::Impl::accept(Loop& loop) {
+  loop.acceptor->async_accept(loop.peer, [this, &loop](error_code ec, tcp::socket s) {
+    onAccepted(loop, ec, std::move(s), loop.peer);
+  });
 }
 
 bool HttpServer::Impl::makeRoom() {
-  // The connection waiting longest for its request goes first: idle
-  // keep-alives and slow senders, never one whose answer is being made.
-  std::shared_ptr<Connection> victim;
+  // The connection waiting longest for its request goes first, whichever loop
+  // it is on: idle keep-alives and slow senders, never one whose answer is
+  // being made. The loops' lists are locked in one order.
+  // Candidates are let go only after the locks: the last hold on one would
+  // end it, and its end takes its loop's lock.
+  std::vector<std::shared_ptr<Connection>> candidates;
+  Connection* victim = nullptr;
   {
-    std::lock_guard<std::mutex> g(waitingMutex);
-    while (!waiting.empty() && !victim) {
-      victim = waiting.front().lock();
-      if (victim) victim->forgetWaiting();
-      waiting.pop_front();
+    std::vector<std::unique_lock<std::mutex>> held;
+    held.reserve(loops.size());
+    for (auto& l : loops) held.emplace_back(l->waitingMutex);
+    for (auto& l : loops) {
+      Connection* c = l->waitingFirst;
+      while (c) {
+        Connection* next = c->waitingNext;
+        std::shared_ptr<Connection> alive = c->weak_from_this().lock();
+        if (alive) {
+          if (!victim || c->waitingSince < victim->waitingSince) victim = c;
+          candidates.push_back(std::move(alive));
+          break;
+        }
+        c->unlinkWaiting();  // on its way out already
+        c = next;
+      }
+    }
+    if (victim) {
+      victim->unlinkWaiting();
+      victim->shedMark = true;
     }
   }
   if (!victim) return false;
@@ -711,43 +826,79 @@ bool HttpServer::Impl::makeRoom() {
   return true;
 }
 
-void HttpServer::Impl::onAccepted(error_code ec, tcp::socket socket) {
-  if (!acceptor.is_open()) return;
-  if (ec) {
-    // Out of descriptors and the like: wait a moment rather than spin.
-    event("accept_error");
-    auto t = std::make_shared<asio::steady_timer>(acceptor.get_executor(), std::chrono::milliseconds(50));
-    t->async_wait([this, t](error_code) {
-      if (acceptor.is_open()) accept();
-    });
-    return;
-  }
-  counters.accepted++;
-  if (counters.open.load() >= limits.maxConnections) {
+bool HttpServer::Impl::admit(Loop& loop, tcp::socket& socket, const tcp::endpoint& peer) {
+  counters.accepted.fetch_add(1, std::memory_order_relaxed);
+  // The place is taken before the check, so loops accepting at once cannot
+  // pass the bound together.
+  if (counters.open.fetch_add(1) >= limits.maxConnections) {
     if (makeRoom()) {
       counters.shed++;
       event("shed");
     } else {
+      counters.open--;
       counters.refusedFull++;
       event("full");
       error_code e;
       socket.close(e);
-      accept();
-      return;
+      return false;
     }
   }
-  counters.open++;
-  std::make_shared<Connection>(*this, std::move(socket))->start();
-  accept();
+  loop.open++;
+  std::make_shared<Connection>(*this, loop, std::move(socket))->start(peer);
+  return true;
 }
 
-void HttpServer::Impl::connectionGone() {
-  counters.open--;
-  std::lock_guard<std::mutex> g(stateMutex);
-  if (stopping && counters.open.load() == 0) {
-    guard.reset();
-    if (stopTimer) asio::post(ioc, [this] { stopTimer->cancel(); });
+void HttpServer::Impl::onAccepted(Loop& loop, error_code ec, tcp::socket socket, const tcp::endpoint& peer) {
+  if (!loop.acceptor->is_open() || isStopping()) return;
+  if (ec) {
+    // Out of descriptors and the like: wait a moment rather than spin.
+    event("accept_error");
+    loop.acceptRetry = std::make_unique<asio::steady_timer>(loop.ioc, std::chrono::milliseconds(50));
+    loop.acceptRetry->async_wait([this, &loop](error_code e) {
+      if (!e && loop.acceptor->is_open() && !isStopping()) accept(loop);
+    });
+    return;
   }
+  admit(loop, socket, peer);
+  // The next accept is tried at once: a queue of newcomers is taken in a row.
+  accept(loop);
+}
+
+void HttpServer::Impl::connectionGone(Loop& loop) {
+  counters.open--;
+  if (loop.open.fetch_sub(1) == 1 && isStopping() && !loop.finished.load())
+    asio::post(loop.ioc, [this, &loop] { finishIfIdle(loop); });
+}
+
+void HttpServer::Impl::finishIfIdle(Loop& loop) {
+  if (loop.open.load() != 0) return;
+  loop.guard.reset();
+  if (loop.stopTimer) loop.stopTimer->cancel();
+}
+
+void HttpServer::Impl::stopLoop(Loop& loop) {
+  error_code ec;
+  if (loop.acceptor) loop.acceptor->close(ec);
+  if (loop.acceptRetry) loop.acceptRetry->cancel();
+  // Connections waiting for a request close now; those with an answer being
+  // made close once it is written.
+  std::vector<std::shared_ptr<Connection>> idle;
+  {
+    std::lock_guard<std::mutex> g(loop.waitingMutex);
+    for (Connection* c = loop.waitingFirst; c; c = c->waitingNext)
+      if (auto sp = c->weak_from_this().lock()) idle.push_back(std::move(sp));
+  }
+  for (auto& c : idle) c->closeSoon();
+  idle.clear();
+  if (loop.open.load() == 0) {
+    loop.guard.reset();
+    return;
+  }
+  // Answers that never finish must not hold the stop forever.
+  loop.stopTimer = std::make_unique<asio::steady_timer>(loop.ioc, std::chrono::seconds(15));
+  loop.stopTimer->async_wait([&loop](error_code e) {
+    if (!e) loop.ioc.stop();
+  });
 }
 
 HttpServer::HttpServer(const Limits& limits) : impl_(std::make_unique<Impl>(limits)) {}
@@ -773,8 +924,13 @@ void HttpServer::routePrefix(const std::string& method, const std::string& prefi
                            }});
 }
 
-void HttpServer::routeAsync(const std::string& method, const std::string& path, AsyncHandler h) {
-  impl_->routes.push_back({method, path, false, Run::Pool, std::move(h)});
+void HttpServer::routeAsync(const std::string& method, const std::string& path, AsyncHandler h, Run run) {
+  impl_->routes.push_back({method, path, false, run, std::move(h)});
+}
+
+void HttpServer::defer(std::function<void()> job) {
+  if (!impl_->pool) throw std::logic_error("HttpServer::defer before run()");
+  impl_->pool->submit(std::move(job));
 }
 
 void HttpServer::onRefusal(std::function<void(const Request&, Refusal, Response&)> f) { impl_->refusalHook = std::move(f); }
@@ -784,6 +940,7 @@ void HttpServer::onException(std::function<void(const Request&, const std::strin
 void HttpServer::onAnswered(std::function<void(const Request&, const Response&)> f) { impl_->answeredHook = std::move(f); }
 void HttpServer::onEvent(std::function<void(const char*)> f) { impl_->eventHook = std::move(f); }
 const Counters& HttpServer::counters() const { return impl_->counters; }
+int HttpServer::loopCount() const { return static_cast<int>(impl_->loops.size()); }
 
 int HttpServer::listen(const std::string& host, int port) {
   Impl& s = *impl_;
@@ -799,28 +956,61 @@ int HttpServer::listen(const std::string& host, int port) {
   error_code ec;
   auto addr = asio::ip::make_address(host == "localhost" ? "127.0.0.1" : host, ec);
   if (ec) throw std::runtime_error("cannot listen on " + host + ": not an address");
+  auto fail = [&](const error_code& e) {
+    for (auto& l : s.loops) l->acceptor.reset();
+    return std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": " + e.message());
+  };
   tcp::endpoint ep(addr, static_cast<unsigned short>(port));
-  s.acceptor.open(ep.protocol(), ec);
-  if (!ec) s.acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
-  if (!ec) s.acceptor.bind(ep, ec);
-  if (!ec) s.acceptor.listen(1024, ec);  // bursts of fresh connections must not overflow the queue
-  if (ec) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": " + ec.message());
-  return s.acceptor.local_endpoint().port();
+  {
+    // The port is taken without sharing first, so a port another program
+    // (or another server) already listens on is an error, not a share.
+    tcp::acceptor probe(s.loops[0]->ioc);
+    probe.open(ep.protocol(), ec);
+    if (!ec) probe.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) probe.bind(ep, ec);
+    if (ec) throw fail(ec);
+    ep.port(probe.local_endpoint().port());
+  }
+  for (auto& l : s.loops) {
+    l->acceptor.emplace(l->ioc);
+    tcp::acceptor& a = *l->acceptor;
+    a.open(ep.protocol(), ec);
+    if (!ec) a.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) {
+      int one = 1;
+      if (::setsockopt(a.native_handle(), SOL_SOCKET, SO_REUSEPORT, &one, sizeof one) != 0)
+        ec = error_code(errno, boost::system::system_category());
+    }
+    // Accepted sockets inherit it: small answers must not wait for the peer's ACK.
+    if (!ec) a.set_option(tcp::no_delay(true), ec);
+    if (!ec) a.bind(ep, ec);
+    if (!ec) a.listen(1024, ec);  // bursts of fresh connections must not overflow the queue
+    if (ec) throw fail(ec);
+  }
+  return ep.port();
 }
 
 void HttpServer::run() {
   Impl& s = *impl_;
   {
     std::lock_guard<std::mutex> g(s.stateMutex);
-    if (s.stopping || s.running) return;
+    if (s.isStopping() || s.running) return;
     s.running = true;
-    s.guard.emplace(s.ioc.get_executor());
+    for (auto& l : s.loops) l->guard.emplace(l->ioc.get_executor());
+    s.pool = std::make_unique<WorkerPool>(s.limits.workers);
   }
-  s.pool = std::make_unique<WorkerPool>(s.limits.workers);
-  asio::post(s.acceptor.get_executor(), [&s] { s.accept(); });
+  for (auto& l : s.loops)
+    asio::post(l->ioc, [&s, lp = l.get()] {
+      if (lp->acceptor) s.accept(*lp);
+    });
   std::vector<std::thread> extra;
-  for (int i = 1; i < s.limits.ioThreads; ++i) extra.emplace_back([&s] { s.ioc.run(); });
-  s.ioc.run();
+  for (size_t i = 1; i < s.loops.size(); ++i)
+    extra.emplace_back([lp = s.loops[i].get()] {
+      lp->ioc.run();
+      lp->finished = true;
+    });
+  s.loops[0]->ioc.run();
+  s.loops[0]->finished = true;
   for (auto& t : extra) t.join();
   s.pool->join();
 }
@@ -829,34 +1019,10 @@ void HttpServer::stop() {
   Impl& s = *impl_;
   {
     std::lock_guard<std::mutex> g(s.stateMutex);
-    if (s.stopping) return;
-    s.stopping = true;
+    if (s.stopping.exchange(true)) return;
     if (!s.running) return;
   }
-  asio::post(s.acceptor.get_executor(), [&s] {
-    error_code ec;
-    s.acceptor.close(ec);
-    // Connections waiting for a request close now; those with an answer
-    // being made close once it is written.
-    std::vector<std::shared_ptr<Connection>> idle;
-    {
-      std::lock_guard<std::mutex> g(s.waitingMutex);
-      for (auto& w : s.waiting)
-        if (auto c = w.lock()) idle.push_back(std::move(c));
-    }
-    for (auto& c : idle) c->closeSoon();
-    idle.clear();
-    std::lock_guard<std::mutex> g(s.stateMutex);
-    if (s.counters.open.load() == 0) {
-      s.guard.reset();
-      return;
-    }
-    // Answers that never finish must not hold the stop forever.
-    s.stopTimer = std::make_unique<asio::steady_timer>(s.ioc, std::chrono::seconds(15));
-    s.stopTimer->async_wait([&s](error_code e) {
-      if (!e) s.ioc.stop();
-    });
-  });
+  for (auto& l : s.loops) asio::post(l->ioc, [&s, lp = l.get()] { s.stopLoop(*lp); });
 }
 
 }  // namespace gameserver::http

@@ -3,9 +3,12 @@
 // Each request must arrive whole (headers and body) within a deadline and
 // within limits; handlers run on a worker pool sized to the database.
 //
-// Threads: the event loop runs on run()'s caller (and ioThreads - 1 more);
-// Run::Inline handlers run there, Pool handlers on the workers, many at once,
-// so handlers must be thread-safe. A Reply may be called from any thread.
+// Threads: ioThreads event loops, each on a thread of its own (the first on
+// run()'s caller) with its own listening socket on the port; a connection
+// stays on the loop that accepted it. Run::Inline handlers run on that loop,
+// Pool handlers on the workers, many at once, so handlers must be
+// thread-safe. A Reply may be called from any thread; called on the
+// connection's own loop it writes at once.
 // The HttpServer owns its sockets, workers and buffers; the handlers it is
 // given must stay valid until stop() has returned.
 #pragma once
@@ -88,7 +91,7 @@ struct Limits {
   // closed to make room, and when every one is busy the newcomer is.
   size_t maxConnections = 4096;
   int workers = 4;
-  int ioThreads = 1;
+  int ioThreads = 1;  // event loops
 };
 
 struct Counters {
@@ -105,7 +108,11 @@ class HttpServer {
   // Exact paths, or every path under a prefix ending in '/'.
   void route(const std::string& method, const std::string& path, Handler h, Run run = Run::Pool);
   void routePrefix(const std::string& method, const std::string& prefix, Handler h, Run run = Run::Pool);
-  void routeAsync(const std::string& method, const std::string& path, AsyncHandler h);
+  // Run::Inline: the handler runs on the event loop and must not block; it
+  // answers at once or hands its slow part to defer().
+  void routeAsync(const std::string& method, const std::string& path, AsyncHandler h, Run run = Run::Pool);
+  // Runs job on the worker pool (after run() has started it).
+  void defer(std::function<void()> job);
 
   // Shapes the answer to a refused request (a route may need its own form);
   // the answer starts as the plain HTTP error.
@@ -125,6 +132,7 @@ class HttpServer {
   void stop();
 
   const Counters& counters() const;
+  int loopCount() const;
 
   struct Impl;
 

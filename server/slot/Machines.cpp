@@ -192,6 +192,7 @@ std::vector<MachineDef> build() {
   egypt.scatterPays = {0, 0, 0, 2, 5, 20};
   egypt.freeSpinsFor = {0, 0, 0, 5, 5, 5};
   all.push_back(egypt);
+  for (MachineDef& m : all) prepareTables(m);
   return all;
 }
 

@@ -22,23 +22,10 @@ uint64_t splitmix(uint64_t& x) {
   z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
   return z ^ (z >> 31);
 }
-uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 }  // namespace
 
 SeededRandom::SeededRandom(uint64_t seed) {
   for (auto& s : s_) s = splitmix(seed);
-}
-
-uint64_t SeededRandom::next() {
-  uint64_t result = rotl(s_[1] * 5, 7) * 9;
-  uint64_t t = s_[1] << 17;
-  s_[2] ^= s_[0];
-  s_[3] ^= s_[1];
-  s_[1] ^= s_[2];
-  s_[0] ^= s_[3];
-  s_[2] ^= t;
-  s_[3] = rotl(s_[3], 45);
-  return result;
 }
 
 void SeededRandom::jump() {
@@ -55,14 +42,25 @@ void SeededRandom::jump() {
   for (int i = 0; i < 4; ++i) s_[i] = t[i];
 }
 
-uint32_t SeededRandom::below(uint32_t bound) {
-  if (bound == 0) throw std::invalid_argument("empty random range");
-  // Rejection keeps every value equally likely, as the live source does.
-  uint32_t limit = static_cast<uint32_t>(-bound) % bound;  // 2^32 mod bound
+inline uint32_t SeededRandom::draw(uint32_t bound) {
+  // Rejection keeps every value equally likely, as the live source does:
+  // draws below 2^32 mod bound are drawn again. That limit is below the
+  // bound, so it is only worked out for the rare draw below the bound.
   for (;;) {
     uint32_t v = static_cast<uint32_t>(next() >> 32);
-    if (v >= limit) return v % bound;
+    if (v >= bound || v >= static_cast<uint32_t>(-bound) % bound) return v % bound;
   }
+}
+
+uint32_t SeededRandom::below(uint32_t bound) {
+  if (bound == 0) throw std::invalid_argument("empty random range");
+  return draw(bound);
+}
+
+void SeededRandom::belowEach(const uint32_t* bounds, uint32_t* out, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (bounds[i] == 0) throw std::invalid_argument("empty random range");
+  for (size_t i = 0; i < n; ++i) out[i] = draw(bounds[i]);
 }
 
 }  // namespace gameserver::slot

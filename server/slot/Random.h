@@ -5,6 +5,7 @@
 // source and draws from it under its own mutex.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace gameserver::slot {
@@ -14,6 +15,11 @@ class Random {
   virtual ~Random() = default;
   // Uniform in [0, bound) without modulo bias; bound must be at least 1.
   virtual uint32_t below(uint32_t bound) = 0;
+  // out[i] = below(bounds[i]) for i = 0 .. n - 1, drawn in that order (a
+  // spin's reel stops in one call).
+  virtual void belowEach(const uint32_t* bounds, uint32_t* out, size_t n) {
+    for (size_t i = 0; i < n; ++i) out[i] = below(bounds[i]);
+  }
 };
 
 class SodiumRandom : public Random {
@@ -26,13 +32,26 @@ class SodiumRandom : public Random {
 class SeededRandom : public Random {
  public:
   explicit SeededRandom(uint64_t seed);
-  uint64_t next();
-  uint32_t below(uint32_t bound) override;
+  uint64_t next() {
+    const uint64_t result = rotl(s_[1] * 5, 7) * 9;
+    const uint64_t t = s_[1] << 17;
+    s_[2] ^= s_[0];
+    s_[3] ^= s_[1];
+    s_[1] ^= s_[2];
+    s_[0] ^= s_[3];
+    s_[2] ^= t;
+    s_[3] = rotl(s_[3], 45);
+    return result;
+  }
+  uint32_t below(uint32_t bound) final;
+  void belowEach(const uint32_t* bounds, uint32_t* out, size_t n) final;
   // Skips 2^128 draws: each jump starts a stream that never meets the
   // others (the simulator's threads take one each).
   void jump();
 
  private:
+  static uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+  uint32_t draw(uint32_t bound);
   uint64_t s_[4];
 };
 

@@ -4,6 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
 #include <thread>
 
 #include "server/slot/Jackpot.h"
@@ -73,20 +76,33 @@ SimPoint pointOf(const Sums& s) {
 // Wins up to this many hundredths of the bet are counted in a flat table.
 constexpr int64_t kFlatCents = 1 << 16;
 
-struct Part {
+// Each thread's own, a cache line apart from the next one's.
+struct alignas(64) Part {
   SimFigures f;
   std::vector<Sums> marks;  // at each checkpoint
+};
+
+// Tells the caller's thread when every playing thread is done, so that a
+// run does not wait out a progress interval after its last round.
+struct Finish {
+  std::mutex mu;
+  std::condition_variable cv;
+  int left = 0;
+  void one() {
+    std::lock_guard<std::mutex> lock(mu);
+    if (--left == 0) cv.notify_all();
+  }
 };
 
 // One thread's share: `rounds` rounds from rng, with running sums taken
 // after each round count in `at` (ascending).
 void playPart(const MachineDef& m, int64_t bet, long long rounds, SeededRandom rng, const std::vector<long long>& at,
-              std::atomic<long long>& done, Part& out) {
-  SimFigures& f = out.f;
+              std::atomic<long long>& done, Part& out, Finish& finish) {
+  SimFigures f;  // on this thread's stack while it plays
   const double b = static_cast<double>(bet);
   const int64_t seedPool = jackpotSeed(bet);
   int64_t pool = seedPool;
-  std::vector<long long> flat(kFlatCents, 0);
+  std::vector<uint32_t> flat(kFlatCents, 0);
   size_t next = 0;
   long long reported = 0;
   for (long long s = 0; s < rounds; ++s) {
@@ -115,8 +131,12 @@ void playPart(const MachineDef& m, int64_t bet, long long rounds, SeededRandom r
     if (won > 0) {
       ++f.hits;
       int64_t cents = won * 100 / bet;
-      if (cents < kFlatCents) ++flat[static_cast<size_t>(cents)];
-      else ++f.winCents[cents];
+      if (cents >= kFlatCents) {
+        ++f.winCents[cents];
+      } else if (++flat[static_cast<size_t>(cents)] == std::numeric_limits<uint32_t>::max()) {
+        f.winCents[cents] += flat[static_cast<size_t>(cents)];
+        flat[static_cast<size_t>(cents)] = 0;
+      }
       if (x > f.maxX) f.maxX = x;
     }
     while (next < at.size() && at[next] == s + 1) {
@@ -135,10 +155,12 @@ void playPart(const MachineDef& m, int64_t bet, long long rounds, SeededRandom r
       reported = s + 1;
     }
   }
-  done += rounds - reported;
   for (int64_t c = 0; c < kFlatCents; ++c)
     if (flat[static_cast<size_t>(c)]) f.winCents[c] += flat[static_cast<size_t>(c)];
   f.jackpotOwed = static_cast<double>(pool - seedPool);
+  out.f = std::move(f);
+  done += rounds - reported;
+  finish.one();
 }
 
 }  // namespace
@@ -154,6 +176,8 @@ SimFigures simulate(const MachineDef& m, int64_t bet, long long rounds, uint64_t
   std::vector<Part> parts(static_cast<size_t>(threads));
   std::vector<std::vector<long long>> marks(static_cast<size_t>(threads));
   std::atomic<long long> done{0};
+  Finish finish;
+  finish.left = threads;
   std::vector<std::thread> pool;
   SeededRandom rng(seed);
   for (int t = 0; t < threads; ++t) {
@@ -165,15 +189,17 @@ SimFigures simulate(const MachineDef& m, int64_t bet, long long rounds, uint64_t
     }
     // Every thread the same count of checkpoints, so they add up point by point.
     while (!fractions.empty() && at.size() < fractions.size()) at.push_back(share);
-    pool.emplace_back(playPart, std::cref(m), bet, share, rng, std::cref(at), std::ref(done), std::ref(parts[static_cast<size_t>(t)]));
+    pool.emplace_back(playPart, std::cref(m), bet, share, rng, std::cref(at), std::ref(done), std::ref(parts[static_cast<size_t>(t)]),
+                      std::ref(finish));
     rng.jump();
   }
   if (options.progress) {
+    std::unique_lock<std::mutex> lock(finish.mu);
     for (;;) {
-      bool all = done.load() >= rounds;
+      const bool all = finish.left == 0;
       options.progress(std::min(done.load(), rounds));
       if (all) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      finish.cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return finish.left == 0; });
     }
   }
   for (std::thread& t : pool) t.join();

@@ -9,12 +9,17 @@ namespace {
 
 bool contains(const std::vector<uint8_t>& v, uint8_t x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
+// The blood moon shows when icon 13 stands on the last reel.
+bool moonUp(const MachineDef& m, const Cells& cells) {
+  if (!m.bloodMoon) return false;
+  for (int r = 0; r < m.rowsOf(4); ++r)
+    if (cells[static_cast<size_t>(5 * r + 4)] == 13) return true;
+  return false;
+}
+
 // What the client shows is what pays: under the blood moon 3 reads as 1 and 4 as 2.
 Cells shownCells(const MachineDef& m, const Cells& cells) {
-  if (!m.bloodMoon) return cells;
-  bool moon = false;
-  for (int r = 0; r < m.rowsOf(4); ++r) moon = moon || cells[static_cast<size_t>(5 * r + 4)] == 13;
-  if (!moon) return cells;
+  if (!moonUp(m, cells)) return cells;
   Cells out = cells;
   for (size_t i = 0; i < out.size(); ++i) {
     if (!m.cellUsed(i)) continue;
@@ -26,10 +31,99 @@ Cells shownCells(const MachineDef& m, const Cells& cells) {
 
 }  // namespace
 
-std::array<bool, 5> vampireReels(const MachineDef& m, const Cells& raw) {
+// A cell's part on a line: a paying icon (0-13 as itself), a wild, or the end of the line.
+constexpr uint8_t kCodeWild = 14, kCodeEnd = 15;
+
+// Where the lines of one table go through their first three cells: for
+// position i, each cell some line visits there with the lines (bit k = line k)
+// that do.
+struct LineSet {
+  const std::vector<LineCells>* source = nullptr;
+  const LineCells* data = nullptr;
+  size_t size = 0;
+  struct At {
+    uint8_t cell;
+    uint64_t lines;
+  };
+  std::array<FixedList<At, 20>, 3> at;
+
+  bool built(const std::vector<LineCells>& lines) const {
+    return source == &lines && data == lines.data() && size == lines.size();
+  }
+};
+
+struct LineTables {
+  // Icon -> code, on paid spins [0] and free spins [1] (their wilds may differ).
+  std::array<std::array<uint8_t, 256>, 2> code{};
+  std::array<PayRow, kIconCount> pays{};
+  // No run shorter than three pays, so only lines whose first three cells
+  // can take part need to be walked.
+  bool shortRunsPayNothing = false;
+  LineSet lines, reverseLines;
+  std::array<uint8_t, 20> used{};  // 1 for the cells the machine shows
+};
+
+namespace {
+
+// The longer of the icon's run and the wilds' own run, whichever pays more
+// (the icon on a tie); pay 0 when neither does.
+inline void settle(const std::array<PayRow, kIconCount>& pays, int symbol, int run, int wildRun, int64_t& pay, int& length) {
+  const int64_t wildPay = pays[0][static_cast<size_t>(wildRun)];
+  const int64_t symbolPay = symbol >= 0 ? pays[static_cast<size_t>(symbol)][static_cast<size_t>(run)] : 0;
+  length = symbolPay >= wildPay ? run : wildRun;
+  pay = std::max(symbolPay, wildPay);
+}
+
+LineSet lineSetOf(const std::vector<LineCells>& lines) {
+  LineSet set;
+  if (lines.empty() || lines.size() > 64) return set;  // unbuilt: every line is walked
+  set.source = &lines;
+  set.data = lines.data();
+  set.size = lines.size();
+  for (size_t i = 0; i < 3; ++i) {
+    for (size_t k = 0; k < lines.size(); ++k) {
+      const uint8_t cell = lines[k].cells[i];
+      LineSet::At* found = nullptr;
+      for (LineSet::At& a : set.at[i])
+        if (a.cell == cell) found = &a;
+      if (!found) found = &set.at[i].emplace_back(cell, uint64_t{0});
+      found->lines |= uint64_t{1} << k;
+    }
+  }
+  return set;
+}
+
+std::shared_ptr<LineTables> buildTables(const MachineDef& m) {
+  auto t = std::make_shared<LineTables>();
+  t->pays = m.pays;
+  for (int mode = 0; mode < 2; ++mode) {
+    const std::vector<uint8_t>& wilds = mode == 1 && !m.freeSpinWilds.empty() ? m.freeSpinWilds : m.wilds;
+    auto& code = t->code[static_cast<size_t>(mode)];
+    code.fill(kCodeEnd);
+    for (int i = 0; i < kIconCount; ++i) {
+      const auto icon = static_cast<uint8_t>(i);
+      if (i == kBonusIcon || contains(m.blockers, icon)) code[icon] = kCodeEnd;
+      else if (contains(wilds, icon)) code[icon] = kCodeWild;
+      else code[icon] = icon;
+    }
+  }
+  t->shortRunsPayNothing = true;
+  for (const PayRow& row : m.pays)
+    for (size_t run = 0; run < 3; ++run) t->shortRunsPayNothing = t->shortRunsPayNothing && row[run] == 0;
+  for (size_t i = 0; i < 20; ++i) t->used[i] = m.cellUsed(i);
+  t->lines = lineSetOf(m.lines);
+  t->reverseLines = lineSetOf(m.reverseLines);
+  return t;
+}
+
+const LineTables& tablesOf(const MachineDef& m, std::shared_ptr<const LineTables>& spare) {
+  if (m.tables) return *m.tables;
+  spare = buildTables(m);
+  return *spare;
+}
+
+std::array<bool, 5> vampireReelsShown(const MachineDef& m, const Cells& cells) {
   std::array<bool, 5> out{};
-  if (!m.vampireReels) return out;
-  const Cells cells = shownCells(m, raw);
   for (int c = 0; c < 5; ++c) {
     bool all = m.rowsOf(c) > 0;
     for (int r = 0; r < m.rowsOf(c); ++r) all = all && cells[static_cast<size_t>(5 * r + c)] == 1;
@@ -38,77 +132,142 @@ std::array<bool, 5> vampireReels(const MachineDef& m, const Cells& raw) {
   return out;
 }
 
-LineResult evaluateLines(const MachineDef& m, const Cells& raw, const std::vector<LineCells>& lines, bool freeSpin) {
-  const Cells cells = shownCells(m, raw);
-  const std::array<bool, 5> vampire = vampireReels(m, raw);
-  const std::vector<uint8_t>& wilds = freeSpin && !m.freeSpinWilds.empty() ? m.freeSpinWilds : m.wilds;
-  // Per icon: ends a line, substitutes, or neither; looked up per cell rather than searched.
-  std::array<bool, 256> ends, wild{};
-  ends.fill(true);
-  for (int i = 0; i < kIconCount; ++i) ends[static_cast<size_t>(i)] = i == kBonusIcon || contains(m.blockers, static_cast<uint8_t>(i));
-  for (uint8_t w : wilds) wild[w] = true;
-  LineResult out;
-  out.wins.assign(lines.size(), 0);
-  out.masks.assign(lines.size(), 0);
-  for (size_t k = 0; k < lines.size(); ++k) {
-    const LineCells& line = lines[k];
-    int symbol = -1, run = 0, wildRun = 0;
-    for (size_t i = 0; i < 5; ++i) {
-      uint8_t ic = cells[line.cells[i]];
-      if (ends[ic]) break;
-      if (wild[ic] || vampire[line.cells[i] % 5]) {
-        if (symbol < 0) ++wildRun;
-        ++run;
-        continue;
-      }
-      if (symbol < 0) {
-        symbol = ic;
-        ++run;
-      } else if (ic == symbol) {
-        ++run;
-      } else {
-        break;
-      }
+// The lines whose first three cells all take part (one icon, wilds standing
+// in): the only ones that can pay when shorter runs pay nothing. A line
+// starting on a wild is kept whenever its next two cells do not end it.
+uint64_t candidateLines(const LineSet& set, const std::array<uint8_t, 20>& codes) {
+  uint64_t out = 0;
+  for (const LineSet::At& a0 : set.at[0]) {
+    const uint8_t s = codes[a0.cell];
+    if (s == kCodeEnd) continue;
+    uint64_t m1 = 0, m2 = 0;
+    for (const LineSet::At& a : set.at[1]) {
+      const uint8_t c = codes[a.cell];
+      if (s == kCodeWild ? c != kCodeEnd : c == s || c == kCodeWild) m1 |= a.lines;
     }
-    int64_t wildPay = m.pays[0][static_cast<size_t>(wildRun)];
-    int64_t symbolPay = symbol >= 0 ? m.pays[static_cast<size_t>(symbol)][static_cast<size_t>(run)] : 0;
-    int length = symbolPay >= wildPay ? run : wildRun;
-    int64_t pay = std::max(symbolPay, wildPay);
-    if (pay <= 0) continue;
-    if (m.columnMultiplier) {
-      int mult = 1;
-      for (int i = 0; i < length; ++i) {
-        uint8_t cell = line.cells[static_cast<size_t>(i)];
-        if (cells[cell] == 0) mult = std::max(mult, cell % 5 + 1);
-      }
-      pay *= mult;
+    if (!(m1 & a0.lines)) continue;
+    for (const LineSet::At& a : set.at[2]) {
+      const uint8_t c = codes[a.cell];
+      if (s == kCodeWild ? c != kCodeEnd : c == s || c == kCodeWild) m2 |= a.lines;
     }
-    out.wins[k] = 1;
-    out.masks[k] = static_cast<uint8_t>((1u << length) - 1);
-    out.pay += pay;
+    out |= a0.lines & m1 & m2;
   }
   return out;
 }
 
+}  // namespace
+
+void prepareTables(MachineDef& m) { m.tables = buildTables(m); }
+
+std::array<bool, 5> vampireReels(const MachineDef& m, const Cells& raw) {
+  if (!m.vampireReels) return {};
+  return vampireReelsShown(m, shownCells(m, raw));
+}
+
+void evaluateLinesInto(LineResult& out, const MachineDef& m, const Cells& raw, const std::vector<LineCells>& lines,
+                       bool freeSpin) {
+  std::shared_ptr<const LineTables> spare;
+  const LineTables& t = tablesOf(m, spare);
+  if (lines.size() > kMaxLines) throw std::length_error("more lines than a machine holds");
+  const bool moon = moonUp(m, raw);
+  // Each cell's code once per board; a vampire reel stands wild wherever it does not end the line.
+  const auto& code = t.code[freeSpin ? 1 : 0];
+  std::array<uint8_t, 20> codes;
+  Cells shown = raw;
+  if (moon) {
+    for (size_t i = 0; i < 20; ++i) {
+      if (!m.cellUsed(i)) continue;
+      if (shown[i] == 3) shown[i] = 1;
+      else if (shown[i] == 4) shown[i] = 2;
+    }
+  }
+  for (size_t i = 0; i < 20; ++i) codes[i] = code[shown[i]];
+  if (m.vampireReels) {
+    const std::array<bool, 5> vampire = vampireReelsShown(m, shown);
+    for (size_t i = 0; i < 20; ++i)
+      if (vampire[i % 5] && codes[i] != kCodeEnd) codes[i] = kCodeWild;
+  }
+  out.wins.assign(lines.size(), 0);
+  out.masks.assign(lines.size(), 0);
+  out.pay = 0;
+  const LineSet* set = t.lines.built(lines) ? &t.lines : t.reverseLines.built(lines) ? &t.reverseLines : nullptr;
+  uint8_t* wins = out.wins.data();
+  uint8_t* masks = out.masks.data();
+  int64_t total = 0;
+  auto line = [&](size_t k) {
+    const uint8_t* lc = lines[k].cells.data();
+    int symbol = -1, run = 0, wildRun = 0;
+    for (size_t i = 0; i < 5; ++i) {
+      const uint8_t x = codes[lc[i]];
+      if (x == kCodeEnd) break;
+      if (x == kCodeWild) {
+        if (symbol < 0) ++wildRun;
+      } else if (symbol < 0) {
+        symbol = x;
+      } else if (x != symbol) {
+        break;
+      }
+      ++run;
+    }
+    int64_t pay = 0;
+    int length = 0;
+    settle(t.pays, symbol, run, wildRun, pay, length);
+    if (pay <= 0) return;
+    if (m.columnMultiplier) {
+      int mult = 1;
+      for (int i = 0; i < length; ++i) {
+        uint8_t cell = lc[i];
+        if (shown[cell] == 0) mult = std::max(mult, cell % 5 + 1);
+      }
+      pay *= mult;
+    }
+    wins[k] = 1;
+    masks[k] = static_cast<uint8_t>((1u << length) - 1);
+    total += pay;
+  };
+  if (set && t.shortRunsPayNothing) {
+    for (uint64_t walk = candidateLines(*set, codes); walk; walk &= walk - 1)
+      line(static_cast<size_t>(__builtin_ctzll(walk)));
+  } else {
+    for (size_t k = 0; k < lines.size(); ++k) line(k);
+  }
+  out.pay = total;
+}
+
+LineResult evaluateLines(const MachineDef& m, const Cells& cells, const std::vector<LineCells>& lines, bool freeSpin) {
+  LineResult out;
+  evaluateLinesInto(out, m, cells, lines, freeSpin);
+  return out;
+}
+
 int countBonus(const MachineDef& m, const Cells& cells) {
+  std::shared_ptr<const LineTables> spare;
+  const std::array<uint8_t, 20>& used = tablesOf(m, spare).used;
   int n = 0;
-  for (size_t i = 0; i < cells.size(); ++i)
-    if (m.cellUsed(i) && cells[i] == kBonusIcon) ++n;
+  for (size_t i = 0; i < 20; ++i) n += (cells[i] == kBonusIcon) & used[i];
   return n;
 }
 
 Cells drawCells(const MachineDef& m, Random& rng, std::array<uint32_t, 5>* stops) {
   Cells cells{};
+  std::array<uint32_t, 5> sizes, drawn;
+  for (size_t c = 0; c < 5; ++c) sizes[c] = static_cast<uint32_t>(m.reels[c].size());
+  rng.belowEach(sizes.data(), drawn.data(), 5);
+  if (stops) *stops = drawn;
   for (int c = 0; c < 5; ++c) {
     const auto& strip = m.reels[static_cast<size_t>(c)];
-    uint32_t stop = rng.below(static_cast<uint32_t>(strip.size()));
-    if (stops) (*stops)[static_cast<size_t>(c)] = stop;
-    for (int r = 0; r < m.rowsOf(c); ++r) cells[static_cast<size_t>(5 * r + c)] = strip[(stop + static_cast<uint32_t>(r)) % strip.size()];
+    const uint32_t size = sizes[static_cast<size_t>(c)];
+    uint32_t at = drawn[static_cast<size_t>(c)];
+    for (int r = 0; r < m.rowsOf(c); ++r) {
+      cells[static_cast<size_t>(5 * r + c)] = strip[at];
+      if (++at == size) at = 0;  // the strip is a loop
+    }
   }
   return cells;
 }
 
 int64_t coinsFor(const MachineDef& m, int64_t bet, int64_t linePay, int64_t scatterPay) {
+  if (linePay == 0) return bet * scatterPay;  // most spins: no division
   return bet * linePay / static_cast<int64_t>(m.lines.size()) + bet * scatterPay;
 }
 
@@ -118,7 +277,7 @@ namespace {
 // the strip above its stop.
 Cells dropWinners(const MachineDef& m, const Cells& cells, const LineResult& lr, std::array<uint32_t, 5>& above) {
   std::array<bool, 20> gone{};
-  for (size_t k = 0; k < m.lines.size(); ++k) {
+  for (size_t k = 0; k < m.lines.size() && k < lr.wins.size(); ++k) {
     if (!lr.wins[k]) continue;
     for (size_t i = 0; i < 5; ++i)
       if (lr.masks[k] & (1u << i)) gone[m.lines[k].cells[i]] = true;
@@ -127,13 +286,14 @@ Cells dropWinners(const MachineDef& m, const Cells& cells, const LineResult& lr,
   for (int c = 0; c < 5; ++c) {
     const auto& strip = m.reels[static_cast<size_t>(c)];
     int rows = m.rowsOf(c);
-    std::vector<uint8_t> kept;  // bottom up
+    std::array<uint8_t, 4> kept{};  // bottom up
+    int n = 0;
     for (int r = rows - 1; r >= 0; --r)
-      if (!gone[static_cast<size_t>(5 * r + c)]) kept.push_back(cells[static_cast<size_t>(5 * r + c)]);
+      if (!gone[static_cast<size_t>(5 * r + c)]) kept[static_cast<size_t>(n++)] = cells[static_cast<size_t>(5 * r + c)];
     uint32_t& pos = above[static_cast<size_t>(c)];
-    while (static_cast<int>(kept.size()) < rows) {
+    while (n < rows) {
       pos = (pos + static_cast<uint32_t>(strip.size()) - 1) % static_cast<uint32_t>(strip.size());
-      kept.push_back(strip[pos]);
+      kept[static_cast<size_t>(n++)] = strip[pos];
     }
     for (int r = rows - 1, j = 0; r >= 0; --r, ++j) out[static_cast<size_t>(5 * r + c)] = kept[static_cast<size_t>(j)];
   }
@@ -143,7 +303,7 @@ Cells dropWinners(const MachineDef& m, const Cells& cells, const LineResult& lr,
 // Each ninja throws its clones to cells that hold neither a ninja nor the
 // bonus icon; a forced spin throws them to the first such cells, in order.
 void throwClones(const MachineDef& m, Outcome& o, Random& rng, bool forced) {
-  std::vector<uint8_t> free;
+  FixedList<uint8_t, 20> free;
   for (uint8_t i = 0; i < 20; ++i) {
     if (!m.cellUsed(i)) continue;
     if (o.cells[i] == 13) o.ninjaCells[i] = 1;
@@ -165,8 +325,13 @@ void throwClones(const MachineDef& m, Outcome& o, Random& rng, bool forced) {
 }  // namespace
 
 Outcome play(const MachineDef& m, int64_t bet, bool freeSpin, Random& rng, const Forced* forced) {
-  if (bet <= 0) throw std::invalid_argument("bet must be positive");
   Outcome o;
+  playInto(o, m, bet, freeSpin, rng, forced);
+  return o;
+}
+
+void playInto(Outcome& o, const MachineDef& m, int64_t bet, bool freeSpin, Random& rng, const Forced* forced) {
+  if (bet <= 0) throw std::invalid_argument("bet must be positive");
   o.machine = m.index;
   o.freeSpin = freeSpin;
   std::array<uint32_t, 5> stops{};
@@ -180,7 +345,7 @@ Outcome play(const MachineDef& m, int64_t bet, bool freeSpin, Random& rng, const
     for (size_t c = 0; c < 3; ++c) o.cells[5 + c] = kBonusIcon;
 
   if (m.wildReward && !freeSpin) {
-    std::vector<uint8_t> candidates;
+    FixedList<uint8_t, kMaxWildReward> candidates;
     if (forced && forced->wildReward) {
       for (uint8_t cell : {6, 7, 8})
         if (o.cells[cell] != 0 && o.cells[cell] != kBonusIcon) candidates.push_back(cell);
@@ -212,34 +377,32 @@ Outcome play(const MachineDef& m, int64_t bet, bool freeSpin, Random& rng, const
   }
   if (freeSpin && m.ninjaClones > 0) throwClones(m, o, rng, forced != nullptr);
   o.bonusCount = countBonus(m, o.cells);
-  o.vampireReel = vampireReels(m, o.cells);
+  if (m.vampireReels) o.vampireReel = vampireReels(m, o.cells);
 
   if (m.cascade) {
     // The spin's line pay is rounded down once: every step shows the coins of
     // the line bets won so far, so the last step's amount is the line win.
     Cells cur = o.cells;
     std::array<uint32_t, 5> above = stops;
+    LineResult lr;
     for (int step = 0; step < kMaxCascadeSteps; ++step) {
-      LineResult lr = evaluateLines(m, cur, m.lines, freeSpin);
-      o.linePay += lr.pay;
-      CascadeStep s;
+      evaluateLinesInto(step == 0 ? o.lines : lr, m, cur, m.lines, freeSpin);
+      const LineResult& got = step == 0 ? o.lines : lr;
+      o.linePay += got.pay;
+      CascadeStep& s = o.steps.emplace_back();
       s.cells = cur;
-      s.masks = lr.masks;
-      for (size_t k = 0; k < s.masks.size(); ++k)
-        if (!lr.wins[k]) s.masks[k] = 0;
+      s.masks = got.masks;  // evaluation leaves a losing line's mask 0
       s.amount = coinsFor(m, bet, o.linePay, 0);
-      o.steps.push_back(s);
-      if (step == 0) o.lines = lr;
-      if (lr.pay == 0) break;
-      cur = dropWinners(m, cur, lr, above);
+      if (got.pay == 0) break;
+      cur = dropWinners(m, cur, got, above);
     }
     o.cells = o.steps.back().cells;
     o.win = o.steps.back().amount;
   } else {
-    o.lines = evaluateLines(m, o.cells, m.lines, freeSpin);
+    evaluateLinesInto(o.lines, m, o.cells, m.lines, freeSpin);
     o.linePay = o.lines.pay;
     if (freeSpin && !m.reverseLines.empty()) {
-      o.reverse = evaluateLines(m, o.cells, m.reverseLines, freeSpin);
+      evaluateLinesInto(o.reverse, m, o.cells, m.reverseLines, freeSpin);
       o.linePay += o.reverse.pay;
     }
     o.win = coinsFor(m, bet, o.linePay, 0);
@@ -250,7 +413,6 @@ Outcome play(const MachineDef& m, int64_t bet, bool freeSpin, Random& rng, const
   if (m.pumpkins)
     for (size_t i = 0; i < o.cells.size(); ++i)
       if (m.cellUsed(i) && o.cells[i] == 13) ++o.pumpkins;
-  return o;
 }
 
 Cells losingCells(const MachineDef& m) {

@@ -7,7 +7,13 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -20,8 +26,94 @@ constexpr uint8_t kBonusIcon = 12;
 constexpr int kIconCount = 14;    // ids 0-13 are drawn on every machine
 constexpr int kMaxCascadeSteps = 12;  // keeps reply 12 of the cascade machine inside one batch
 
+constexpr size_t kMaxLines = 50;      // the longest payline table
+constexpr size_t kMaxWildReward = 15;  // cells of the matrix that can turn wild
+
 using Cells = std::array<uint8_t, 20>;
 using PayRow = std::array<int32_t, 6>;  // by run length 0-5
+
+// A list of at most N items held in place, so that drawing and evaluating a
+// spin never touches the heap. Only the items in use are copied.
+template <class T, size_t N>
+class FixedList {
+  static_assert(std::is_trivially_destructible_v<T>, "items are dropped without being destroyed");
+
+ public:
+  FixedList() = default;
+  FixedList(const FixedList& o) : n_(0) { copyFrom(o); }
+  FixedList(std::initializer_list<T> items) { *this = items; }
+  FixedList& operator=(std::initializer_list<T> items) {
+    if (items.size() > N) throw std::length_error("fixed list is too short");
+    n_ = 0;
+    for (const T& x : items) new (data() + n_++) T(x);
+    return *this;
+  }
+  FixedList& operator=(const FixedList& o) {
+    if (this != &o) copyFrom(o);
+    return *this;
+  }
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  static constexpr size_t capacity() { return N; }
+  T* data() { return std::launder(reinterpret_cast<T*>(raw_)); }
+  const T* data() const { return std::launder(reinterpret_cast<const T*>(raw_)); }
+  T& operator[](size_t i) { return data()[i]; }
+  const T& operator[](size_t i) const { return data()[i]; }
+  T* begin() { return data(); }
+  T* end() { return data() + n_; }
+  const T* begin() const { return data(); }
+  const T* end() const { return data() + n_; }
+  T& front() { return data()[0]; }
+  const T& front() const { return data()[0]; }
+  T& back() { return data()[n_ - 1]; }
+  const T& back() const { return data()[n_ - 1]; }
+  void clear() { n_ = 0; }
+  void push_back(const T& x) { emplace_back(x); }
+  template <class... A>
+  T& emplace_back(A&&... a) {
+    if (n_ == N) throw std::length_error("fixed list is full");
+    T* p = new (data() + n_) T{std::forward<A>(a)...};
+    ++n_;
+    return *p;
+  }
+  void assign(size_t n, const T& x) {
+    if (n > N) throw std::length_error("fixed list is too short");
+    if constexpr (sizeof(T) == 1 && std::is_trivially_copyable_v<T>) {
+      std::memset(raw_, static_cast<unsigned char>(x), n);
+    } else {
+      for (size_t i = 0; i < n; ++i) new (data() + i) T(x);
+    }
+    n_ = n;
+  }
+  void resize(size_t n) {
+    if (n > N) throw std::length_error("fixed list is too short");
+    for (size_t i = n_; i < n; ++i) new (data() + i) T{};
+    n_ = n;
+  }
+  operator std::vector<T>() const { return std::vector<T>(begin(), end()); }
+
+ private:
+  void copyFrom(const FixedList& o) {
+    if constexpr (std::is_trivially_copyable_v<T>) {
+      if (o.n_) std::memcpy(raw_, o.raw_, o.n_ * sizeof(T));
+    } else {
+      for (size_t i = 0; i < o.n_; ++i) new (data() + i) T(o[i]);
+    }
+    n_ = o.n_;
+  }
+  size_t n_ = 0;
+  alignas(T) unsigned char raw_[N * sizeof(T)];
+};
+
+template <class T, size_t N>
+bool operator==(const FixedList<T, N>& a, const FixedList<T, N>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!(a[i] == b[i])) return false;
+  return true;
+}
+
+struct LineTables;  // per machine: what each icon does on a line, and pays by the first three cells
 
 struct MachineDef {
   int index = 0;           // MACHINE_INDEX: 0-3 video, 5-8 classic list
@@ -57,6 +149,8 @@ struct MachineDef {
   // other cells, which turn into ninjas before the lines are paid.
   int ninjaClones = 0;
   std::vector<uint8_t> blockers; // icons that pay nothing and end a line
+  // Built from the fields above by prepareTables once the machine is set up.
+  std::shared_ptr<const LineTables> tables;
 
   bool cellUsed(size_t cell) const { return cell < 20 && cell / 5 < rowsPerColumn[cell % 5]; }
   int rowsOf(int column) const { return rowsPerColumn[static_cast<size_t>(column)]; }
@@ -67,10 +161,15 @@ const MachineDef* machineByIndex(int index);
 // The classic-list entry 0-3 -> definition.
 const MachineDef* classicMachine(int classicIndex);
 const std::vector<const MachineDef*>& allMachines();
+// Builds m.tables from its icons, wilds, blockers and pays; evaluation builds
+// them on the spot (slowly) for a machine that has none.
+void prepareTables(MachineDef& m);
+
+using LineFlags = FixedList<uint8_t, kMaxLines>;
 
 struct LineResult {
-  std::vector<uint8_t> wins;   // per line, 1 when it pays
-  std::vector<uint8_t> masks;  // per line, bit i = cells[i] of the line takes part
+  LineFlags wins;   // per line, 1 when it pays
+  LineFlags masks;  // per line, bit i = cells[i] of the line takes part
   int64_t pay = 0;             // in line bets
 };
 
@@ -78,6 +177,9 @@ struct LineResult {
 // cell of one icon, wilds standing in; a run of wilds alone pays as icon 0
 // when that pays more. The bonus icon and blockers end a run.
 LineResult evaluateLines(const MachineDef& m, const Cells& cells, const std::vector<LineCells>& lines, bool freeSpin);
+// The same into `out` (every field replaced).
+void evaluateLinesInto(LineResult& out, const MachineDef& m, const Cells& cells, const std::vector<LineCells>& lines,
+                       bool freeSpin);
 // Classic 0: the reels whose every row shows the vampire (1, or 3 under the
 // blood moon); all false on other machines.
 std::array<bool, 5> vampireReels(const MachineDef& m, const Cells& cells);
@@ -86,7 +188,7 @@ int countBonus(const MachineDef& m, const Cells& cells);
 
 struct CascadeStep {
   Cells cells{};
-  std::vector<uint8_t> masks;  // non-zero where the line wins in this step
+  LineFlags masks;             // non-zero where the line wins in this step
   int64_t amount = 0;          // running total of the spin's coins up to this step
 };
 
@@ -94,10 +196,6 @@ struct Outcome {
   int machine = 0;
   bool freeSpin = false;
   Cells cells{};  // the matrix sent (final icons)
-  LineResult lines;
-  std::vector<CascadeStep> steps;  // cascade machine: at least one
-  LineResult reverse;              // egypt free spins: the right-to-left lines
-  std::vector<std::pair<uint8_t, uint8_t>> wildReward;  // (cell, icon shown before it turned wild)
   std::array<bool, 5> bigWild{};   // video 1 free spins: reels standing as one big wild
   std::array<bool, 5> vampireReel{};  // classic 0: reels of vampires standing wild
   bool reelFeature() const { return vampireReel[0] || vampireReel[1] || vampireReel[2] || vampireReel[3] || vampireReel[4]; }
@@ -110,6 +208,11 @@ struct Outcome {
   int64_t linePay = 0;     // line bets won over every step and direction
   int64_t scatterPay = 0;  // total bets won by bonus icons
   int64_t win = 0;         // coins for the bet
+  // The lists last: a new outcome then sets their counts and leaves their room alone.
+  LineResult lines;
+  LineResult reverse;  // egypt free spins: the right-to-left lines
+  FixedList<std::pair<uint8_t, uint8_t>, kMaxWildReward> wildReward;  // (cell, icon shown before it turned wild)
+  FixedList<CascadeStep, kMaxCascadeSteps> steps;                     // cascade machine: at least one
 };
 
 // Stops every reel at a uniformly drawn position and reads the columns.
@@ -127,6 +230,9 @@ struct Forced {
 
 // Everything the grid pays for `bet`, cascades and features included.
 Outcome play(const MachineDef& m, int64_t bet, bool freeSpin, Random& rng, const Forced* forced = nullptr);
+// The same into `o`, which must be as newly made (the simulator keeps its
+// outcomes in place).
+void playInto(Outcome& o, const MachineDef& m, int64_t bet, bool freeSpin, Random& rng, const Forced* forced = nullptr);
 // A matrix of the machine that pays nothing and shows no bonus icon.
 Cells losingCells(const MachineDef& m);
 // Coins for a line-bet and total-bet amount at `bet` (integer, rounded down).

@@ -20,7 +20,8 @@ void putList(ReplyWriter& w, const uint8_t* v, size_t n) {
 void putList(ReplyWriter& w, const std::vector<uint8_t>& v) { putList(w, v.data(), v.size()); }
 
 // Line lists always have one entry per line of the machine's table.
-std::vector<uint8_t> perLine(const std::vector<uint8_t>& v, size_t lines) {
+template <class List>
+std::vector<uint8_t> perLine(const List& v, size_t lines) {
   std::vector<uint8_t> out(lines, 0);
   for (size_t i = 0; i < lines && i < v.size(); ++i) out[i] = v[i];
   return out;

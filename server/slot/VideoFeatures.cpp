@@ -84,7 +84,7 @@ RoundResult playRound(const MachineDef& m, int64_t bet, Random& rng) { return pl
 
 RoundResult playRound(const MachineDef& m, int64_t bet, Random& rng, const MiniGameSwitches& on) {
   RoundResult r;
-  r.paid = play(m, bet, false, rng);
+  playInto(r.paid, m, bet, false, rng);
   int spins = 0;
   if (r.paid.freeSpinsAwarded > 0) {
     spins = r.paid.freeSpinsAwarded;

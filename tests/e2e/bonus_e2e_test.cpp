@@ -94,9 +94,10 @@ TEST_F(BonusE2E, DailyBonusOnConsecutiveDaysAndTheWheelInEachUse) {
     login();
     grant(0, 30);
     CPlayer* player = CPlayer::sharedPlayer();
-    // An hour past the clock's next midnight, so that the chests' waits below
-    // begin no new day (a new day would bring its bonus panel in the session).
-    moveClock(86400 - static_cast<int>(std::time(nullptr) % 86400) + 3600);
+    // The bonus days begin at midnight UTC and the chests below take 8.5 hours
+    // of the clock: it starts just after a midnight, so that the day after is
+    // day 2 at whatever hour the test runs (the player's clock offset is 0).
+    moveClock(static_cast<int>(86400 - std::time(nullptr) % 86400 + 60));
 
     // Day 1 at login, then the daily free wheel and the gem wheel after it.
     CWinDailyBonusPanel* daily = CWinDailyBonusPanel::sharedPtr();

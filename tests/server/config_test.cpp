@@ -44,6 +44,8 @@ TEST(Config, FlagsInBothSpellings) {
   EXPECT_TRUE(parse({"--ledger-check", "full"}).config.fullLedgerCheck);
   EXPECT_TRUE(r.config.dailyBonus);
   EXPECT_FALSE(parse({"--daily-bonus", "off"}).config.dailyBonus);
+  EXPECT_EQ(r.config.ioThreads, 0);  // one event loop per core
+  EXPECT_EQ(parse({"--io-threads", "3"}).config.ioThreads, 3);
   EXPECT_EQ(r.config.effectivePublicUrl(1234), "https://games.example");  // no trailing slash
   EXPECT_EQ(parse({"--listen", "0.0.0.0:9000"}).config.effectivePublicUrl(9000), "http://127.0.0.1:9000");
 }
@@ -62,6 +64,7 @@ TEST(Config, MistakesAreNamed) {
       {{"--dev=maybe"}, "--dev"},
       {{"--ledger-check", "some"}, "--ledger-check"},
       {{"--daily-bonus", "sometimes"}, "--daily-bonus: expected on or off"},
+      {{"--io-threads", "-1"}, "--io-threads: expected 0..256"},
       {{"--nope"}, "unknown setting 'nope'"},
       {{"stray"}, "unexpected argument"},
   };

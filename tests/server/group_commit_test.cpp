@@ -6,7 +6,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+
+#include "server/Game.h"
 
 #include "server/Store.h"
 #include "server/slot/SpinReplies.h"
@@ -199,6 +203,139 @@ TEST_P(ConcurrentSpinsTest, BalancesFollowTheirLedgerAndTheLastAnswer) {
     EXPECT_EQ(store.ledgerSum(p->id, Currency::Coins), p->coins) << "player " << i;
   }
   EXPECT_TRUE(store.ledgerMismatches(10).empty());
+}
+
+
+// One player's turn: blocked and waiting requests take it in the order they
+// asked, whichever kind they are, and a continuation runs on the thread that
+// lets go.
+TEST(PlayerLocksTest, WaitersTakeTheirTurnInOrderOfArrival) {
+  PlayerLocks locks;
+  std::vector<std::string> order;
+  std::mutex m;
+  auto note = [&](const std::string& s) {
+    std::lock_guard<std::mutex> g(m);
+    order.push_back(s);
+  };
+  PlayerLocks::Guard first = locks.lock(7);
+  std::vector<PlayerLocks::Guard> held;  // continuations keep their turn until let go below
+  std::thread::id ranOn;
+  locks.whenFree(7, [&](PlayerLocks::Guard g) {
+    ranOn = std::this_thread::get_id();
+    note("async 1");
+    held.push_back(std::move(g));
+  });
+  std::atomic<bool> blockedHasTurn{false};
+  std::thread blocked([&] {
+    PlayerLocks::Guard g = locks.lock(7);
+    blockedHasTurn = true;
+    note("blocked");
+  });
+  // The blocked waiter queues behind the first continuation.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  locks.whenFree(7, [&](PlayerLocks::Guard g) {
+    note("async 2");
+    g.release();
+  });
+  bool otherPlayerRan = false;
+  locks.whenFree(8, [&](PlayerLocks::Guard) { otherPlayerRan = true; });
+  EXPECT_TRUE(otherPlayerRan) << "another player is never held up";
+  EXPECT_TRUE(order.empty());
+
+  first.release();
+  EXPECT_EQ(ranOn, std::this_thread::get_id()) << "on the thread that let go";
+  ASSERT_EQ(order, std::vector<std::string>{"async 1"});
+  EXPECT_FALSE(blockedHasTurn);
+  held.clear();  // the blocked one's turn; then the second continuation, on its thread
+  blocked.join();
+  EXPECT_EQ(order, (std::vector<std::string>{"async 1", "blocked", "async 2"}));
+  // Free again: a new request runs at once.
+  bool ran = false;
+  locks.whenFree(7, [&](PlayerLocks::Guard) { ran = true; });
+  EXPECT_TRUE(ran);
+}
+
+// On SQLite a request in a session goes to the writer thread and is
+// answered from there once committed: one player's requests sent all at once
+// still run one after another, in the order sent, each seeing the one before.
+class AsyncSpinsTest : public gstest::ServiceTest {};
+INSTANTIATE_TEST_SUITE_P(Backends, AsyncSpinsTest, ::testing::ValuesIn(gstest::backends()), gstest::backendName);
+
+TEST_P(AsyncSpinsTest, OnePlayersSpinsSentAtOnceRunInOrder) {
+  constexpr int kSpins = 24;
+  constexpr int32_t kBet = 2500;
+  gstest::Session p = guest("async-spins");
+  call(p, cmd::DevGrant, PayloadWriter().putInt(0).putInt(0).putInt(50000).bytes());
+  ASSERT_EQ(replyCommand(call(p, cmd::OpenClassic, PayloadWriter().putChar(0).bytes()).at(0)), cmd::OpenClassic);
+  int32_t coins = -1;
+  for (const Bytes& r : call(p, cmd::FeatureBalance))
+    if (replyCommand(r) == 201) coins = gstest::payloadOf(r).getInt();
+  ASSERT_GE(coins, kBet * kSpins);
+
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<std::vector<Bytes>> answers;  // in the order answered
+  std::vector<std::thread::id> answeredOn;
+  const Bytes spin = encodeRequest(p.id, cmd::ClassicSpin, PayloadWriter().putInt(kBet).putChar(0).bytes());
+  const std::string body(spin.begin(), spin.end());
+  for (int i = 0; i < kSpins; ++i) {
+    game_->handleAsync(body, p.token, "127.0.0.1", [&](GameAnswer a) {
+      std::lock_guard<std::mutex> g(m);
+      answers.push_back(gstest::replies(a.body));
+      answeredOn.push_back(std::this_thread::get_id());
+      cv.notify_all();
+    });
+  }
+  {
+    std::unique_lock<std::mutex> g(m);
+    ASSERT_TRUE(cv.wait_for(g, std::chrono::seconds(30), [&] { return answers.size() == kSpins; }));
+  }
+  if (db_->groupsOnWriter()) {
+    EXPECT_NE(answeredOn.front(), std::this_thread::get_id()) << "answered by the writer";
+  }
+  // Each answer's balance is the one before it, less the bet (free spins
+  // cost none), plus what it won and any level-up reward it paid.
+  for (const std::vector<Bytes>& rs : answers) {
+    ASSERT_FALSE(rs.empty());
+    ASSERT_EQ(replyCommand(rs[0]), cmd::ClassicSpin);
+    slot::ReadSpin spinRead;
+    ASSERT_TRUE(slot::readClassicSpin(0, rs[0], spinRead));
+    int32_t last = -1;
+    bool paid = false;
+    for (const Bytes& r : rs) {
+      if (replyCommand(r) == 201) last = gstest::payloadOf(r).getInt();
+      if (replyCommand(r) == 203) paid = true;  // experience: a paid spin
+    }
+    ASSERT_NE(last, -1);
+    const int64_t expected = static_cast<int64_t>(coins) - (paid ? kBet : 0) + spinRead.win;
+    // A level-up reward or a jackpot only ever adds.
+    EXPECT_GE(last, expected) << "an answer that did not follow the one before it";
+    coins = last;
+  }
+  auto c = db_->acquire();
+  Store store(*c);
+  EXPECT_EQ(store.loadPlayer(p.id)->coins, coins) << "the last answer has the stored balance";
+  EXPECT_EQ(store.ledgerSum(p.id, Currency::Coins), coins);
+}
+
+// Under writes that never stop, the write-ahead log still starts again from
+// its beginning now and then: its file stays bounded.
+TEST(WalCycleTest, TheLogStartsAgainUnderContinuousWrites) {
+  gstest::TempDb tmp("sqlite");
+  auto db = Database::open(tmp.url(), 1);
+  db->setGroupLimit(32);
+  db->acquire()->execScript("CREATE TABLE w (id INTEGER PRIMARY KEY, pad BLOB)");
+  const std::string pad(3000, 'x');
+  int64_t most = 0;
+  bool restarted = false;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int i = 0; !restarted && std::chrono::steady_clock::now() < until; ++i) {
+    db->inGroup([&](Connection& c) { c.exec("INSERT INTO w (pad) VALUES (?)", {pad}); });
+    const int64_t frames = db->acquire()->walFrames();
+    if (frames < most) restarted = true;
+    most = std::max(most, frames);
+  }
+  EXPECT_TRUE(restarted) << "the log reached " << most << " frames and never started again";
 }
 
 }  // namespace

@@ -65,6 +65,20 @@ class HttpLayer : public ::testing::Test {
       }).detach();
     });
     server_->routeAsync("GET", "/forgotten", [](const Request&, Reply) {});
+    // On the event loop: answered there, or its slow part handed to the workers.
+    server_->route("GET", "/inline", [](const Request& req, Response& r) { r.set(200, "text/plain", req.query); },
+                   Run::Inline);
+    server_->routeAsync(
+        "GET", "/handed-on",
+        [this](const Request&, Reply reply) {
+          server_->defer([reply] {
+            Response r;
+            r.set(200, "text/plain", "from a worker");
+            reply(std::move(r));
+          });
+        },
+        Run::Inline);
+    server_->route("GET", "/big", [](const Request&, Response& r) { r.set(200, "text/plain", std::string(kBig, 'b')); });
     server_->route("GET", "/throws", [](const Request&, Response&) -> void { throw std::runtime_error("boom"); });
     server_->onRefusal([](const Request& req, Refusal why, Response& r) {
       if (req.path == "/echo") r.set(200, "text/plain", std::string("refused ") + refusalName(why));
@@ -72,11 +86,20 @@ class HttpLayer : public ::testing::Test {
     port_ = server_->listen("127.0.0.1", 0);
     thread_ = std::thread([this] { server_->run(); });
   }
-  void TearDown() override {
+  void TearDown() override { shutDown(); }
+  void shutDown() {
     gate_.release();
     if (server_) server_->stop();
     if (thread_.joinable()) thread_.join();
+    server_.reset();
   }
+  // Waits (up to 5 s) until the server holds n open connections.
+  bool openBecomes(uint64_t n) {
+    for (int i = 0; i < 500 && server_->counters().open.load() != n; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return server_->counters().open.load() == n;
+  }
+  static constexpr size_t kBig = 16u * 1024 * 1024;
   std::string roundTrip(const std::string& raw) {
     RawSocket s(port_);
     EXPECT_TRUE(s.connected());
@@ -297,6 +320,127 @@ TEST_F(HttpLayer, StopWritesTheAnswersInFlight) {
   EXPECT_NE(r.find("Connection: close"), std::string::npos);
   stopper.join();
   thread_.join();  // run() returns once the last answer is out
+}
+
+TEST_F(HttpLayer, AnswersOnTheLoopKeepTheirOrderAndHandOnToWorkers) {
+  start();
+  RawSocket s(port_);
+  ASSERT_TRUE(s.connected());
+  // Requests answered on the loop itself, all in one write: each answer is
+  // written while its turn runs, and the next request still waits for it.
+  std::string burst;
+  for (int i = 0; i < 500; ++i) burst += "GET /inline?" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\n\r\n";
+  ASSERT_TRUE(s.send(burst));
+  for (int i = 0; i < 500; ++i) {
+    std::string r = s.readResponse();
+    ASSERT_EQ(bodyOf(r), std::to_string(i)) << r;
+  }
+  ASSERT_TRUE(s.send("GET /handed-on HTTP/1.1\r\n\r\n"));
+  EXPECT_EQ(bodyOf(s.readResponse()), "from a worker");
+}
+
+TEST_F(HttpLayer, LargeAnswerIsWrittenWholeAndAStalledReaderIsCutOff) {
+  Limits l;
+  l.writeDeadline = std::chrono::milliseconds(300);
+  start(l);
+  {
+    RawSocket s(port_);
+    ASSERT_TRUE(s.send("GET /big HTTP/1.1\r\n\r\n"));
+    std::string r = s.readResponse();
+    EXPECT_EQ(statusOf(r), 200);
+    EXPECT_EQ(bodyOf(r).size(), kBig);
+  }
+  ASSERT_TRUE(openBecomes(0));
+  // More than the sockets' buffers hold, never read: the write deadline ends it.
+  RawSocket stalled(port_);
+  ASSERT_TRUE(stalled.send("GET /big HTTP/1.1\r\n\r\n"));
+  ASSERT_TRUE(openBecomes(1));
+  EXPECT_TRUE(openBecomes(0));
+}
+
+TEST_F(HttpLayer, ConnectionBoundSpansEveryLoop) {
+  Limits l;
+  l.maxConnections = 8;
+  l.workers = 8;
+  l.ioThreads = 4;
+  start(l);
+  ASSERT_EQ(server_->loopCount(), 4);
+  // Seven wait for the rest of their requests, oldest first, spread over the
+  // loops by the kernel; one is busy.
+  std::vector<std::unique_ptr<RawSocket>> waiting;
+  for (int i = 0; i < 7; ++i) {
+    waiting.push_back(std::make_unique<RawSocket>(port_));
+    ASSERT_TRUE(waiting.back()->send("GET /hel"));
+    ASSERT_TRUE(openBecomes(static_cast<uint64_t>(i) + 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  RawSocket busy(port_);
+  ASSERT_TRUE(busy.send("GET /hold HTTP/1.1\r\n\r\n"));
+  gate_.waitForWaiters(1);
+  // Each newcomer takes the place of the one waiting longest, whichever loop
+  // either is on; the newcomers stay open, waiting in their turn.
+  std::vector<std::unique_ptr<RawSocket>> newcomers;
+  for (int i = 0; i < 3; ++i) {
+    newcomers.push_back(std::make_unique<RawSocket>(port_));
+    ASSERT_TRUE(newcomers.back()->send("GET /hello?name=new HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ(bodyOf(newcomers.back()->readResponse()), "hello new") << i;
+    EXPECT_TRUE(waiting[static_cast<size_t>(i)]->closedByPeer()) << i;
+  }
+  EXPECT_EQ(server_->counters().shed.load(), 3u);
+  for (size_t i = 3; i < waiting.size(); ++i) {
+    ASSERT_TRUE(waiting[i]->send("lo HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ(statusOf(waiting[i]->readResponse()), 200) << i;
+  }
+  gate_.release();
+  EXPECT_EQ(bodyOf(busy.readResponse()), "held");
+}
+
+TEST_F(HttpLayer, NewcomersArrivingTogetherNeverPassTheBound) {
+  Limits l;
+  l.maxConnections = 8;
+  l.workers = 16;
+  l.ioThreads = 4;
+  start(l);
+  std::vector<std::unique_ptr<RawSocket>> busy;
+  for (int i = 0; i < 7; ++i) {
+    busy.push_back(std::make_unique<RawSocket>(port_));
+    ASSERT_TRUE(busy.back()->send("GET /hold HTTP/1.1\r\n\r\n"));
+  }
+  gate_.waitForWaiters(7);
+  // One place left and eight newcomers at once on four loops: one holds it
+  // in the end (a newcomer still sending its request may lose the place to a
+  // later one), the others are closed unanswered.
+  std::vector<std::unique_ptr<RawSocket>> racing(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < racing.size(); ++i)
+    threads.emplace_back([&, i] {
+      racing[i] = std::make_unique<RawSocket>(port_);
+      racing[i]->send("GET /hold HTTP/1.1\r\n\r\n");
+    });
+  for (auto& t : threads) t.join();
+  gate_.waitForWaiters(8);
+  auto turnedAway = [this] { return server_->counters().refusedFull.load() + server_->counters().shed.load(); };
+  for (int i = 0; i < 500 && turnedAway() < 7; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(turnedAway(), 7u);
+  EXPECT_TRUE(openBecomes(8));
+  gate_.release();
+  int held = 0;
+  for (auto& r : racing) held += bodyOf(r->readResponse()) == "held";
+  EXPECT_EQ(held, 1);
+  for (auto& b : busy) EXPECT_EQ(bodyOf(b->readResponse()), "held");
+}
+
+TEST_F(HttpLayer, APortInUseIsAnErrorNotAShare) {
+  start();
+  HttpServer second{Limits{}};
+  EXPECT_THROW(second.listen("127.0.0.1", port_), std::runtime_error);
+  // Several loops of one server do share their port.
+  Limits l;
+  l.ioThreads = 3;
+  HttpServer third(l);
+  int port = third.listen("127.0.0.1", 0);
+  EXPECT_GT(port, 0);
+  EXPECT_EQ(third.loopCount(), 3);
 }
 
 TEST(HttpLayerHelpers, PercentDecoding) {

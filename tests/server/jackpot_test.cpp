@@ -153,21 +153,42 @@ TEST_P(JackpotTest, APoolStopsAtItsCapAndAWinnerWithoutRoomLeavesTheRest) {
   auto c = db_->acquire();
   slot::JackpotStore pools(*c);
   c->begin();
-  pools.contribute(0, 3, 10000, p.id, 1);
+  const int64_t seed = slot::jackpotSeed(10000);
+  pools.contribute(0, 3, 10000);
+  EXPECT_EQ(pools.amount(0, 3, 10000), seed + 100);  // a share shows before any fold
+  EXPECT_EQ(pools.fold(0, 3, 10000, 1).added, 100);
   c->exec("UPDATE jackpot_pools SET amount = ? WHERE classic = 0 AND level = 3", {slot::kJackpotCap - 10});
   c->exec("INSERT INTO jackpot_ledger (classic, level, player_id, delta, amount, reason, created_at) "
           "SELECT 0, 3, 0, amount - (SELECT COALESCE(SUM(delta), 0) FROM jackpot_ledger), amount, 'test', 1 FROM jackpot_pools",
           {});
-  EXPECT_EQ(pools.contribute(0, 3, 10000, p.id, 2), slot::kJackpotCap);  // a 100 share, 10 of room: not taken
-  EXPECT_EQ(pools.contribute(0, 3, 1000, p.id, 3), slot::kJackpotCap);   // exactly the 10 left
+  pools.contribute(0, 3, 10000);  // a 100 share, 10 of room
+  EXPECT_EQ(pools.amount(0, 3, 10000), slot::kJackpotCap);  // shown at the cap, never past it
+  slot::JackpotFold f = pools.fold(0, 3, 10000, 2);
+  EXPECT_EQ(f.added, 10);
+  EXPECT_EQ(f.spins, 1);
+  pools.contribute(0, 3, 1000);
+  EXPECT_EQ(pools.fold(0, 3, 10000, 3).added, 0);  // full: the spin is counted, nothing taken
+  EXPECT_EQ(pools.amount(0, 3, 10000), slot::kJackpotCap);
   slot::JackpotWin w = pools.win(0, 3, 10000, 400000000, p.id, 4);
   EXPECT_EQ(w.paid, 400000000);
   EXPECT_EQ(w.poolAfter, slot::kJackpotCap - 400000000);
   w = pools.win(0, 3, 10000, slot::kJackpotCap, p.id, 5);
-  EXPECT_EQ(w.paid, slot::kJackpotCap - 400000000);
-  EXPECT_EQ(w.poolAfter, slot::jackpotSeed(10000));
+  EXPECT_EQ(w.paid, slot::kJackpotCap - 400000000 + 100);  // with the winner's own share
+  EXPECT_EQ(w.poolAfter, seed);
   EXPECT_EQ(pools.poolSum(), pools.ledgerSum());
+  EXPECT_EQ(pools.unsettledSum(), 0);
+  EXPECT_EQ(c->query("SELECT COALESCE(SUM(spins), 0) FROM jackpot_ledger WHERE reason = 'contribution'").at(0).getInt(0), 5);
   c->rollback();
+}
+
+TEST_P(JackpotTest, PoolsOutsideTheTableAreRefused) {
+  auto c = db_->acquire();
+  slot::JackpotStore pools(*c);
+  for (auto [classic, level] : {std::pair{-1, 0}, {4, 0}, {0, -1}, {0, 11}}) {
+    SCOPED_TRACE(std::to_string(classic) + "/" + std::to_string(level));
+    EXPECT_THROW(pools.contribute(classic, level, 1000), std::invalid_argument);
+    EXPECT_THROW(pools.amount(classic, level, 1000), std::invalid_argument);
+  }
 }
 
 TEST(JackpotNotice, TheWinnerNameCannotNameAPath) {
@@ -232,9 +253,17 @@ TEST_P(JackpotRaceTest, TwoServersFeedAndWinOnePoolWithoutLosingACoin) {
   auto count = [&](const std::string& sql) { return conn->query(sql).at(0).getInt(0); };
   EXPECT_EQ(played.load(), kPlayers * kSpins);
   EXPECT_GE(jackpots.load(), 2);  // a forced win waits while a free-spin series runs
-  // Every paid spin left one contribution; every jackpot paid is one payout and one ledger credit.
-  EXPECT_EQ(count("SELECT COUNT(*) FROM jackpot_ledger WHERE reason = 'contribution'"),
-            count("SELECT COUNT(*) FROM spin_rounds WHERE machine = 6 AND staked > 0"));
+  // Every paid spin left one share, folded or still waiting; every jackpot
+  // paid is one payout and one ledger credit.
+  slot::JackpotStore pools(*conn);
+  const int64_t paidSpins = count("SELECT COUNT(*) FROM spin_rounds WHERE machine = 6 AND staked > 0");
+  EXPECT_EQ(count("SELECT COALESCE(SUM(spins), 0) FROM jackpot_ledger WHERE reason = 'contribution'") +
+                pools.unsettledSpins(),
+            paidSpins);
+  EXPECT_EQ(count("SELECT COALESCE(SUM(delta), 0) FROM jackpot_ledger WHERE reason = 'contribution'") +
+                pools.unsettledSum(),
+            paidSpins * slot::jackpotShare(500));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM jackpot_ledger WHERE reason = 'payout'"), jackpots.load());
   EXPECT_EQ(-count("SELECT COALESCE(SUM(delta), 0) FROM jackpot_ledger WHERE reason = 'payout'"),
             count("SELECT COALESCE(SUM(delta), 0) FROM ledger WHERE reason = 'jackpot win on machine 6'"));
   // Each row starts from the amount the row before left: no two spins read the same pool.
@@ -242,10 +271,104 @@ TEST_P(JackpotRaceTest, TwoServersFeedAndWinOnePoolWithoutLosingACoin) {
   ASSERT_FALSE(rows.empty());
   for (size_t i = 1; i < rows.size(); ++i)
     ASSERT_EQ(rows[i].getInt(1), rows[i - 1].getInt(1) + rows[i].getInt(0)) << "row " << i;
-  slot::JackpotStore pools(*conn);
   EXPECT_EQ(pools.poolSum(), pools.ledgerSum());
   EXPECT_EQ(pools.poolSum(), rows.back().getInt(1));
   Store s(*conn);
   for (const Row& p : conn->query("SELECT id, coins FROM players"))
     EXPECT_EQ(s.ledgerSum(p.getInt(0), Currency::Coins), p.getInt(1)) << "player " << p.getInt(0);
+}
+
+// Many sessions add shares to one pool while two of them win it at once and a
+// housekeeper folds: every share counted once, each pool paid once.
+TEST_P(JackpotRaceTest, ManyContributorsTwoWinnersAndAFolderKeepEveryShare) {
+  GS_SKIP_WITHOUT_BACKEND(GetParam());
+  gstest::TempDb db(GetParam());
+  constexpr int kContributors = 12, kSpins = 60, kWinners = 2;
+  constexpr int64_t kBet = 500;
+  auto database = Database::open(db.url(), kContributors + kWinners + 1);
+  std::atomic<int> failures{0}, atHalf{0}, winnersReady{0};
+  std::atomic<bool> contributing{true};
+  std::vector<int64_t> paid(kWinners, 0);
+  auto guarded = [&](const std::function<void()>& fn) {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      ++failures;
+      ADD_FAILURE() << e.what();
+    }
+  };
+  std::vector<std::thread> ts;
+  for (int t = 0; t < kContributors; ++t)
+    ts.emplace_back([&] {
+      guarded([&] {
+        for (int i = 0; i < kSpins; ++i) {
+          if (i == kSpins / 2) ++atHalf;
+          auto c = database->acquire();
+          inTransaction(*c, [&] {
+            slot::JackpotStore(*c).contribute(1, 0, kBet);
+            // The rest of a spin's transaction keeps the share's row held a while.
+            c->query("SELECT COUNT(*) FROM jackpot_pools");
+          });
+        }
+      });
+    });
+  for (int w = 0; w < kWinners; ++w)
+    ts.emplace_back([&, w] {
+      guarded([&] {
+        while (atHalf.load() < kContributors) std::this_thread::yield();
+        for (++winnersReady; winnersReady.load() < kWinners;) std::this_thread::yield();  // both at once
+        auto c = database->acquire();
+        paid[static_cast<size_t>(w)] = inTransaction(*c, [&] {
+          int64_t got = slot::JackpotStore(*c).win(1, 0, kBet, int64_t{1} << 40, 100 + w, 2).paid;
+          // The winner's spin goes on (balance, notices) with the pool held.
+          for (int k = 0; k < 20; ++k) c->query("SELECT COUNT(*) FROM jackpot_shards");
+          return got;
+        });
+      });
+    });
+  ts.emplace_back([&] {
+    guarded([&] {
+      while (contributing.load()) {
+        {
+          auto c = database->acquire();
+          inTransaction(*c, [&] { slot::JackpotStore(*c).fold(1, 0, kBet, 3); });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+  });
+  for (int t = 0; t < kContributors + kWinners; ++t) ts[static_cast<size_t>(t)].join();
+  contributing = false;
+  ts.back().join();
+  ASSERT_EQ(failures.load(), 0);
+
+  auto c = database->acquire();
+  slot::JackpotStore pools(*c);
+  auto count = [&](const std::string& sql) { return c->query(sql).at(0).getInt(0); };
+  const int64_t shares = kContributors * kSpins + kWinners;  // a winner's share goes in with its win
+  EXPECT_EQ(count("SELECT COALESCE(SUM(spins), 0) FROM jackpot_ledger WHERE reason = 'contribution'") +
+                pools.unsettledSpins(),
+            shares);
+  EXPECT_EQ(count("SELECT COALESCE(SUM(delta), 0) FROM jackpot_ledger WHERE reason = 'contribution'") +
+                pools.unsettledSum(),
+            shares * slot::jackpotShare(kBet));
+  EXPECT_EQ(pools.poolSum(), pools.ledgerSum());
+  // Each payout takes the whole pool as the row before left it, and the pool restarts at its seed.
+  Rows rows = c->query("SELECT delta, amount, reason FROM jackpot_ledger WHERE classic = 1 AND level = 0 ORDER BY id");
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0].getText(2), "seed");
+  int payouts = 0;
+  int64_t paidInLedger = 0;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i].getInt(1), rows[i - 1].getInt(1) + rows[i].getInt(0)) << "row " << i;
+    if (rows[i].getText(2) != "payout") continue;
+    ++payouts;
+    paidInLedger -= rows[i].getInt(0);
+    EXPECT_EQ(rows[i].getInt(1), 0) << "row " << i;
+    ASSERT_LT(i + 1, rows.size());
+    EXPECT_EQ(rows[i + 1].getText(2), "seed");
+  }
+  EXPECT_EQ(payouts, kWinners);
+  EXPECT_EQ(paidInLedger, paid[0] + paid[1]);
+  EXPECT_EQ(pools.amount(1, 0, kBet), pools.poolSum() + pools.unsettledSum());
 }

@@ -1,11 +1,13 @@
 // The balance check at start: from the checkpoint of the last clean stop it
 // reads only the ledger rows after it, yet still catches any balance that
-// differs; without a clean stop it checks every row. On both backends.
+// differs; without a clean stop it checks every row. Jackpot pools are
+// checked against their ledger too. On both backends.
 #include <gtest/gtest.h>
 
 #include "server/Db.h"
 #include "server/LedgerCheck.h"
 #include "server/Store.h"
+#include "server/slot/Jackpot.h"
 #include "tests/server/ServerTestSupport.h"
 
 using namespace gameserver;
@@ -104,4 +106,33 @@ TEST_P(LedgerCheckTest, WithoutACleanStopTheNextStartChecksEveryRow) {
   r = check(LedgerCheckMode::Full);
   EXPECT_TRUE(r.full);
   EXPECT_EQ(r.why, "asked for");
+}
+
+TEST_P(LedgerCheckTest, APoolItsLedgerDoesNotExplainIsReported) {
+  auto pools = [&] { return slot::JackpotStore(conn()); };
+  inTransaction(conn(), [&] {
+    for (int i = 0; i < 3; ++i) pools().contribute(0, 2, 1000);
+    pools().fold(0, 2, 1000, 2);
+    pools().win(1, 0, 500, 1 << 30, players_[0], 2);
+    pools().contribute(1, 0, 500);  // waiting shares are not the ledger's yet
+  });
+  EXPECT_TRUE(check(LedgerCheckMode::Full).poolMismatches.empty());
+  const int64_t pool = slot::jackpotSeed(1000) + 3 * slot::jackpotShare(1000);
+
+  // The row changed behind the ledger's back: caught from the last ledger row alone.
+  conn().exec("UPDATE jackpot_pools SET amount = amount + 7 WHERE classic = 0 AND level = 2");
+  EXPECT_EQ(check().poolMismatches, (std::vector<PoolMismatch>{{0, 2, pool + 7, pool}}));
+  conn().exec("UPDATE jackpot_pools SET amount = amount - 7 WHERE classic = 0 AND level = 2");
+  // A ledger row whose delta no longer adds up: only the sum of every row shows it.
+  conn().exec("UPDATE jackpot_ledger SET delta = delta + 3 WHERE classic = 0 AND level = 2 AND reason = 'seed'");
+  closeLedgerCheckpoint(conn(), 4);
+  LedgerCheckResult quick = check();
+  EXPECT_FALSE(quick.full);
+  EXPECT_TRUE(quick.poolMismatches.empty());
+  EXPECT_EQ(check(LedgerCheckMode::Full).poolMismatches, (std::vector<PoolMismatch>{{0, 2, pool, pool + 3}}));
+  // A pool row gone while its ledger is not.
+  conn().exec("DELETE FROM jackpot_pools WHERE classic = 1 AND level = 0");
+  auto gone = check(LedgerCheckMode::Full).poolMismatches;
+  ASSERT_EQ(gone.size(), 2u);
+  EXPECT_EQ(gone[1], (PoolMismatch{1, 0, 0, slot::jackpotSeed(500)}));
 }

@@ -458,3 +458,46 @@ TEST_P(SpinGameTest, EveryMachinesSpinRepliesFitTheClient) {
   auto c = db_->acquire();
   EXPECT_TRUE(Store(*c).ledgerMismatches(10).empty());
 }
+
+// The vampire machine's start spin names its bonus count, and the client
+// knows the start only as 3, 4 or 5 icons with 5, 7 or 9 spins left: a
+// start with more icons on the reels is still announced as five.
+TEST_P(SpinGameTest, TheVampireStartSpinCountsAtMostFiveBonusIcons) {
+  const slot::MachineDef& m = *slot::classicMachine(0);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> extraBonusCells;  // beside the forced middle row of reels 0 to 2
+    int count, left;
+  };
+  const Case cases[] = {
+      {"the forced three", {}, 3, 5},
+      {"four", {3}, 4, 7},
+      {"five", {3, 4}, 5, 9},
+      {"six: a second icon on the first reel", {0, 3, 4}, 5, 9},
+      {"every cell of the grid", {0, 1, 2, 3, 4, 8, 9, 10, 11, 12, 13, 14, 16, 18}, 5, 9},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Player p = login("spin-vampire-start-" + std::to_string(n++));
+    grant(p, 0, 0, 45000);  // level 10 opens classic entry 0
+    ASSERT_EQ(commands(open(p, cmd::OpenClassic, 0)), (std::vector<int>{1001}));
+    slot::Cells cells = slot::losingCells(m);
+    for (uint8_t cell : c.extraBonusCells) cells[cell] = slot::kBonusIcon;
+    PayloadWriter force;
+    force.putBool(true);
+    for (uint8_t icon : cells) force.putChar(icon);
+    force.putBool(true).putBool(false).putBool(false);
+    ASSERT_EQ(commands(call(p, cmd::TestPanel, force.bytes())), (std::vector<int>{200}));
+    const int32_t bet = slot::ladderFor(m, videoLadder(1), kClassicDivisor, kFourRowDivisor).front();
+    auto rs = spin(p, cmd::ClassicSpin, bet);
+    slot::ReadSpin r;
+    ASSERT_TRUE(slot::readClassicSpin(0, rs.at(0), r));
+    int shown = 0;
+    for (size_t i = 0; i < r.matrix.size(); ++i) shown += m.cellUsed(i) && r.matrix[i] == slot::kBonusIcon;
+    EXPECT_EQ(shown, 3 + static_cast<int>(c.extraBonusCells.size())) << "the reels show every icon drawn";
+    EXPECT_TRUE(r.pending && r.running);
+    EXPECT_EQ(r.bonusCount, c.count);
+    EXPECT_EQ(r.left, c.left);
+  }
+}
