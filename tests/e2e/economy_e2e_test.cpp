@@ -267,6 +267,16 @@ TEST_F(EconomyE2E, TheBoostChoicesShowTheServersPricesBeforeAndAfterTheFreeUse) 
     ASSERT_TRUE(waitFor([&] { return count(replies, cmd::in::VideoSpin) > spins && s->getSpinStatus() == SPIN_IDLE; }, 60));
     EXPECT_EQ(CPlayer::sharedPlayer()->getGem(), gems) << "the first boosted spin is free";
 
+    // A win's panel (a big win) closes first, as a player closes it.
+    ASSERT_TRUE(waitFor([&] {
+        engine::Node* tips = CWinDesktop::sharedWinDesktop()->getTipsLayer();
+        if (!tips || tips->getChildrenCount() == 0) return true;
+        for (engine::Node* n : std::vector<engine::Node*>(tips->getChildren()))
+            for (const char* name : {"Button_close", "closeBtn", "Button_collect", "collectBtn"})
+                if (Widget* b = Helper::seekWidgetByName(n, name); b && b->isVisible() && b->isEnabled()) tap(b);
+        return false;
+    }, 30)) << "a panel stayed over the machine";
+    ASSERT_TRUE(waitFor([&] { return bar->seek("Button_boost")->isTouchEnabled(); }));
     ASSERT_TRUE(tap(bar->seek("Button_boost")));   // ends the boost
     ASSERT_EQ(bar->getBoostNum(), 0);
     ASSERT_TRUE(tap(bar->seek("Button_boost")));   // the choices again: the free use is spent
