@@ -89,7 +89,8 @@ bool SpinBot::activityStep() {
             m_cooldown = 30;
             return true;
         }
-        if (m_pageDetails > 0 && std::find(m_pagesTapped.begin(), m_pagesTapped.end(), m_pageTapped) != m_pagesTapped.end()) {
+        if (m_pageDetails > 0) {
+            // A page that ended meanwhile is answered 114 and goes.
             const std::vector<ActivityData> list = CPlayer::sharedPlayer()->getActivityListVec();
             const bool gone = std::none_of(list.begin(), list.end(), [&](const ActivityData& a) { return a.getId() == m_pageTapped; });
             if (gone) {
@@ -250,14 +251,12 @@ bool SpinBot::nextDayStep() {
         return true;
     }
     default: {
-        const int before = m_bonuses.collected();
         if (m_bonuses.step()) return true;
         if (m_bonuses.failed()) {
             fail(m_bonuses.why());
             return true;
         }
         if (answerWindows(false)) return true;
-        (void)before;
         if (player->getDailyBonusState() == 0) return true;   // not shown yet
         m_print("bot collected the new day's rewards in the session (" + std::to_string(m_bonuses.collected()) +
                 " rewards so far)");

@@ -131,9 +131,10 @@ std::string who(const Turn& t) { return "player " + std::to_string(t.playerId); 
 
 // A new day of the bonus clock while the player plays: the daily bonus (and
 // its free wheel) shows at the next return to the lobby (state 0); the day
-// and the wheel follow the state, as the login record gives them.
-void tellDailyDue(Turn& t, const State& s, int64_t clock, std::vector<Bytes>& out) {
-  if (!dailyDue(t.game, s, clock)) return;
+// and the wheel follow the state, as the login record gives them. One that
+// was due already was told then (its panel is up or waiting).
+void tellDailyDue(Turn& t, const State& s, int64_t before, int64_t clock, std::vector<Bytes>& out) {
+  if (!dailyDue(t.game, s, clock) || dailyDue(t.game, s, before)) return;
   ReplyWriter w(cmd::DailyBonus);
   w.putChar(0).putChar(static_cast<uint8_t>(dayToCollect(s, clock))).putBool(wheelDue(t.game, s, clock));
   out.push_back(w.finish());
@@ -326,7 +327,7 @@ std::vector<Bytes> devClock(Turn& t) {
   GS_LOG_INFO("dev: bonus clock of %s moved %d s forward (offset %lld s)", who(t).c_str(), seconds,
               static_cast<long long>(s.clockOffset));
   std::vector<Bytes> out{buildChest(static_cast<uint8_t>(s.chestCount), chestSeconds(s, clock), std::nullopt)};
-  if (dayOf(clock) != dayOf(clock - seconds)) tellDailyDue(t, s, clock, out);
+  tellDailyDue(t, s, clock - seconds, clock, out);
   return out;
 }
 
@@ -335,7 +336,7 @@ void newDaySince(Turn& t, int64_t since, std::vector<Bytes>& out) {
   if (since >= t.now || dayOf(since) == dayOf(t.now)) return;
   State s = load(t.store, t.playerId, t.now);
   const int64_t clock = clockOf(t.game, s, t.now);
-  if (dayOf(clockOf(t.game, s, since)) != dayOf(clock)) tellDailyDue(t, s, clock, out);
+  tellDailyDue(t, s, clockOf(t.game, s, since), clock, out);
   // The VIP reward's days are the server's own.
   if (vip::dailyDue(t.store, t.playerId, t.now)) out.push_back(vip::buildDot(true));
 }

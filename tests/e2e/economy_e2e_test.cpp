@@ -150,8 +150,8 @@ TEST_F(EconomyE2E, ActivityPagesComeAndGoDuringTheSessionAndEveryTapOpensSomethi
     std::ofstream(file) << "1 " << at(-60) << " " << at(3600) << " 3 1 1 20 Lucky chest week\n"
                         << "2 " << at(-60) << " " << at(3600) << " 6 1 0 0 Tournament week\n"
                         << "3 " << at(-60) << " " << at(3600) << " 0 2 40 0 0\n"
-                        << "4 " << at(20) << " " << at(3600) << " 3 0\n"
-                        << "5 " << at(-60) << " " << at(22) << " 0 0\n";
+                        << "4 " << at(30) << " " << at(3600) << " 3 0\n"
+                        << "5 " << at(-60) << " " << at(32) << " 0 0\n";
     buildActivityPackages(dir, dir + "/content/res", {1, 2, 3, 4, 5});
     startServer({"--dev", "--activities", file, "--content", dir + "/content"});
     startClient();
@@ -185,7 +185,7 @@ TEST_F(EconomyE2E, ActivityPagesComeAndGoDuringTheSessionAndEveryTapOpensSomethi
     ASSERT_TRUE(backToLobby());
 
     // Within the session, by the heartbeats: 4 starts, 5 ends.
-    ASSERT_TRUE(waitFor([&] { return pageIds() == std::vector<int>{1, 2, 3, 4}; }, 40))
+    ASSERT_TRUE(waitFor([&] { return pageIds() == std::vector<int>{1, 2, 3, 4}; }, 60))
         << "the lobby did not follow the activities that started and ended";
     EXPECT_GE(count(replies, 118), 1);
     EXPECT_GE(count(replies, 114), 1);
@@ -267,6 +267,16 @@ TEST_F(EconomyE2E, TheBoostChoicesShowTheServersPricesBeforeAndAfterTheFreeUse) 
     ASSERT_TRUE(waitFor([&] { return count(replies, cmd::in::VideoSpin) > spins && s->getSpinStatus() == SPIN_IDLE; }, 60));
     EXPECT_EQ(CPlayer::sharedPlayer()->getGem(), gems) << "the first boosted spin is free";
 
+    // A win's panel (a big win) closes first, as a player closes it.
+    ASSERT_TRUE(waitFor([&] {
+        engine::Node* tips = CWinDesktop::sharedWinDesktop()->getTipsLayer();
+        if (!tips || tips->getChildrenCount() == 0) return true;
+        for (engine::Node* n : std::vector<engine::Node*>(tips->getChildren()))
+            for (const char* name : {"Button_close", "closeBtn", "Button_collect", "collectBtn"})
+                if (Widget* b = Helper::seekWidgetByName(n, name); b && b->isVisible() && b->isEnabled()) tap(b);
+        return false;
+    }, 30)) << "a panel stayed over the machine";
+    ASSERT_TRUE(waitFor([&] { return bar->seek("Button_boost")->isTouchEnabled(); }));
     ASSERT_TRUE(tap(bar->seek("Button_boost")));   // ends the boost
     ASSERT_EQ(bar->getBoostNum(), 0);
     ASSERT_TRUE(tap(bar->seek("Button_boost")));   // the choices again: the free use is spent

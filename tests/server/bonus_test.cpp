@@ -389,6 +389,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, NewDayTest, ::testing::ValuesIn(gstest::backe
 
 TEST_P(NewDayTest, TheBonusClockMovingIntoANewDayTellsTheDailyBonusAndItsWheel) {
   gstest::Session p = guest("newday");
+  EXPECT_EQ(commands(moveClock(p, kDay)), (std::vector<int>{304})) << "due since the login, which told it";
   startOfADay(p);
   ASSERT_EQ(commands(call(p, cmd::DailyBonus)), (std::vector<int>{306, 201}));
   ASSERT_EQ(commands(call(p, cmd::FreeWheel)), (std::vector<int>{313}));
