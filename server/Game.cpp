@@ -367,6 +367,7 @@ void GameService::sessionTurn(Connection& c, SessionCall& call) {
     return;
   }
   if (s->lastSeen != now) store.touchSession(call.tokenHash, now);
+  if (s->newsQueued == false) store.newsSeenEmpty(playerId);
   std::vector<Bytes> first;
   Turn turn{*this, store, call.req, *call.row, Reader(call.req.payload), playerId, now, first};
   std::vector<Bytes> fresh = call.row->session(turn);

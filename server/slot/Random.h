@@ -5,6 +5,7 @@
 // source and draws from it under its own mutex.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace gameserver::slot {
@@ -20,6 +21,13 @@ class SodiumRandom : public Random {
  public:
   SodiumRandom();
   uint32_t below(uint32_t bound) override;
+
+ private:
+  // Drawn from the system a block at a time: one call into the kernel
+  // serves many spins instead of one per reel.
+  uint32_t word();
+  uint32_t block_[1024];
+  size_t used_ = 1024;
 };
 
 // xoshiro256** seeded through splitmix64; reproducible for a given seed.
