@@ -592,6 +592,18 @@ void Database::inGroup(const std::function<void(Connection&)>& fn) {
 }
 
 void Database::submit(std::function<void(Connection&)> fn, std::function<void(std::exception_ptr)> done) {
+  if (!groupsOnWriter()) {
+    // No writer thread here: the request runs on its caller, alone.
+    std::exception_ptr failure;
+    try {
+      Lease c = acquire();
+      inTransaction(*c, [&] { fn(*c); });
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (done) done(failure);
+    return;
+  }
   auto job = std::make_unique<Job>();
   job->fn = std::move(fn);
   job->done = std::move(done);
@@ -632,7 +644,7 @@ void Database::writer() {
     giveBack(c);
     for (auto& j : finished) {
       try {
-        j->done(j->failure);
+        if (j->done) j->done(j->failure);
       } catch (const std::exception& e) {
         GS_LOG_ERROR("database: answering a request after its group failed: %s", e.what());
       } catch (...) {

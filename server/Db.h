@@ -160,11 +160,11 @@ class Database {
   // callers serialise one player's requests themselves and take no lease
   // inside fn.
   void inGroup(const std::function<void(Connection&)>& fn) GS_EXCLUDES(mutex_);
-  // The same without waiting (SQLite with a group limit above 1 only, see
-  // groupsOnWriter): fn runs on the writer thread in the next group, then
-  // done runs there once that group is committed or rolled back, with the
-  // request's failure (null when stored). done runs after the connection is
-  // given back, so it may lease it; it must not wait for another group.
+  // The same without waiting: with groupsOnWriter() fn runs on the writer
+  // thread in the next group, then done runs there once that group is
+  // committed or rolled back, with the request's failure (null when stored);
+  // done runs after the connection is given back, so it may lease it, but it
+  // must not wait for another group. Elsewhere both run on the caller first.
   void submit(std::function<void(Connection&)> fn, std::function<void(std::exception_ptr)> done) GS_EXCLUDES(mutex_);
   // Requests go to the writer thread (submit) rather than each running on its caller.
   bool groupsOnWriter() const { return dialect_ == Dialect::Sqlite && groupLimit_ > 1; }

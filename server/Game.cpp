@@ -335,11 +335,17 @@ void GameService::handleInSessionAsync(const CommandRow& row, Request req, const
   locks_.whenFree(playerId, [this, call, finish, done = std::move(done)](PlayerLocks::Guard guard) mutable {
     auto held = std::make_shared<PlayerLocks::Guard>(std::move(guard));
     db_.submit([this, call](Connection& c) { sessionTurn(c, *call); },
-               [this, call, held, finish, done = std::move(done)](std::exception_ptr failure) {
+               [this, call, held, finish, done = std::move(done)](std::exception_ptr failure) mutable {
                  GameAnswer a = failure ? failedAnswer(*call->row, call->req, call->token, call->peer, failure)
                                         : sessionAnswer(*call);
                  held->release();
-                 finish(std::move(a), done);
+                 {
+                   // What answers the HTTP request goes here, before the
+                   // service (and the listener after it) may be torn down.
+                   std::function<void(GameAnswer)> answer = std::move(done);
+                   done = nullptr;
+                   finish(std::move(a), answer);
+                 }
                  MutexLock g(inFlightMutex_);
                  if (--inFlight_ == 0) inFlightCv_.notify_all();
                });
@@ -364,6 +370,7 @@ void GameService::sessionTurn(Connection& c, SessionCall& call) {
     return;
   }
   if (s->lastSeen != now) store.touchSession(call.tokenHash, now);
+  if (s->newsQueued == false) store.newsSeenEmpty(playerId);
   std::vector<Bytes> first;
   Turn turn{*this, store, call.req, *call.row, Reader(call.req.payload), playerId, now, first};
   std::vector<Bytes> fresh = call.row->session(turn);

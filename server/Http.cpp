@@ -159,7 +159,7 @@ int ServerApp::start() {
   // session to the writer thread, and the few others (logins) wait their turn.
   limits.workers = config_.threads > 0                          ? config_.threads
                    : db_->dialect() == Dialect::Postgres        ? config_.dbPool
-                   : db_->groupsOnWriter()                       ? 4
+                   : db_->groupsOnWriter()                       ? 2
                                                                  : 2;
   // One event loop per core this process may use: reading and writing
   // sockets is the rest of the work, and each loop accepts its own.

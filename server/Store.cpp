@@ -223,9 +223,18 @@ void Store::createSession(const std::string& tokenHash, int64_t playerId, Identi
 }
 
 std::optional<SessionInfo> Store::findSession(const std::string& tokenHash) {
-  Rows r = c_.query("SELECT player_id, last_seen, login_kind FROM sessions WHERE token_hash = ?", {tokenHash});
+  // On SQLite the same statement says whether news waits, which spares most
+  // answers the read of an empty queue.
+  const bool sqlite = c_.dialect() == Dialect::Sqlite;
+  Rows r = c_.query(sqlite ? "SELECT player_id, last_seen, login_kind, "
+                             "EXISTS (SELECT 1 FROM news WHERE news.player_id = sessions.player_id) "
+                             "FROM sessions WHERE token_hash = ?"
+                           : "SELECT player_id, last_seen, login_kind FROM sessions WHERE token_hash = ?",
+                    {tokenHash});
   if (r.empty()) return std::nullopt;
-  return SessionInfo{r[0].getInt(0), r[0].getInt(1), static_cast<int>(r[0].getInt(2))};
+  SessionInfo s{r[0].getInt(0), r[0].getInt(1), static_cast<int>(r[0].getInt(2)), std::nullopt};
+  if (sqlite) s.newsQueued = r[0].getInt(3) != 0;
+  return s;
 }
 
 int64_t Store::trimSessions(int64_t playerId, const std::string& keepTokenHash, int keep) {
@@ -264,11 +273,13 @@ std::optional<LoginAppendix> Store::sessionAppendix(const std::string& tokenHash
 }
 
 void Store::enqueueNews(int64_t playerId, const Bytes& reply, int64_t now, int kind) {
+  if (playerId == newsEmptyFor_) newsEmptyFor_ = 0;
   c_.exec("INSERT INTO news (player_id, body, created_at, kind) VALUES (?, ?, ?, ?)", {playerId, toHex(reply), now, kind});
 }
 
 std::vector<NewsItem> Store::pendingNews(int64_t playerId, int limit) {
   std::vector<NewsItem> out;
+  if (playerId == newsEmptyFor_) return out;
   for (const Row& r :
        c_.query("SELECT id, body, kind FROM news WHERE player_id = ? ORDER BY id LIMIT ?", {playerId, limit})) {
     NewsItem n;

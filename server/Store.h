@@ -31,6 +31,8 @@ struct SessionInfo {
   int64_t playerId = 0;
   int64_t lastSeen = 0;
   int kind = 0;  // the IdentityKind of the login that made it
+  // SQLite: whether the player had news queued when the session was read.
+  std::optional<bool> newsQueued;
 };
 
 struct LoginAppendix {
@@ -111,6 +113,9 @@ class Store {
   // The queue's rules (supersession, the bound) are in server/News.h.
   void enqueueNews(int64_t playerId, const Bytes& reply, int64_t now, int kind = 0);
   std::vector<NewsItem> pendingNews(int64_t playerId, int limit);
+  // The player's queue was seen empty in this transaction: pendingNews
+  // answers empty without asking until news is queued for them through this Store.
+  void newsSeenEmpty(int64_t playerId) { newsEmptyFor_ = playerId; }
   void deleteNewsThrough(int64_t playerId, int64_t lastId);
   void deleteNewsOfKind(int64_t playerId, int kind);
   // Deletes the `count` oldest rows of that kind; returns how many went.
@@ -137,6 +142,7 @@ class Store {
   Connection& c_;
   std::optional<PlayerData> locked_;
   uint64_t lockedAt_ = 0;
+  int64_t newsEmptyFor_ = 0;
 };
 
 int64_t nowSeconds();

@@ -1,4 +1,5 @@
 // tidemarrow-server: the game server executable.
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -16,6 +17,11 @@
 using namespace gameserver;
 
 int main(int argc, char** argv) {
+  // Memory freed by one thread and allocated by another keeps the threads'
+  // heaps busy: handing it back to the system after every request (a
+  // madvise, then a TLB flush on every core) cost a fifth of the writer's time.
+  mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+  mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
   std::vector<std::string> args(argv, argv + argc);
   ParseResult pr = parseCommandLine(args);
   if (pr.help) {

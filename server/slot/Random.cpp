@@ -10,9 +10,24 @@ SodiumRandom::SodiumRandom() {
   if (sodium_init() < 0) throw std::runtime_error("libsodium could not start");
 }
 
+uint32_t SodiumRandom::word() {
+  if (used_ == sizeof block_ / sizeof block_[0]) {
+    randombytes_buf(block_, sizeof block_);
+    used_ = 0;
+  }
+  return block_[used_++];
+}
+
 uint32_t SodiumRandom::below(uint32_t bound) {
   if (bound == 0) throw std::invalid_argument("empty random range");
-  return randombytes_uniform(bound);
+  if (bound == 1) return 0;
+  // Words below 2^32 mod bound are drawn again, so every value is as likely.
+  const uint32_t skip = static_cast<uint32_t>(-bound) % bound;
+  uint32_t r;
+  do {
+    r = word();
+  } while (r < skip);
+  return r % bound;
 }
 
 namespace {

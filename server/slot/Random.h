@@ -26,6 +26,13 @@ class SodiumRandom : public Random {
  public:
   SodiumRandom();
   uint32_t below(uint32_t bound) override;
+
+ private:
+  // Drawn from the system a block at a time: one call into the kernel
+  // serves many spins instead of one per reel.
+  uint32_t word();
+  uint32_t block_[1024];
+  size_t used_ = 1024;
 };
 
 // xoshiro256** seeded through splitmix64; reproducible for a given seed.

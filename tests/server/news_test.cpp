@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -217,4 +218,29 @@ TEST_P(NewsTest, NewsQueuedBeforeTheUpgradeIsClassifiedByItsCommand) {
   // So a newer balance still replaces the one queued before the upgrade.
   game_->pushNews(a.id, buildCoins(4));
   EXPECT_EQ(drain(a), (std::vector<Bytes>{tip("kept"), buildLevelExp(1, 5, 1000, std::nullopt), buildCoins(4)}));
+}
+
+// A queue seen empty with the session is not read again in that request,
+// unless news for the player is queued meanwhile; news queued between two
+// requests comes with the next one.
+TEST_P(NewsTest, AQueueSeenEmptyIsReadAgainOnceNewsIsQueued) {
+  gstest::Session a = guest("news-seen-empty");
+  drain(a);
+  {
+    auto c = db_->acquire();
+    Store store(*c);
+    inTransaction(*c, [&] {
+      const Bytes tip = buildText(cmd::Tip, "queued meanwhile");
+      store.newsSeenEmpty(a.id);
+      store.enqueueNews(a.id, tip, 1, 0);
+      ASSERT_EQ(store.pendingNews(a.id, 10).size(), 1u) << "news queued in the same request";
+      store.deleteNewsThrough(a.id, std::numeric_limits<int64_t>::max());
+    });
+  }
+  game_->pushNews(a.id, buildText(cmd::Tip, "between requests"));
+  std::vector<Bytes> rs = call(a, cmd::Heartbeat);
+  ASSERT_EQ(rs.size(), 1u);
+  EXPECT_EQ(replyCommand(rs[0]), cmd::Tip);
+  EXPECT_TRUE(call(a, cmd::Heartbeat).empty());
+  EXPECT_EQ(queued(a.id), 0);
 }

@@ -319,6 +319,22 @@ TEST(SpinRandom, SeededOutcomesRepeatAndStayInRange) {
   SodiumRandom live;
   for (int i = 0; i < 1000; ++i) EXPECT_LT(live.below(3), 3u);
   EXPECT_EQ(live.below(1), 0u);
+  // The live source draws from the system a block at a time: across many
+  // blocks every value still comes up as often, and a bound past 2^31 is kept.
+  std::map<uint32_t, int> liveSeen;
+  for (int i = 0; i < 70000; ++i) ++liveSeen[live.below(7)];
+  ASSERT_EQ(liveSeen.size(), 7u);
+  for (auto [v, n] : liveSeen) {
+    EXPECT_LT(v, 7u);
+    EXPECT_NEAR(n, 10000, 600);
+  }
+  bool upper = false;
+  for (int i = 0; i < 200; ++i) {
+    const uint32_t r = live.below(3000000000u);
+    EXPECT_LT(r, 3000000000u);
+    upper = upper || r >= 2000000000u;
+  }
+  EXPECT_TRUE(upper);
   for (const MachineDef* m : allMachines()) {
     SeededRandom x(5), y(5);
     for (int i = 0; i < 50; ++i) {
