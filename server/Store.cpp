@@ -84,19 +84,27 @@ bool Store::lockPlayer(int64_t id) {
   return locked_.has_value();
 }
 
-#define TM_SESSION_PLAYER                                                                                    \
-  "SELECT p.id, p.name, p.picture, p.email, p.coins, p.gems, p.level, p.exp, p.ladder, p.vip, s.last_seen, "  \
-  "s.login_kind FROM sessions s JOIN players p ON p.id = s.player_id WHERE s.token_hash = ? AND s.player_id = ?"
+#define TM_SESSION_PLAYER_COLUMNS \
+  "SELECT p.id, p.name, p.picture, p.email, p.coins, p.gems, p.level, p.exp, p.ladder, p.vip, s.last_seen, s.login_kind"
+#define TM_SESSION_PLAYER_FROM \
+  " FROM sessions s JOIN players p ON p.id = s.player_id WHERE s.token_hash = ? AND s.player_id = ?"
 
 std::optional<SessionInfo> Store::lockSessionPlayer(const std::string& tokenHash, int64_t playerId) {
   // One round trip for the session check and the player's lock (see lockPlayer).
-  Rows r = c_.query(c_.dialect() == Dialect::Postgres ? TM_SESSION_PLAYER " FOR NO KEY UPDATE OF p" : TM_SESSION_PLAYER,
+  // On SQLite it also says whether news waits, which spares most answers the
+  // read of an empty queue.
+  const bool sqlite = c_.dialect() == Dialect::Sqlite;
+  Rows r = c_.query(sqlite ? TM_SESSION_PLAYER_COLUMNS
+                        ", EXISTS (SELECT 1 FROM news WHERE news.player_id = p.id)" TM_SESSION_PLAYER_FROM
+                           : TM_SESSION_PLAYER_COLUMNS TM_SESSION_PLAYER_FROM " FOR NO KEY UPDATE OF p",
                     {tokenHash, playerId});
   locked_.reset();
   if (r.empty()) return std::nullopt;
   locked_ = playerOf(r[0]);
   lockedAt_ = c_.writes();
-  return SessionInfo{playerId, r[0].getInt(10), static_cast<int>(r[0].getInt(11))};
+  SessionInfo s{playerId, r[0].getInt(10), static_cast<int>(r[0].getInt(11)), std::nullopt};
+  if (sqlite) s.newsQueued = r[0].getInt(12) != 0;
+  return s;
 }
 
 void Store::setProfile(int64_t id, const std::string& name, const std::string& picture, const std::string& email) {
