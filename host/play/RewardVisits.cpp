@@ -13,7 +13,6 @@
 #include "host/play/SpinBot.h"
 
 #include <algorithm>
-#include <typeinfo>
 
 using engine::ui::Helper;
 using engine::ui::Widget;
@@ -36,14 +35,6 @@ engine::Node* tipsWindow() {
     for (engine::Node* n : tips->getChildren())
         if (n->isVisible()) top = n;
     return top;
-}
-
-std::string nameOf(engine::Node* n) {
-    if (!n->getName().empty()) return n->getName();
-    std::string t = typeid(*n).name();
-    size_t k = 0;
-    while (k < t.size() && t[k] >= '0' && t[k] <= '9') ++k;
-    return t.substr(k);
 }
 
 }  // namespace
@@ -75,7 +66,7 @@ bool SpinBot::activityStep() {
             return true;
         }
         if (engine::Node* w = tipsWindow()) {
-            std::string what = "the panel " + nameOf(w);
+            std::string what = "the panel " + windowName(w);
             CWinAlertPanel* alert = CWinAlertPanel::getSharedPtr();
             if (w == alert) what = "the text \"" + alert->getString() + "\"";
             host::captureScreen("activity-" + std::to_string(m_pageTapped));

@@ -58,6 +58,8 @@ Widget* buttonToTap(engine::Node* root) {
     return preferred ? preferred : first;
 }
 
+}  // namespace
+
 std::string windowName(engine::Node* n) {
     if (!n->getName().empty()) return n->getName();
     std::string t = typeid(*n).name();
@@ -66,8 +68,6 @@ std::string windowName(engine::Node* n) {
     while (k < t.size() && t[k] >= '0' && t[k] <= '9') ++k;
     return t.substr(k);
 }
-
-}  // namespace
 
 SpinBot::SpinBot(int machine, int spins, Print print, Tap tap)
     : m_machine(machine), m_spins(spins), m_print(std::move(print)), m_tap(std::move(tap)),

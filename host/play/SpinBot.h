@@ -23,6 +23,9 @@ class Widget;
 class Node;
 }  // namespace engine
 
+// A window's name for the transcript: its node name, else its class's.
+std::string windowName(engine::Node* n);
+
 class SpinBot {
 public:
     using Print = std::function<void(const std::string&)>;
