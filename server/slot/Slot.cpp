@@ -1,6 +1,9 @@
 #include "server/slot/Slot.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace gameserver::slot {
@@ -53,14 +56,26 @@ struct LineSet {
 };
 
 struct LineTables {
-  // Icon -> code, on paid spins [0] and free spins [1] (their wilds may differ).
-  std::array<std::array<uint8_t, 256>, 2> code{};
+  // Icon -> code, on paid spins [0] and free spins [1] (their wilds may
+  // differ); moonCode the same under the blood moon (3 reads as 1, 4 as 2).
+  std::array<std::array<uint8_t, 256>, 2> code{}, moonCode{};
   std::array<PayRow, kIconCount> pays{};
   // No run shorter than three pays, so only lines whose first three cells
   // can take part need to be walked.
   bool shortRunsPayNothing = false;
   LineSet lines, reverseLines;
   std::array<uint8_t, 20> used{};  // 1 for the cells the machine shows
+  // The reels as built: each stop's column already in its cells (bytes 5 * row
+  // + column of three words, zero elsewhere), so a board is five stops ORed
+  // together, and the strip lengths with their reciprocals for the draws.
+  struct Reel {
+    const uint8_t* strip = nullptr;
+    size_t size = 0;
+    std::vector<std::array<uint64_t, 3>> columns;
+  };
+  std::array<Reel, 5> reels;
+  std::array<Bound, 5> stopBounds;
+  bool reelsBuilt = false;
 };
 
 namespace {
@@ -106,6 +121,10 @@ std::shared_ptr<LineTables> buildTables(const MachineDef& m) {
       else if (contains(wilds, icon)) code[icon] = kCodeWild;
       else code[icon] = icon;
     }
+    auto& moon = t->moonCode[static_cast<size_t>(mode)];
+    moon = code;
+    moon[3] = code[1];
+    moon[4] = code[2];
   }
   t->shortRunsPayNothing = true;
   for (const PayRow& row : m.pays)
@@ -113,6 +132,25 @@ std::shared_ptr<LineTables> buildTables(const MachineDef& m) {
   for (size_t i = 0; i < 20; ++i) t->used[i] = m.cellUsed(i);
   t->lines = lineSetOf(m.lines);
   t->reverseLines = lineSetOf(m.reverseLines);
+  t->reelsBuilt = m.reels.size() == 5;
+  for (size_t c = 0; c < 5 && t->reelsBuilt; ++c) {
+    const std::vector<uint8_t>& strip = m.reels[c];
+    if (strip.empty() || strip.size() > UINT32_MAX) {
+      t->reelsBuilt = false;
+      break;
+    }
+    LineTables::Reel& reel = t->reels[c];
+    reel.strip = strip.data();
+    reel.size = strip.size();
+    reel.columns.resize(strip.size());
+    for (size_t stop = 0; stop < strip.size(); ++stop) {
+      std::array<uint8_t, 24> bytes{};
+      for (int r = 0; r < m.rowsOf(static_cast<int>(c)); ++r)
+        bytes[5 * static_cast<size_t>(r) + c] = strip[(stop + static_cast<size_t>(r)) % strip.size()];
+      std::memcpy(reel.columns[stop].data(), bytes.data(), bytes.size());
+    }
+    t->stopBounds[c] = Bound(static_cast<uint32_t>(strip.size()));
+  }
   return t;
 }
 
@@ -136,21 +174,22 @@ std::array<bool, 5> vampireReelsShown(const MachineDef& m, const Cells& cells) {
 // in): the only ones that can pay when shorter runs pay nothing. A line
 // starting on a wild is kept whenever its next two cells do not end it.
 uint64_t candidateLines(const LineSet& set, const std::array<uint8_t, 20>& codes) {
+  // By code: the lines whose second (third) cell shows it. Only the entries
+  // read are cleared (a whole clear costs more than the walk).
+  uint64_t by1[16], by2[16];
+  by1[kCodeWild] = by1[kCodeEnd] = by2[kCodeWild] = by2[kCodeEnd] = 0;
+  for (const LineSet::At& a : set.at[0]) by1[codes[a.cell]] = by2[codes[a.cell]] = 0;
+  for (const LineSet::At& a : set.at[1]) by1[codes[a.cell]] = 0;
+  for (const LineSet::At& a : set.at[2]) by2[codes[a.cell]] = 0;
+  for (const LineSet::At& a : set.at[1]) by1[codes[a.cell]] |= a.lines;
+  for (const LineSet::At& a : set.at[2]) by2[codes[a.cell]] |= a.lines;
+  const uint64_t wild1 = by1[kCodeWild], wild2 = by2[kCodeWild];
+  const uint64_t live = ~by1[kCodeEnd] & ~by2[kCodeEnd];
   uint64_t out = 0;
   for (const LineSet::At& a0 : set.at[0]) {
     const uint8_t s = codes[a0.cell];
-    if (s == kCodeEnd) continue;
-    uint64_t m1 = 0, m2 = 0;
-    for (const LineSet::At& a : set.at[1]) {
-      const uint8_t c = codes[a.cell];
-      if (s == kCodeWild ? c != kCodeEnd : c == s || c == kCodeWild) m1 |= a.lines;
-    }
-    if (!(m1 & a0.lines)) continue;
-    for (const LineSet::At& a : set.at[2]) {
-      const uint8_t c = codes[a.cell];
-      if (s == kCodeWild ? c != kCodeEnd : c == s || c == kCodeWild) m2 |= a.lines;
-    }
-    out |= a0.lines & m1 & m2;
+    const uint64_t on = s == kCodeWild ? live : (by1[s] | wild1) & (by2[s] | wild2);
+    out |= s == kCodeEnd ? 0 : a0.lines & on;
   }
   return out;
 }
@@ -170,22 +209,22 @@ void evaluateLinesInto(LineResult& out, const MachineDef& m, const Cells& raw, c
   const LineTables& t = tablesOf(m, spare);
   if (lines.size() > kMaxLines) throw std::length_error("more lines than a machine holds");
   const bool moon = moonUp(m, raw);
-  // Each cell's code once per board; a vampire reel stands wild wherever it does not end the line.
-  const auto& code = t.code[freeSpin ? 1 : 0];
+  // Each cell's code once per board (what the client shows is what pays); a
+  // vampire reel stands wild wherever it does not end the line.
+  const auto& code = moon ? t.moonCode[freeSpin ? 1 : 0] : t.code[freeSpin ? 1 : 0];
   std::array<uint8_t, 20> codes;
-  Cells shown = raw;
-  if (moon) {
-    for (size_t i = 0; i < 20; ++i) {
-      if (!m.cellUsed(i)) continue;
-      if (shown[i] == 3) shown[i] = 1;
-      else if (shown[i] == 4) shown[i] = 2;
-    }
-  }
-  for (size_t i = 0; i < 20; ++i) codes[i] = code[shown[i]];
+  for (size_t i = 0; i < 20; ++i) codes[i] = code[raw[i]];
   if (m.vampireReels) {
-    const std::array<bool, 5> vampire = vampireReelsShown(m, shown);
-    for (size_t i = 0; i < 20; ++i)
-      if (vampire[i % 5] && codes[i] != kCodeEnd) codes[i] = kCodeWild;
+    for (size_t c = 0; c < 5; ++c) {
+      bool all = m.rowsOf(static_cast<int>(c)) > 0;
+      for (int r = 0; r < m.rowsOf(static_cast<int>(c)); ++r) {
+        const uint8_t x = raw[5 * static_cast<size_t>(r) + c];
+        all = all && (x == 1 || (moon && x == 3));
+      }
+      if (!all) continue;
+      for (size_t i = c; i < 20; i += 5)
+        if (codes[i] != kCodeEnd) codes[i] = kCodeWild;
+    }
   }
   out.wins.assign(lines.size(), 0);
   out.masks.assign(lines.size(), 0);
@@ -217,7 +256,7 @@ void evaluateLinesInto(LineResult& out, const MachineDef& m, const Cells& raw, c
       int mult = 1;
       for (int i = 0; i < length; ++i) {
         uint8_t cell = lc[i];
-        if (shown[cell] == 0) mult = std::max(mult, cell % 5 + 1);
+        if (raw[cell] == 0) mult = std::max(mult, cell % 5 + 1);  // the moon leaves 0 as it is
       }
       pay *= mult;
     }
@@ -249,6 +288,26 @@ int countBonus(const MachineDef& m, const Cells& cells) {
 }
 
 Cells drawCells(const MachineDef& m, Random& rng, std::array<uint32_t, 5>* stops) {
+  if (m.tables && m.tables->reelsBuilt) {
+    const LineTables& t = *m.tables;
+    bool same = true;  // a copy of a machine may have changed its reels since
+    for (size_t c = 0; c < 5; ++c) same = same && t.reels[c].strip == m.reels[c].data() && t.reels[c].size == m.reels[c].size();
+    if (same) {
+      std::array<uint32_t, 5> drawn;
+      rng.belowEach(t.stopBounds.data(), drawn.data(), 5);
+      if (stops) *stops = drawn;
+      uint64_t w[3] = {0, 0, 0};
+      for (size_t c = 0; c < 5; ++c) {
+        const std::array<uint64_t, 3>& col = t.reels[c].columns[drawn[c]];
+        w[0] |= col[0];
+        w[1] |= col[1];
+        w[2] |= col[2];
+      }
+      Cells cells;
+      std::memcpy(cells.data(), w, cells.size());
+      return cells;
+    }
+  }
   Cells cells{};
   std::array<uint32_t, 5> sizes, drawn;
   for (size_t c = 0; c < 5; ++c) sizes[c] = static_cast<uint32_t>(m.reels[c].size());

@@ -312,14 +312,36 @@ TEST(SpinPinned, DrawingSeveralBoundsAtOnceGivesTheDrawsOneByOne) {
   const std::vector<std::array<uint32_t, 5>> rounds = {
       {53, 53, 53, 53, 53},           {53, 56, 53, 57, 54},          {1, 2, 3, 4, 5},
       {0xFFFFFFFFu, 0x80000001u, 0x80000000u, 7, 1}, {61, 61, 61, 61, 61}, {3, 1u << 31, 99991, 65536, 2}};
-  SeededRandom each(99), single(99);
+  SeededRandom each(99), single(99), inverted(99);
   for (int n = 0; n < 3000; ++n) {
     const std::array<uint32_t, 5>& bounds = rounds[static_cast<size_t>(n) % rounds.size()];
-    std::array<uint32_t, 5> got{};
+    std::array<uint32_t, 5> got{}, viaInverse{};
+    std::array<Bound, 5> withInverse;
+    for (size_t i = 0; i < 5; ++i) withInverse[i] = Bound(bounds[i]);
     each.belowEach(bounds.data(), got.data(), 5);
-    for (size_t i = 0; i < 5; ++i) ASSERT_EQ(got[i], single.below(bounds[i])) << "round " << n << " bound " << bounds[i];
+    inverted.belowEach(withInverse.data(), viaInverse.data(), 5);
+    for (size_t i = 0; i < 5; ++i) {
+      ASSERT_EQ(got[i], single.below(bounds[i])) << "round " << n << " bound " << bounds[i];
+      ASSERT_EQ(viaInverse[i], got[i]) << "round " << n << " bound " << bounds[i];
+    }
   }
   const uint32_t none[2] = {5, 0};
   uint32_t out[2];
   EXPECT_THROW(each.belowEach(none, out, 2), std::invalid_argument);
+  const Bound noBounds[2] = {Bound(5), Bound(0)};
+  EXPECT_THROW(each.belowEach(noBounds, out, 2), std::invalid_argument);
+}
+
+TEST(SpinPinned, ReciprocalRemaindersAreTheDivisionsOwn) {
+  const uint32_t bounds[] = {1, 2, 3, 7, 25, 53, 61, 99991, 65536, 0x7FFFFFFFu, 0x80000000u, 0x80000001u, 0xFFFFFFFFu};
+  const uint32_t values[] = {0, 1, 2, 52, 53, 54, 65535, 65536, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
+  for (uint32_t b : bounds) {
+    const Bound bound(b);
+    for (uint32_t v : values) ASSERT_EQ(bound.remainder(v), v % b) << v << " % " << b;
+    SeededRandom rng(b);
+    for (int n = 0; n < 2000; ++n) {
+      const uint32_t v = static_cast<uint32_t>(rng.next() >> 32);
+      ASSERT_EQ(bound.remainder(v), v % b) << v << " % " << b;
+    }
+  }
 }
