@@ -213,14 +213,14 @@ TEST(SpinPinned, PlayedSpinsRoundsAndFiguresKeepTheirChecksums) {
     uint64_t spins, rounds, figures;
   };
   const Pin pins[] = {
-      {0, 0x67bef315c088e8e8ULL, 0x3568f5ae2ef558dfULL, 0xfee8540fc7fddec4ULL},
-      {1, 0x863bd5ab31db3902ULL, 0x3c3b47d468687ffaULL, 0xd7b06ccd78c4a1c0ULL},
-      {2, 0x301fe976ada22322ULL, 0x9bd3620ff3690b51ULL, 0xdc3e468092052603ULL},
-      {3, 0x22c0e4887d91737eULL, 0x383578390873c02eULL, 0x3dd3b6940ca8db4fULL},
-      {5, 0x9fc694d61efffdbbULL, 0xf74980c13e7d75f0ULL, 0x0544fdb7b9af3f36ULL},
-      {6, 0xc59589a29a9d73deULL, 0xee2e80cc64be82e2ULL, 0x3c39f48b458124f1ULL},
-      {7, 0x3d52d224d34b3d9bULL, 0xd59b5d5e06bcabbcULL, 0xb732907983764620ULL},
-      {8, 0x251e03957dec642dULL, 0xd28d594ebaee254aULL, 0xe6883c98cbe54fd7ULL},
+      {0, 0x67bef315c088e8e8ULL, 0x3568f5ae2ef558dfULL, 0x9e001c33cc16b4cfULL},
+      {1, 0x863bd5ab31db3902ULL, 0x3c3b47d468687ffaULL, 0xe27fadfabfa703b7ULL},
+      {2, 0x301fe976ada22322ULL, 0x9bd3620ff3690b51ULL, 0xcbe1be0a1d976ca3ULL},
+      {3, 0x22c0e4887d91737eULL, 0x383578390873c02eULL, 0x242b9c06b8732f23ULL},
+      {5, 0x9fc694d61efffdbbULL, 0xf74980c13e7d75f0ULL, 0x65a86f81eb89d79fULL},
+      {6, 0xc59589a29a9d73deULL, 0xee2e80cc64be82e2ULL, 0x4fbaee4de7ecb72bULL},
+      {7, 0x3d52d224d34b3d9bULL, 0xd59b5d5e06bcabbcULL, 0xd350ea9ee9e7f36bULL},
+      {8, 0x251e03957dec642dULL, 0xd28d594ebaee254aULL, 0x1aa5726f88ec7d47ULL},
   };
   for (const Pin& pin : pins) {
     const MachineDef& m = *machineByIndex(pin.machine);

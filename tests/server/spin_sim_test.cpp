@@ -93,8 +93,12 @@ TEST_F(SpinSimTest, ThreadsRepeatTheirFiguresAndTheReportAndPlotHoldEveryMachine
   SimRun one = run("--spins 20000 --seed 4 --machine 0 --machine 6 --bet 500 --threads 1");
   ASSERT_EQ(a.code, 0) << a.out;
   EXPECT_EQ(figures(a), figures(b)) << "the same seed and thread count give the same figures";
-  EXPECT_NE(figures(a), figures(one)) << "each thread plays a stream of its own";
   EXPECT_NE(a.out.find("3 threads"), std::string::npos);
+  const std::string header = "seed 4, 20000 paid spins per machine and bet (each with the free spins it starts), ";
+  std::string three = figures(a), single = figures(one);
+  ASSERT_EQ(three.rfind(header + "3 threads\n", 0), 0u) << three;
+  ASSERT_EQ(single.rfind(header + "1 threads\n", 0), 0u) << single;
+  EXPECT_EQ(three.substr(three.find('\n')), single.substr(single.find('\n'))) << "the figures do not depend on the thread count";
 
   auto slurp = [](const std::string& path) {
     std::ifstream f(path);
