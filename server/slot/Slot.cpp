@@ -65,6 +65,7 @@ struct LineTables {
   bool shortRunsPayNothing = false;
   LineSet lines, reverseLines;
   std::array<uint8_t, 20> used{};  // 1 for the cells the machine shows
+  uint64_t usedHigh[3] = {0, 0, 0};  // the same as the top bit of each byte of the cells' three words
   // The reels as built: each stop's column already in its cells (bytes 5 * row
   // + column of three words, zero elsewhere), so a board is five stops ORed
   // together, and the strip lengths with their reciprocals for the draws.
@@ -129,7 +130,10 @@ std::shared_ptr<LineTables> buildTables(const MachineDef& m) {
   t->shortRunsPayNothing = true;
   for (const PayRow& row : m.pays)
     for (size_t run = 0; run < 3; ++run) t->shortRunsPayNothing = t->shortRunsPayNothing && row[run] == 0;
-  for (size_t i = 0; i < 20; ++i) t->used[i] = m.cellUsed(i);
+  for (size_t i = 0; i < 20; ++i) {
+    t->used[i] = m.cellUsed(i);
+    if (t->used[i]) t->usedHigh[i / 8] |= uint64_t{0x80} << (8 * (i % 8));
+  }
   t->lines = lineSetOf(m.lines);
   t->reverseLines = lineSetOf(m.reverseLines);
   t->reelsBuilt = m.reels.size() == 5;
@@ -173,7 +177,7 @@ std::array<bool, 5> vampireReelsShown(const MachineDef& m, const Cells& cells) {
 // The lines whose first three cells all take part (one icon, wilds standing
 // in): the only ones that can pay when shorter runs pay nothing. A line
 // starting on a wild is kept whenever its next two cells do not end it.
-uint64_t candidateLines(const LineSet& set, const std::array<uint8_t, 20>& codes) {
+uint64_t candidateLines(const LineSet& set, const uint8_t* codes) {
   // By code: the lines whose second (third) cell shows it. Only the entries
   // read are cleared (a whole clear costs more than the walk).
   uint64_t by1[16], by2[16];
@@ -212,8 +216,14 @@ void evaluateLinesInto(LineResult& out, const MachineDef& m, const Cells& raw, c
   // Each cell's code once per board (what the client shows is what pays); a
   // vampire reel stands wild wherever it does not end the line.
   const auto& code = moon ? t.moonCode[freeSpin ? 1 : 0] : t.code[freeSpin ? 1 : 0];
-  std::array<uint8_t, 20> codes;
-  for (size_t i = 0; i < 20; ++i) codes[i] = code[raw[i]];
+  // Put together a word at a time and only read back a byte at a time: a
+  // wide read of narrower writes waits for them to retire.
+  alignas(8) uint8_t codes[24];
+  for (size_t j = 0; j < 3; ++j) {
+    uint64_t word = 0;
+    for (size_t b = 0; b < 8 && 8 * j + b < 20; ++b) word |= uint64_t{code[raw[8 * j + b]]} << (8 * b);
+    std::memcpy(codes + 8 * j, &word, 8);
+  }
   if (m.vampireReels) {
     for (size_t c = 0; c < 5; ++c) {
       bool all = m.rowsOf(static_cast<int>(c)) > 0;
@@ -233,6 +243,7 @@ void evaluateLinesInto(LineResult& out, const MachineDef& m, const Cells& raw, c
   uint8_t* wins = out.wins.data();
   uint8_t* masks = out.masks.data();
   int64_t total = 0;
+  uint64_t paying = 0;
   auto line = [&](size_t k) {
     const uint8_t* lc = lines[k].cells.data();
     int symbol = -1, run = 0, wildRun = 0;
@@ -262,6 +273,7 @@ void evaluateLinesInto(LineResult& out, const MachineDef& m, const Cells& raw, c
     }
     wins[k] = 1;
     masks[k] = static_cast<uint8_t>((1u << length) - 1);
+    if (k < 64) paying |= uint64_t{1} << k;
     total += pay;
   };
   if (set && t.shortRunsPayNothing) {
@@ -271,6 +283,7 @@ void evaluateLinesInto(LineResult& out, const MachineDef& m, const Cells& raw, c
     for (size_t k = 0; k < lines.size(); ++k) line(k);
   }
   out.pay = total;
+  out.paying = paying;
 }
 
 LineResult evaluateLines(const MachineDef& m, const Cells& cells, const std::vector<LineCells>& lines, bool freeSpin) {
@@ -280,6 +293,24 @@ LineResult evaluateLines(const MachineDef& m, const Cells& cells, const std::vec
 }
 
 int countBonus(const MachineDef& m, const Cells& cells) {
+  if (m.tables) {
+    // Eight cells at a time, read as the board was written: the top bit of
+    // each byte of z is set where a shown cell holds the bonus icon.
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kBonus = 0x0101010101010101ULL * kBonusIcon;
+    uint64_t w[3];
+    uint32_t last;
+    std::memcpy(&w[0], cells.data(), 8);
+    std::memcpy(&w[1], cells.data() + 8, 8);
+    std::memcpy(&last, cells.data() + 16, 4);
+    w[2] = last;
+    int n = 0;
+    for (size_t j = 0; j < 3; ++j) {
+      const uint64_t x = w[j] ^ kBonus;
+      const uint64_t z = ~(((x & kLow7) + kLow7) | x) & m.tables->usedHigh[j];
+      n += static_cast<int>(((z >> 7) * 0x0101010101010101ULL) >> 56);
+    }
+    return n;
+  }
   std::shared_ptr<const LineTables> spare;
   const std::array<uint8_t, 20>& used = tablesOf(m, spare).used;
   int n = 0;
@@ -287,7 +318,11 @@ int countBonus(const MachineDef& m, const Cells& cells) {
   return n;
 }
 
-Cells drawCells(const MachineDef& m, Random& rng, std::array<uint32_t, 5>* stops) {
+namespace {
+
+// Into `cells` (every byte replaced); from the prebuilt columns a word at a
+// time, as countBonus and the line codes read them back.
+void drawInto(Cells& cells, const MachineDef& m, Random& rng, std::array<uint32_t, 5>* stops) {
   if (m.tables && m.tables->reelsBuilt) {
     const LineTables& t = *m.tables;
     bool same = true;  // a copy of a machine may have changed its reels since
@@ -303,12 +338,13 @@ Cells drawCells(const MachineDef& m, Random& rng, std::array<uint32_t, 5>* stops
         w[1] |= col[1];
         w[2] |= col[2];
       }
-      Cells cells;
-      std::memcpy(cells.data(), w, cells.size());
-      return cells;
+      std::memcpy(cells.data(), &w[0], 8);
+      std::memcpy(cells.data() + 8, &w[1], 8);
+      std::memcpy(cells.data() + 16, &w[2], 4);
+      return;
     }
   }
-  Cells cells{};
+  cells.fill(0);
   std::array<uint32_t, 5> sizes, drawn;
   for (size_t c = 0; c < 5; ++c) sizes[c] = static_cast<uint32_t>(m.reels[c].size());
   rng.belowEach(sizes.data(), drawn.data(), 5);
@@ -322,6 +358,13 @@ Cells drawCells(const MachineDef& m, Random& rng, std::array<uint32_t, 5>* stops
       if (++at == size) at = 0;  // the strip is a loop
     }
   }
+}
+
+}  // namespace
+
+Cells drawCells(const MachineDef& m, Random& rng, std::array<uint32_t, 5>* stops) {
+  Cells cells;
+  drawInto(cells, m, rng, stops);
   return cells;
 }
 
@@ -336,10 +379,15 @@ namespace {
 // the strip above its stop.
 Cells dropWinners(const MachineDef& m, const Cells& cells, const LineResult& lr, std::array<uint32_t, 5>& above) {
   std::array<bool, 20> gone{};
-  for (size_t k = 0; k < m.lines.size() && k < lr.wins.size(); ++k) {
-    if (!lr.wins[k]) continue;
+  auto drop = [&](size_t k) {
     for (size_t i = 0; i < 5; ++i)
       if (lr.masks[k] & (1u << i)) gone[m.lines[k].cells[i]] = true;
+  };
+  if (m.lines.size() <= 64) {
+    for (uint64_t walk = lr.paying; walk; walk &= walk - 1) drop(static_cast<size_t>(__builtin_ctzll(walk)));
+  } else {
+    for (size_t k = 0; k < m.lines.size() && k < lr.wins.size(); ++k)
+      if (lr.wins[k]) drop(k);
   }
   Cells out = cells;
   for (int c = 0; c < 5; ++c) {
@@ -398,7 +446,7 @@ void playInto(Outcome& o, const MachineDef& m, int64_t bet, bool freeSpin, Rando
     for (size_t i = 0; i < 20; ++i)
       o.cells[i] = m.cellUsed(i) ? forced->cells[i] : 0;
   } else {
-    o.cells = drawCells(m, rng, &stops);
+    drawInto(o.cells, m, rng, &stops);
   }
   if (forced && forced->bonusTrigger)
     for (size_t c = 0; c < 3; ++c) o.cells[5 + c] = kBonusIcon;
