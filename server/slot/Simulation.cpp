@@ -146,37 +146,51 @@ void playChunk(Run& run, size_t k, Tally& tally) {
   const long long first = static_cast<long long>(k) * kChunk;
   const long long n = std::min(kChunk, run.rounds - first);
   SeededRandom rng = run.streams[k];
-  ChunkSums c;  // on this thread's stack while it plays
+  // The sums in locals whose address never leaves this function, so that
+  // they stay in registers across the calls of a round.
+  long long hits = 0, features = 0, freeSpins = 0;
+  double staked = 0, baseWon = 0, freeWon = 0, sumX = 0, sumX2 = 0;
+  std::vector<JackpotRound> jackpots;
   size_t mark = static_cast<size_t>(std::upper_bound(run.at.begin(), run.at.end(), first) - run.at.begin());
+  long long nextMark = mark < run.at.size() ? run.at[mark] : -1;
   for (long long s = 0; s < n; ++s) {
-    RoundResult r = playRound(m, bet, rng);
-    c.staked += b;
-    c.baseWon += static_cast<double>(r.paid.win);
-    c.freeWon += static_cast<double>(r.freeWon);
-    c.freeSpins += r.freeSpins;
-    if (r.feature) ++c.features;
+    const RoundResult r = playRound(m, bet, rng);
+    staked += b;
+    baseWon += static_cast<double>(r.paid.win);
+    freeWon += static_cast<double>(r.freeWon);
+    freeSpins += r.freeSpins;
+    features += r.feature;
     const int64_t won = r.paid.win + r.freeWon;
     // As the server does: the share goes into the pool, then the draw.
     if (m.classicList && rng.below(kJackpotOdds) == 0) {
-      c.jackpots.push_back({first + s, won});
-    } else {
+      jackpots.push_back({first + s, won});
+    } else if (won > 0) {  // a losing round adds nothing to the sums of x
       const double x = static_cast<double>(won) / b;
-      c.sumX += x;
-      c.sumX2 += x * x;
-      if (won > 0) {
-        ++c.hits;
-        tally.count(won, bet, x);
-      }
+      sumX += x;
+      sumX2 += x * x;
+      ++hits;
+      tally.count(won, bet, x);
     }
-    while (mark < run.at.size() && run.at[mark] == first + s + 1) {
+    while (first + s + 1 == nextMark) {
       Sums& to = run.marks[mark++];
       to.rounds = s + 1;
-      to.staked = c.staked;
-      to.won = c.baseWon + c.freeWon;
-      to.sumX = c.sumX;
-      to.sumX2 = c.sumX2;
+      to.staked = staked;
+      to.won = baseWon + freeWon;
+      to.sumX = sumX;
+      to.sumX2 = sumX2;
+      nextMark = mark < run.at.size() ? run.at[mark] : -1;
     }
   }
+  ChunkSums c;
+  c.hits = hits;
+  c.features = features;
+  c.freeSpins = freeSpins;
+  c.staked = staked;
+  c.baseWon = baseWon;
+  c.freeWon = freeWon;
+  c.sumX = sumX;
+  c.sumX2 = sumX2;
+  c.jackpots = std::move(jackpots);
   run.chunks[k] = std::move(c);
 }
 
