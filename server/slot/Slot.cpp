@@ -292,25 +292,32 @@ LineResult evaluateLines(const MachineDef& m, const Cells& cells, const std::vec
   return out;
 }
 
-int countBonus(const MachineDef& m, const Cells& cells) {
-  if (m.tables) {
-    // Eight cells at a time, read as the board was written: the top bit of
-    // each byte of z is set where a shown cell holds the bonus icon.
-    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kBonus = 0x0101010101010101ULL * kBonusIcon;
-    uint64_t w[3];
-    uint32_t last;
-    std::memcpy(&w[0], cells.data(), 8);
-    std::memcpy(&w[1], cells.data() + 8, 8);
-    std::memcpy(&last, cells.data() + 16, 4);
-    w[2] = last;
-    int n = 0;
-    for (size_t j = 0; j < 3; ++j) {
-      const uint64_t x = w[j] ^ kBonus;
-      const uint64_t z = ~(((x & kLow7) + kLow7) | x) & m.tables->usedHigh[j];
-      n += static_cast<int>(((z >> 7) * 0x0101010101010101ULL) >> 56);
-    }
-    return n;
+namespace {
+
+// Shown cells holding `icon`, eight cells at a time, read as the board was
+// written: the top bit of each byte of z is set where a shown cell holds it.
+int countShown(const LineTables& t, const Cells& cells, uint8_t icon) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  const uint64_t pattern = 0x0101010101010101ULL * icon;
+  uint64_t w[3];
+  uint32_t last;
+  std::memcpy(&w[0], cells.data(), 8);
+  std::memcpy(&w[1], cells.data() + 8, 8);
+  std::memcpy(&last, cells.data() + 16, 4);
+  w[2] = last;
+  int n = 0;
+  for (size_t j = 0; j < 3; ++j) {
+    const uint64_t x = w[j] ^ pattern;
+    const uint64_t z = ~(((x & kLow7) + kLow7) | x) & t.usedHigh[j];
+    n += static_cast<int>(((z >> 7) * 0x0101010101010101ULL) >> 56);
   }
+  return n;
+}
+
+}  // namespace
+
+int countBonus(const MachineDef& m, const Cells& cells) {
+  if (m.tables) return countShown(*m.tables, cells, kBonusIcon);
   std::shared_ptr<const LineTables> spare;
   const std::array<uint8_t, 20>& used = tablesOf(m, spare).used;
   int n = 0;
@@ -517,9 +524,14 @@ void playInto(Outcome& o, const MachineDef& m, int64_t bet, bool freeSpin, Rando
   o.scatterPay = m.scatterPays[static_cast<size_t>(std::min(o.bonusCount, 5))];
   o.win += bet * o.scatterPay;
   if (!freeSpin) o.freeSpinsAwarded = m.freeSpinsFor[static_cast<size_t>(std::min(o.bonusCount, 5))];
-  if (m.pumpkins)
-    for (size_t i = 0; i < o.cells.size(); ++i)
-      if (m.cellUsed(i) && o.cells[i] == 13) ++o.pumpkins;
+  if (m.pumpkins) {
+    if (m.tables) {
+      o.pumpkins = countShown(*m.tables, o.cells, 13);
+    } else {
+      for (size_t i = 0; i < o.cells.size(); ++i)
+        if (m.cellUsed(i) && o.cells[i] == 13) ++o.pumpkins;
+    }
+  }
 }
 
 Cells losingCells(const MachineDef& m) {
