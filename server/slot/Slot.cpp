@@ -503,7 +503,7 @@ void playInto(Outcome& o, const MachineDef& m, int64_t bet, bool freeSpin, Rando
       evaluateLinesInto(step == 0 ? o.lines : lr, m, cur, m.lines, freeSpin);
       const LineResult& got = step == 0 ? o.lines : lr;
       o.linePay += got.pay;
-      CascadeStep& s = o.steps.emplace_back();
+      CascadeStep& s = o.steps.append();  // every field set below
       s.cells = cur;
       s.masks = got.masks;  // evaluation leaves a losing line's mask 0
       s.amount = coinsFor(m, bet, o.linePay, 0);

@@ -78,6 +78,14 @@ class FixedList {
     ++n_;
     return *p;
   }
+  // Appends an item made by default-initialisation (T, not T{}): the members
+  // without initialisers are left for the caller to set.
+  T& append() {
+    if (n_ == N) throw std::length_error("fixed list is full");
+    T* p = new (data() + n_) T;
+    ++n_;
+    return *p;
+  }
   void assign(size_t n, const T& x) {
     if (n > N) throw std::length_error("fixed list is too short");
     if constexpr (sizeof(T) == 1 && std::is_trivially_copyable_v<T> && N <= 64) {
