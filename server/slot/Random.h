@@ -73,7 +73,7 @@ class SeededRandom : public Random {
   void belowEach(const uint32_t* bounds, uint32_t* out, size_t n) final;
   void belowEach(const Bound* bounds, uint32_t* out, size_t n) final;
   // Skips 2^128 draws: each jump starts a stream that never meets the
-  // others (the simulator's threads take one each).
+  // others (the simulator's chunks take one each).
   void jump();
 
  private:
