@@ -43,12 +43,28 @@ static void BM_PlayRound(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayRound)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(5)->Arg(6)->Arg(7)->Arg(8);
 
-// The simulator's loop on one thread: rounds, jackpot draws and figures.
+// One board as the reels stop (five draws and the columns put together).
+static void BM_DrawCells(benchmark::State& state) {
+  const MachineDef& m = *machineByIndex(static_cast<int>(state.range(0)));
+  SeededRandom rng(5);
+  for (auto _ : state) benchmark::DoNotOptimize(drawCells(m, rng));
+  state.SetLabel(m.name);
+}
+BENCHMARK(BM_DrawCells)->Arg(0)->Arg(5)->Arg(7);
+
+// The simulator's loop: rounds, jackpot draws and figures, on range(1)
+// threads (run it with taskset on as many cores).
 static void BM_Simulate(benchmark::State& state) {
   const MachineDef& m = *machineByIndex(static_cast<int>(state.range(0)));
-  const long long rounds = 200000;
-  for (auto _ : state) benchmark::DoNotOptimize(simulate(m, 1000, rounds, 3).rounds);
+  const long long rounds = 400000;
+  SimOptions o;
+  o.threads = static_cast<int>(state.range(1));
+  for (auto _ : state) benchmark::DoNotOptimize(simulate(m, 1000, rounds, 3, o).rounds);
   state.SetItemsProcessed(state.iterations() * rounds);
   state.SetLabel(m.name);
 }
-BENCHMARK(BM_Simulate)->Arg(0)->Arg(2)->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Simulate)
+    ->Args({0, 1})->Args({2, 1})->Args({5, 1})->Args({8, 1})
+    ->Args({0, 2})->Args({5, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -67,6 +67,13 @@ inline uint32_t SeededRandom::draw(uint32_t bound) {
   }
 }
 
+inline uint32_t SeededRandom::draw(const Bound& bound) {
+  for (;;) {
+    uint32_t v = static_cast<uint32_t>(next() >> 32);
+    if (v >= bound.value || v >= bound.remainder(static_cast<uint32_t>(-bound.value))) return bound.remainder(v);
+  }
+}
+
 uint32_t SeededRandom::below(uint32_t bound) {
   if (bound == 0) throw std::invalid_argument("empty random range");
   return draw(bound);
@@ -75,6 +82,16 @@ uint32_t SeededRandom::below(uint32_t bound) {
 void SeededRandom::belowEach(const uint32_t* bounds, uint32_t* out, size_t n) {
   for (size_t i = 0; i < n; ++i)
     if (bounds[i] == 0) throw std::invalid_argument("empty random range");
+  for (size_t i = 0; i < n; ++i) out[i] = draw(bounds[i]);
+}
+
+}  // namespace gameserver::slot
+
+namespace gameserver::slot {
+
+void SeededRandom::belowEach(const Bound* bounds, uint32_t* out, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (bounds[i].value == 0) throw std::invalid_argument("empty random range");
   for (size_t i = 0; i < n; ++i) out[i] = draw(bounds[i]);
 }
 

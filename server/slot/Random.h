@@ -10,6 +10,21 @@
 
 namespace gameserver::slot {
 
+// A draw's bound with its reciprocal, so that the remainder of a draw takes
+// two multiplications in place of a division (the same remainder, for every
+// 32-bit value and bound).
+struct Bound {
+  uint32_t value = 1;
+  uint64_t inverse = 0;  // 2^64 / value rounded up, wrapped (0 for 1)
+  Bound() = default;
+  explicit Bound(uint32_t v) : value(v), inverse(v ? ~uint64_t{0} / v + 1 : 0) {}
+  uint32_t remainder(uint32_t x) const {
+    __extension__ using Wide = unsigned __int128;
+    const uint64_t low = inverse * x;
+    return static_cast<uint32_t>((static_cast<Wide>(low) * value) >> 64);
+  }
+};
+
 class Random {
  public:
   virtual ~Random() = default;
@@ -19,6 +34,10 @@ class Random {
   // spin's reel stops in one call).
   virtual void belowEach(const uint32_t* bounds, uint32_t* out, size_t n) {
     for (size_t i = 0; i < n; ++i) out[i] = below(bounds[i]);
+  }
+  // The same with the bounds' reciprocals at hand.
+  virtual void belowEach(const Bound* bounds, uint32_t* out, size_t n) {
+    for (size_t i = 0; i < n; ++i) out[i] = below(bounds[i].value);
   }
 };
 
@@ -52,13 +71,15 @@ class SeededRandom : public Random {
   }
   uint32_t below(uint32_t bound) final;
   void belowEach(const uint32_t* bounds, uint32_t* out, size_t n) final;
+  void belowEach(const Bound* bounds, uint32_t* out, size_t n) final;
   // Skips 2^128 draws: each jump starts a stream that never meets the
-  // others (the simulator's threads take one each).
+  // others (the simulator's chunks take one each).
   void jump();
 
  private:
   static uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
   uint32_t draw(uint32_t bound);
+  uint32_t draw(const Bound& bound);
   uint64_t s_[4];
 };
 

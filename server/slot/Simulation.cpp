@@ -55,7 +55,7 @@ double SimFigures::share(double lo, double hi) const {
 
 namespace {
 
-// Running sums at one checkpoint of one thread.
+// Running sums up to one checkpoint.
 struct Sums {
   long long rounds = 0;
   double staked = 0, won = 0, sumX = 0, sumX2 = 0;
@@ -76,10 +76,43 @@ SimPoint pointOf(const Sums& s) {
 // Wins up to this many hundredths of the bet are counted in a flat table.
 constexpr int64_t kFlatCents = 1 << 16;
 
-// Each thread's own, a cache line apart from the next one's.
-struct alignas(64) Part {
-  SimFigures f;
-  std::vector<Sums> marks;  // at each checkpoint
+// The rounds are played in chunks of this many, each from its own stream
+// (one jump of the generator after the previous chunk's), taken by whichever
+// thread is free: a core slowed by its neighbours then plays fewer chunks
+// instead of holding up the run, and the figures are the same for every
+// thread count.
+constexpr long long kChunk = kSimChunk;
+
+// A paid spin that won the jackpot: its pool is only known once the chunks
+// before it are counted, so the round is counted then.
+struct JackpotRound {
+  long long round;  // in the whole run
+  int64_t rest;     // the round's win without the jackpot
+};
+
+// One chunk's sums, added up in chunk order (so that the floating-point sums
+// do not depend on which thread played what).
+struct ChunkSums {
+  long long hits = 0, features = 0, freeSpins = 0;
+  double staked = 0, baseWon = 0, freeWon = 0, sumX = 0, sumX2 = 0;
+  std::vector<JackpotRound> jackpots;
+};
+
+// One thread's counts, whose totals do not depend on the order they are added in.
+struct Tally {
+  std::vector<uint32_t> flat = std::vector<uint32_t>(kFlatCents, 0);
+  std::map<int64_t, long long> winCents;
+  double maxX = 0;
+  void count(int64_t won, int64_t bet, double x) {
+    const int64_t cents = won * 100 / bet;
+    if (cents >= kFlatCents) {
+      ++winCents[cents];
+    } else if (++flat[static_cast<size_t>(cents)] == std::numeric_limits<uint32_t>::max()) {
+      winCents[cents] += flat[static_cast<size_t>(cents)];
+      flat[static_cast<size_t>(cents)] = 0;
+    }
+    if (x > maxX) maxX = x;
+  }
 };
 
 // Tells the caller's thread when every playing thread is done, so that a
@@ -94,144 +127,208 @@ struct Finish {
   }
 };
 
-// One thread's share: `rounds` rounds from rng, with running sums taken
-// after each round count in `at` (ascending).
-void playPart(const MachineDef& m, int64_t bet, long long rounds, SeededRandom rng, const std::vector<long long>& at,
-              std::atomic<long long>& done, Part& out, Finish& finish) {
-  SimFigures f;  // on this thread's stack while it plays
+struct Run {
+  const MachineDef& m;
+  int64_t bet;
+  long long rounds;
+  std::vector<SeededRandom> streams;  // per chunk
+  std::vector<long long> at;          // checkpoints: rounds done, ascending
+  std::vector<ChunkSums> chunks;
+  std::vector<Sums> marks;            // per checkpoint: its chunk's sums up to it
+  std::atomic<size_t> nextChunk{0};
+  std::atomic<long long> done{0};
+};
+
+void playChunk(Run& run, size_t k, Tally& tally) {
+  const MachineDef& m = run.m;
+  const int64_t bet = run.bet;
   const double b = static_cast<double>(bet);
-  const int64_t seedPool = jackpotSeed(bet);
-  int64_t pool = seedPool;
-  std::vector<uint32_t> flat(kFlatCents, 0);
-  size_t next = 0;
-  long long reported = 0;
-  for (long long s = 0; s < rounds; ++s) {
-    RoundResult r = playRound(m, bet, rng);
-    int64_t jackpot = 0;
-    if (m.classicList) {
-      // As the server does: the share goes in, then the draw; a win restarts the pool at its seed.
-      pool = std::min(kJackpotCap, pool + jackpotShare(bet));
-      if (rng.below(kJackpotOdds) == 0) {
-        jackpot = pool;
-        pool = seedPool;
-        ++f.jackpots;
-        f.jackpotWon += static_cast<double>(jackpot);
-      }
+  const long long first = static_cast<long long>(k) * kChunk;
+  const long long n = std::min(kChunk, run.rounds - first);
+  SeededRandom rng = run.streams[k];
+  // The sums in locals whose address never leaves this function, so that
+  // they stay in registers across the calls of a round.
+  long long hits = 0, features = 0, freeSpins = 0;
+  double staked = 0, baseWon = 0, freeWon = 0, sumX = 0, sumX2 = 0;
+  std::vector<JackpotRound> jackpots;
+  size_t mark = static_cast<size_t>(std::upper_bound(run.at.begin(), run.at.end(), first) - run.at.begin());
+  long long nextMark = mark < run.at.size() ? run.at[mark] : -1;
+  for (long long s = 0; s < n; ++s) {
+    const RoundResult r = playRound(m, bet, rng);
+    staked += b;
+    baseWon += static_cast<double>(r.paid.win);
+    freeWon += static_cast<double>(r.freeWon);
+    freeSpins += r.freeSpins;
+    features += r.feature;
+    const int64_t won = r.paid.win + r.freeWon;
+    // As the server does: the share goes into the pool, then the draw.
+    if (m.classicList && rng.below(kJackpotOdds) == 0) {
+      jackpots.push_back({first + s, won});
+    } else if (won > 0) {  // a losing round adds nothing to the sums of x
+      const double x = static_cast<double>(won) / b;
+      sumX += x;
+      sumX2 += x * x;
+      ++hits;
+      tally.count(won, bet, x);
     }
-    ++f.rounds;
-    f.staked += b;
-    f.baseWon += static_cast<double>(r.paid.win);
-    f.freeWon += static_cast<double>(r.freeWon);
-    f.freeSpins += r.freeSpins;
-    if (r.feature) ++f.features;
-    int64_t won = r.paid.win + r.freeWon + jackpot;
-    double x = static_cast<double>(won) / b;
-    f.sumX += x;
-    f.sumX2 += x * x;
-    if (won > 0) {
-      ++f.hits;
-      int64_t cents = won * 100 / bet;
-      if (cents >= kFlatCents) {
-        ++f.winCents[cents];
-      } else if (++flat[static_cast<size_t>(cents)] == std::numeric_limits<uint32_t>::max()) {
-        f.winCents[cents] += flat[static_cast<size_t>(cents)];
-        flat[static_cast<size_t>(cents)] = 0;
-      }
-      if (x > f.maxX) f.maxX = x;
-    }
-    while (next < at.size() && at[next] == s + 1) {
-      // What the pool grew by belongs to the players as much as what it paid.
-      Sums m2;
-      m2.rounds = f.rounds;
-      m2.staked = f.staked;
-      m2.won = f.baseWon + f.freeWon + f.jackpotWon + static_cast<double>(pool - seedPool);
-      m2.sumX = f.sumX;
-      m2.sumX2 = f.sumX2;
-      out.marks.push_back(m2);
-      ++next;
-    }
-    if ((s + 1) % 65536 == 0) {
-      done += s + 1 - reported;
-      reported = s + 1;
+    while (first + s + 1 == nextMark) {
+      Sums& to = run.marks[mark++];
+      to.rounds = s + 1;
+      to.staked = staked;
+      to.won = baseWon + freeWon;
+      to.sumX = sumX;
+      to.sumX2 = sumX2;
+      nextMark = mark < run.at.size() ? run.at[mark] : -1;
     }
   }
-  for (int64_t c = 0; c < kFlatCents; ++c)
-    if (flat[static_cast<size_t>(c)]) f.winCents[c] += flat[static_cast<size_t>(c)];
-  f.jackpotOwed = static_cast<double>(pool - seedPool);
-  out.f = std::move(f);
-  done += rounds - reported;
+  ChunkSums c;
+  c.hits = hits;
+  c.features = features;
+  c.freeSpins = freeSpins;
+  c.staked = staked;
+  c.baseWon = baseWon;
+  c.freeWon = freeWon;
+  c.sumX = sumX;
+  c.sumX2 = sumX2;
+  c.jackpots = std::move(jackpots);
+  run.chunks[k] = std::move(c);
+}
+
+void playChunks(Run& run, Tally& tally, Finish& finish) {
+  for (size_t k; (k = run.nextChunk.fetch_add(1)) < run.chunks.size();) {
+    playChunk(run, k, tally);
+    run.done += std::min(kChunk, run.rounds - static_cast<long long>(k) * kChunk);
+  }
   finish.one();
+}
+
+// The pool of one bet after `shares` paid spins since it last started at its seed.
+int64_t poolAfter(int64_t bet, long long shares) {
+  const int64_t seed = jackpotSeed(bet), share = jackpotShare(bet);
+  if (shares <= 0) return seed;
+  if (seed >= kJackpotCap) return kJackpotCap;
+  if (share <= 0) return seed;
+  if (shares >= (kJackpotCap - seed + share - 1) / share) return kJackpotCap;
+  return seed + shares * share;
 }
 
 }  // namespace
 
 SimFigures simulate(const MachineDef& m, int64_t bet, long long rounds, uint64_t seed, const SimOptions& options) {
-  const int threads = static_cast<int>(std::clamp<long long>(options.threads, 1, std::max(1LL, rounds)));
-  // The checkpoints as fractions of the run, each thread taking them of its own share.
-  std::vector<double> fractions;
-  if (options.curvePoints > 0) {
-    const int n = options.curvePoints;
-    for (int k = 0; k < n; ++k) fractions.push_back(n == 1 ? 1.0 : std::pow(10.0, -3.0 + 3.0 * k / (n - 1)));
+  if (rounds < 0) rounds = 0;
+  Run run{m, bet, rounds, {}, {}, {}, {}};
+  const size_t chunkCount = static_cast<size_t>((rounds + kChunk - 1) / kChunk);
+  const int threads = static_cast<int>(std::clamp<long long>(options.threads, 1, std::max<long long>(1, static_cast<long long>(chunkCount))));
+  SeededRandom rng(seed);
+  run.streams.reserve(chunkCount);
+  for (size_t k = 0; k < chunkCount; ++k) {
+    run.streams.push_back(rng);
+    rng.jump();
   }
-  std::vector<Part> parts(static_cast<size_t>(threads));
-  std::vector<std::vector<long long>> marks(static_cast<size_t>(threads));
-  std::atomic<long long> done{0};
+  // The checkpoints, spaced evenly on a logarithmic scale from a thousandth of the run to its end.
+  if (options.curvePoints > 0 && rounds > 0) {
+    const int n = options.curvePoints;
+    for (int k = 0; k < n; ++k) {
+      const double fr = n == 1 ? 1.0 : std::pow(10.0, -3.0 + 3.0 * k / (n - 1));
+      const long long a = std::min(rounds, std::max(1LL, static_cast<long long>(std::ceil(fr * static_cast<double>(rounds)))));
+      if (run.at.empty() || a > run.at.back()) run.at.push_back(a);
+    }
+  }
+  run.chunks.resize(chunkCount);
+  run.marks.resize(run.at.size());
+  std::vector<Tally> tallies(static_cast<size_t>(threads));
   Finish finish;
   finish.left = threads;
   std::vector<std::thread> pool;
-  SeededRandom rng(seed);
-  for (int t = 0; t < threads; ++t) {
-    long long share = rounds / threads + (t < rounds % threads ? 1 : 0);
-    std::vector<long long>& at = marks[static_cast<size_t>(t)];
-    for (double fr : fractions) {
-      long long a = std::max(1LL, static_cast<long long>(std::ceil(fr * static_cast<double>(share))));
-      if (at.empty() || a > at.back()) at.push_back(std::min(a, share));
-    }
-    // Every thread the same count of checkpoints, so they add up point by point.
-    while (!fractions.empty() && at.size() < fractions.size()) at.push_back(share);
-    pool.emplace_back(playPart, std::cref(m), bet, share, rng, std::cref(at), std::ref(done), std::ref(parts[static_cast<size_t>(t)]),
-                      std::ref(finish));
-    rng.jump();
-  }
+  for (int t = 1; t < threads; ++t)
+    pool.emplace_back(playChunks, std::ref(run), std::ref(tallies[static_cast<size_t>(t)]), std::ref(finish));
   if (options.progress) {
+    // The caller's thread reports while the others play.
+    pool.emplace_back(playChunks, std::ref(run), std::ref(tallies[0]), std::ref(finish));
     std::unique_lock<std::mutex> lock(finish.mu);
     for (;;) {
       const bool all = finish.left == 0;
-      options.progress(std::min(done.load(), rounds));
+      options.progress(std::min(run.done.load(), rounds));
       if (all) break;
       finish.cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return finish.left == 0; });
     }
+  } else {
+    playChunks(run, tallies[0], finish);
   }
   for (std::thread& t : pool) t.join();
 
   SimFigures f;
-  for (const Part& p : parts) {
-    const SimFigures& g = p.f;
-    f.rounds += g.rounds;
-    f.hits += g.hits;
-    f.features += g.features;
-    f.freeSpins += g.freeSpins;
-    f.staked += g.staked;
-    f.baseWon += g.baseWon;
-    f.freeWon += g.freeWon;
-    f.maxX = std::max(f.maxX, g.maxX);
-    f.jackpots += g.jackpots;
-    f.jackpotWon += g.jackpotWon;
-    f.jackpotOwed += g.jackpotOwed;
-    f.sumX += g.sumX;
-    f.sumX2 += g.sumX2;
-    for (const auto& [cents, n] : g.winCents) f.winCents[cents] += n;
+  f.rounds = rounds;
+  std::vector<Sums> before(chunkCount + 1);  // the sums of the chunks before each
+  std::vector<JackpotRound> jackpots;
+  for (size_t k = 0; k < chunkCount; ++k) {
+    const ChunkSums& c = run.chunks[k];
+    f.hits += c.hits;
+    f.features += c.features;
+    f.freeSpins += c.freeSpins;
+    f.staked += c.staked;
+    f.baseWon += c.baseWon;
+    f.freeWon += c.freeWon;
+    f.sumX += c.sumX;
+    f.sumX2 += c.sumX2;
+    jackpots.insert(jackpots.end(), c.jackpots.begin(), c.jackpots.end());
+    Sums& s = before[k + 1];
+    s = before[k];
+    s.rounds += std::min(kChunk, rounds - static_cast<long long>(k) * kChunk);
+    s.staked += c.staked;
+    s.won += c.baseWon + c.freeWon;
+    s.sumX += c.sumX;
+    s.sumX2 += c.sumX2;
   }
+  for (Tally& t : tallies) {
+    f.maxX = std::max(f.maxX, t.maxX);
+    for (int64_t c = 0; c < kFlatCents; ++c)
+      if (t.flat[static_cast<size_t>(c)]) f.winCents[c] += t.flat[static_cast<size_t>(c)];
+    for (const auto& [cents, n] : t.winCents) f.winCents[cents] += n;
+  }
+  // The jackpot rounds in the order they were played, on one pool: each wins
+  // what the paid spins since the last win put in.
+  const double b = static_cast<double>(bet);
+  const int64_t seedPool = jackpotSeed(bet);
+  long long lastWin = -1;
+  struct Paid {
+    double won = 0, sumX = 0, sumX2 = 0;
+  };
+  std::vector<Paid> paidBy(jackpots.size() + 1);  // the jackpot rounds' sums before each
+  for (size_t j = 0; j < jackpots.size(); ++j) {
+    const int64_t pot = poolAfter(bet, jackpots[j].round - lastWin);
+    lastWin = jackpots[j].round;
+    ++f.jackpots;
+    f.jackpotWon += static_cast<double>(pot);
+    const int64_t won = jackpots[j].rest + pot;
+    const double x = static_cast<double>(won) / b;
+    f.sumX += x;
+    f.sumX2 += x * x;
+    if (won > 0) {
+      ++f.hits;
+      ++f.winCents[won * 100 / bet];
+      f.maxX = std::max(f.maxX, x);
+    }
+    paidBy[j + 1] = {paidBy[j].won + static_cast<double>(pot), paidBy[j].sumX + x, paidBy[j].sumX2 + x * x};
+  }
+  if (m.classicList && rounds > 0)
+    f.jackpotOwed = static_cast<double>(poolAfter(bet, rounds - 1 - lastWin) - seedPool);
+  // What the pool grew by belongs to the players as much as what it paid.
+  size_t j = 0;
   long long lastRounds = 0;
-  for (size_t k = 0; k < fractions.size(); ++k) {
-    Sums s;
-    for (const Part& p : parts) {
-      if (k >= p.marks.size()) continue;
-      s.rounds += p.marks[k].rounds;
-      s.staked += p.marks[k].staked;
-      s.won += p.marks[k].won;
-      s.sumX += p.marks[k].sumX;
-      s.sumX2 += p.marks[k].sumX2;
+  for (size_t i = 0; i < run.at.size(); ++i) {
+    const long long a = run.at[i];
+    const size_t k = static_cast<size_t>((a - 1) / kChunk);
+    while (j < jackpots.size() && jackpots[j].round < a) ++j;
+    Sums s = before[k];
+    s.rounds += run.marks[i].rounds;
+    s.staked += run.marks[i].staked;
+    s.won += run.marks[i].won + paidBy[j].won;
+    s.sumX += run.marks[i].sumX + paidBy[j].sumX;
+    s.sumX2 += run.marks[i].sumX2 + paidBy[j].sumX2;
+    if (m.classicList) {
+      const long long since = a - 1 - (j ? jackpots[j - 1].round : -1);
+      s.won += static_cast<double>(poolAfter(bet, since) - seedPool);
     }
     if (s.rounds > lastRounds) f.curve.push_back(pointOf(s));
     lastRounds = s.rounds;

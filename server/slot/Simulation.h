@@ -5,10 +5,11 @@
 // playRound, and on the classic list the jackpot draw of the paid spin.
 //
 // Threads: simulate() makes its own seeded Randoms and figures; with
-// SimOptions::threads above 1 it plays on that many threads of its own, each
-// with its own stream (one jump of the generator apart) and share of the
-// rounds, so the same seed and thread count give the same figures. Calls on
-// different threads share nothing.
+// SimOptions::threads above 1 it plays on that many threads of its own. The
+// rounds are played in chunks of kSimChunk, chunk k from the seed's stream
+// jumped k times, taken by whichever thread is free and added up in chunk
+// order, so the same seed gives the same figures on any thread count. Calls
+// on different threads share nothing.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,8 @@
 #include "server/slot/Slot.h"
 
 namespace gameserver::slot {
+
+constexpr long long kSimChunk = 1 << 15;
 
 // The running return after `rounds` rounds, with its 95 % half-width (percent).
 struct SimPoint {

@@ -1,6 +1,9 @@
 #include "server/slot/Slot.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace gameserver::slot {
@@ -53,14 +56,27 @@ struct LineSet {
 };
 
 struct LineTables {
-  // Icon -> code, on paid spins [0] and free spins [1] (their wilds may differ).
-  std::array<std::array<uint8_t, 256>, 2> code{};
+  // Icon -> code, on paid spins [0] and free spins [1] (their wilds may
+  // differ); moonCode the same under the blood moon (3 reads as 1, 4 as 2).
+  std::array<std::array<uint8_t, 256>, 2> code{}, moonCode{};
   std::array<PayRow, kIconCount> pays{};
   // No run shorter than three pays, so only lines whose first three cells
   // can take part need to be walked.
   bool shortRunsPayNothing = false;
   LineSet lines, reverseLines;
   std::array<uint8_t, 20> used{};  // 1 for the cells the machine shows
+  uint64_t usedHigh[3] = {0, 0, 0};  // the same as the top bit of each byte of the cells' three words
+  // The reels as built: each stop's column already in its cells (bytes 5 * row
+  // + column of three words, zero elsewhere), so a board is five stops ORed
+  // together, and the strip lengths with their reciprocals for the draws.
+  struct Reel {
+    const uint8_t* strip = nullptr;
+    size_t size = 0;
+    std::vector<std::array<uint64_t, 3>> columns;
+  };
+  std::array<Reel, 5> reels;
+  std::array<Bound, 5> stopBounds;
+  bool reelsBuilt = false;
 };
 
 namespace {
@@ -106,13 +122,39 @@ std::shared_ptr<LineTables> buildTables(const MachineDef& m) {
       else if (contains(wilds, icon)) code[icon] = kCodeWild;
       else code[icon] = icon;
     }
+    auto& moon = t->moonCode[static_cast<size_t>(mode)];
+    moon = code;
+    moon[3] = code[1];
+    moon[4] = code[2];
   }
   t->shortRunsPayNothing = true;
   for (const PayRow& row : m.pays)
     for (size_t run = 0; run < 3; ++run) t->shortRunsPayNothing = t->shortRunsPayNothing && row[run] == 0;
-  for (size_t i = 0; i < 20; ++i) t->used[i] = m.cellUsed(i);
+  for (size_t i = 0; i < 20; ++i) {
+    t->used[i] = m.cellUsed(i);
+    if (t->used[i]) t->usedHigh[i / 8] |= uint64_t{0x80} << (8 * (i % 8));
+  }
   t->lines = lineSetOf(m.lines);
   t->reverseLines = lineSetOf(m.reverseLines);
+  t->reelsBuilt = m.reels.size() == 5;
+  for (size_t c = 0; c < 5 && t->reelsBuilt; ++c) {
+    const std::vector<uint8_t>& strip = m.reels[c];
+    if (strip.empty() || strip.size() > UINT32_MAX) {
+      t->reelsBuilt = false;
+      break;
+    }
+    LineTables::Reel& reel = t->reels[c];
+    reel.strip = strip.data();
+    reel.size = strip.size();
+    reel.columns.resize(strip.size());
+    for (size_t stop = 0; stop < strip.size(); ++stop) {
+      std::array<uint8_t, 24> bytes{};
+      for (int r = 0; r < m.rowsOf(static_cast<int>(c)); ++r)
+        bytes[5 * static_cast<size_t>(r) + c] = strip[(stop + static_cast<size_t>(r)) % strip.size()];
+      std::memcpy(reel.columns[stop].data(), bytes.data(), bytes.size());
+    }
+    t->stopBounds[c] = Bound(static_cast<uint32_t>(strip.size()));
+  }
   return t;
 }
 
@@ -135,22 +177,23 @@ std::array<bool, 5> vampireReelsShown(const MachineDef& m, const Cells& cells) {
 // The lines whose first three cells all take part (one icon, wilds standing
 // in): the only ones that can pay when shorter runs pay nothing. A line
 // starting on a wild is kept whenever its next two cells do not end it.
-uint64_t candidateLines(const LineSet& set, const std::array<uint8_t, 20>& codes) {
+uint64_t candidateLines(const LineSet& set, const uint8_t* codes) {
+  // By code: the lines whose second (third) cell shows it. Only the entries
+  // read are cleared (a whole clear costs more than the walk).
+  uint64_t by1[16], by2[16];
+  by1[kCodeWild] = by1[kCodeEnd] = by2[kCodeWild] = by2[kCodeEnd] = 0;
+  for (const LineSet::At& a : set.at[0]) by1[codes[a.cell]] = by2[codes[a.cell]] = 0;
+  for (const LineSet::At& a : set.at[1]) by1[codes[a.cell]] = 0;
+  for (const LineSet::At& a : set.at[2]) by2[codes[a.cell]] = 0;
+  for (const LineSet::At& a : set.at[1]) by1[codes[a.cell]] |= a.lines;
+  for (const LineSet::At& a : set.at[2]) by2[codes[a.cell]] |= a.lines;
+  const uint64_t wild1 = by1[kCodeWild], wild2 = by2[kCodeWild];
+  const uint64_t live = ~by1[kCodeEnd] & ~by2[kCodeEnd];
   uint64_t out = 0;
   for (const LineSet::At& a0 : set.at[0]) {
     const uint8_t s = codes[a0.cell];
-    if (s == kCodeEnd) continue;
-    uint64_t m1 = 0, m2 = 0;
-    for (const LineSet::At& a : set.at[1]) {
-      const uint8_t c = codes[a.cell];
-      if (s == kCodeWild ? c != kCodeEnd : c == s || c == kCodeWild) m1 |= a.lines;
-    }
-    if (!(m1 & a0.lines)) continue;
-    for (const LineSet::At& a : set.at[2]) {
-      const uint8_t c = codes[a.cell];
-      if (s == kCodeWild ? c != kCodeEnd : c == s || c == kCodeWild) m2 |= a.lines;
-    }
-    out |= a0.lines & m1 & m2;
+    const uint64_t on = s == kCodeWild ? live : (by1[s] | wild1) & (by2[s] | wild2);
+    out |= s == kCodeEnd ? 0 : a0.lines & on;
   }
   return out;
 }
@@ -170,22 +213,28 @@ void evaluateLinesInto(LineResult& out, const MachineDef& m, const Cells& raw, c
   const LineTables& t = tablesOf(m, spare);
   if (lines.size() > kMaxLines) throw std::length_error("more lines than a machine holds");
   const bool moon = moonUp(m, raw);
-  // Each cell's code once per board; a vampire reel stands wild wherever it does not end the line.
-  const auto& code = t.code[freeSpin ? 1 : 0];
-  std::array<uint8_t, 20> codes;
-  Cells shown = raw;
-  if (moon) {
-    for (size_t i = 0; i < 20; ++i) {
-      if (!m.cellUsed(i)) continue;
-      if (shown[i] == 3) shown[i] = 1;
-      else if (shown[i] == 4) shown[i] = 2;
-    }
+  // Each cell's code once per board (what the client shows is what pays); a
+  // vampire reel stands wild wherever it does not end the line.
+  const auto& code = moon ? t.moonCode[freeSpin ? 1 : 0] : t.code[freeSpin ? 1 : 0];
+  // Put together a word at a time and only read back a byte at a time: a
+  // wide read of narrower writes waits for them to retire.
+  alignas(8) uint8_t codes[24];
+  for (size_t j = 0; j < 3; ++j) {
+    uint64_t word = 0;
+    for (size_t b = 0; b < 8 && 8 * j + b < 20; ++b) word |= uint64_t{code[raw[8 * j + b]]} << (8 * b);
+    std::memcpy(codes + 8 * j, &word, 8);
   }
-  for (size_t i = 0; i < 20; ++i) codes[i] = code[shown[i]];
   if (m.vampireReels) {
-    const std::array<bool, 5> vampire = vampireReelsShown(m, shown);
-    for (size_t i = 0; i < 20; ++i)
-      if (vampire[i % 5] && codes[i] != kCodeEnd) codes[i] = kCodeWild;
+    for (size_t c = 0; c < 5; ++c) {
+      bool all = m.rowsOf(static_cast<int>(c)) > 0;
+      for (int r = 0; r < m.rowsOf(static_cast<int>(c)); ++r) {
+        const uint8_t x = raw[5 * static_cast<size_t>(r) + c];
+        all = all && (x == 1 || (moon && x == 3));
+      }
+      if (!all) continue;
+      for (size_t i = c; i < 20; i += 5)
+        if (codes[i] != kCodeEnd) codes[i] = kCodeWild;
+    }
   }
   out.wins.assign(lines.size(), 0);
   out.masks.assign(lines.size(), 0);
@@ -194,6 +243,7 @@ void evaluateLinesInto(LineResult& out, const MachineDef& m, const Cells& raw, c
   uint8_t* wins = out.wins.data();
   uint8_t* masks = out.masks.data();
   int64_t total = 0;
+  uint64_t paying = 0;
   auto line = [&](size_t k) {
     const uint8_t* lc = lines[k].cells.data();
     int symbol = -1, run = 0, wildRun = 0;
@@ -217,12 +267,13 @@ void evaluateLinesInto(LineResult& out, const MachineDef& m, const Cells& raw, c
       int mult = 1;
       for (int i = 0; i < length; ++i) {
         uint8_t cell = lc[i];
-        if (shown[cell] == 0) mult = std::max(mult, cell % 5 + 1);
+        if (raw[cell] == 0) mult = std::max(mult, cell % 5 + 1);  // the moon leaves 0 as it is
       }
       pay *= mult;
     }
     wins[k] = 1;
     masks[k] = static_cast<uint8_t>((1u << length) - 1);
+    if (k < 64) paying |= uint64_t{1} << k;
     total += pay;
   };
   if (set && t.shortRunsPayNothing) {
@@ -232,6 +283,7 @@ void evaluateLinesInto(LineResult& out, const MachineDef& m, const Cells& raw, c
     for (size_t k = 0; k < lines.size(); ++k) line(k);
   }
   out.pay = total;
+  out.paying = paying;
 }
 
 LineResult evaluateLines(const MachineDef& m, const Cells& cells, const std::vector<LineCells>& lines, bool freeSpin) {
@@ -240,7 +292,32 @@ LineResult evaluateLines(const MachineDef& m, const Cells& cells, const std::vec
   return out;
 }
 
+namespace {
+
+// Shown cells holding `icon`, eight cells at a time, read as the board was
+// written: the top bit of each byte of z is set where a shown cell holds it.
+int countShown(const LineTables& t, const Cells& cells, uint8_t icon) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  const uint64_t pattern = 0x0101010101010101ULL * icon;
+  uint64_t w[3];
+  uint32_t last;
+  std::memcpy(&w[0], cells.data(), 8);
+  std::memcpy(&w[1], cells.data() + 8, 8);
+  std::memcpy(&last, cells.data() + 16, 4);
+  w[2] = last;
+  int n = 0;
+  for (size_t j = 0; j < 3; ++j) {
+    const uint64_t x = w[j] ^ pattern;
+    const uint64_t z = ~(((x & kLow7) + kLow7) | x) & t.usedHigh[j];
+    n += static_cast<int>(((z >> 7) * 0x0101010101010101ULL) >> 56);
+  }
+  return n;
+}
+
+}  // namespace
+
 int countBonus(const MachineDef& m, const Cells& cells) {
+  if (m.tables) return countShown(*m.tables, cells, kBonusIcon);
   std::shared_ptr<const LineTables> spare;
   const std::array<uint8_t, 20>& used = tablesOf(m, spare).used;
   int n = 0;
@@ -248,8 +325,33 @@ int countBonus(const MachineDef& m, const Cells& cells) {
   return n;
 }
 
-Cells drawCells(const MachineDef& m, Random& rng, std::array<uint32_t, 5>* stops) {
-  Cells cells{};
+namespace {
+
+// Into `cells` (every byte replaced); from the prebuilt columns a word at a
+// time, as countBonus and the line codes read them back.
+void drawInto(Cells& cells, const MachineDef& m, Random& rng, std::array<uint32_t, 5>* stops) {
+  if (m.tables && m.tables->reelsBuilt) {
+    const LineTables& t = *m.tables;
+    bool same = true;  // a copy of a machine may have changed its reels since
+    for (size_t c = 0; c < 5; ++c) same = same && t.reels[c].strip == m.reels[c].data() && t.reels[c].size == m.reels[c].size();
+    if (same) {
+      std::array<uint32_t, 5> drawn;
+      rng.belowEach(t.stopBounds.data(), drawn.data(), 5);
+      if (stops) *stops = drawn;
+      uint64_t w[3] = {0, 0, 0};
+      for (size_t c = 0; c < 5; ++c) {
+        const std::array<uint64_t, 3>& col = t.reels[c].columns[drawn[c]];
+        w[0] |= col[0];
+        w[1] |= col[1];
+        w[2] |= col[2];
+      }
+      std::memcpy(cells.data(), &w[0], 8);
+      std::memcpy(cells.data() + 8, &w[1], 8);
+      std::memcpy(cells.data() + 16, &w[2], 4);
+      return;
+    }
+  }
+  cells.fill(0);
   std::array<uint32_t, 5> sizes, drawn;
   for (size_t c = 0; c < 5; ++c) sizes[c] = static_cast<uint32_t>(m.reels[c].size());
   rng.belowEach(sizes.data(), drawn.data(), 5);
@@ -263,6 +365,13 @@ Cells drawCells(const MachineDef& m, Random& rng, std::array<uint32_t, 5>* stops
       if (++at == size) at = 0;  // the strip is a loop
     }
   }
+}
+
+}  // namespace
+
+Cells drawCells(const MachineDef& m, Random& rng, std::array<uint32_t, 5>* stops) {
+  Cells cells;
+  drawInto(cells, m, rng, stops);
   return cells;
 }
 
@@ -277,10 +386,15 @@ namespace {
 // the strip above its stop.
 Cells dropWinners(const MachineDef& m, const Cells& cells, const LineResult& lr, std::array<uint32_t, 5>& above) {
   std::array<bool, 20> gone{};
-  for (size_t k = 0; k < m.lines.size() && k < lr.wins.size(); ++k) {
-    if (!lr.wins[k]) continue;
+  auto drop = [&](size_t k) {
     for (size_t i = 0; i < 5; ++i)
       if (lr.masks[k] & (1u << i)) gone[m.lines[k].cells[i]] = true;
+  };
+  if (m.lines.size() <= 64) {
+    for (uint64_t walk = lr.paying; walk; walk &= walk - 1) drop(static_cast<size_t>(__builtin_ctzll(walk)));
+  } else {
+    for (size_t k = 0; k < m.lines.size() && k < lr.wins.size(); ++k)
+      if (lr.wins[k]) drop(k);
   }
   Cells out = cells;
   for (int c = 0; c < 5; ++c) {
@@ -339,7 +453,7 @@ void playInto(Outcome& o, const MachineDef& m, int64_t bet, bool freeSpin, Rando
     for (size_t i = 0; i < 20; ++i)
       o.cells[i] = m.cellUsed(i) ? forced->cells[i] : 0;
   } else {
-    o.cells = drawCells(m, rng, &stops);
+    drawInto(o.cells, m, rng, &stops);
   }
   if (forced && forced->bonusTrigger)
     for (size_t c = 0; c < 3; ++c) o.cells[5 + c] = kBonusIcon;
@@ -389,7 +503,7 @@ void playInto(Outcome& o, const MachineDef& m, int64_t bet, bool freeSpin, Rando
       evaluateLinesInto(step == 0 ? o.lines : lr, m, cur, m.lines, freeSpin);
       const LineResult& got = step == 0 ? o.lines : lr;
       o.linePay += got.pay;
-      CascadeStep& s = o.steps.emplace_back();
+      CascadeStep& s = o.steps.append();  // every field set below
       s.cells = cur;
       s.masks = got.masks;  // evaluation leaves a losing line's mask 0
       s.amount = coinsFor(m, bet, o.linePay, 0);
@@ -410,9 +524,14 @@ void playInto(Outcome& o, const MachineDef& m, int64_t bet, bool freeSpin, Rando
   o.scatterPay = m.scatterPays[static_cast<size_t>(std::min(o.bonusCount, 5))];
   o.win += bet * o.scatterPay;
   if (!freeSpin) o.freeSpinsAwarded = m.freeSpinsFor[static_cast<size_t>(std::min(o.bonusCount, 5))];
-  if (m.pumpkins)
-    for (size_t i = 0; i < o.cells.size(); ++i)
-      if (m.cellUsed(i) && o.cells[i] == 13) ++o.pumpkins;
+  if (m.pumpkins) {
+    if (m.tables) {
+      o.pumpkins = countShown(*m.tables, o.cells, 13);
+    } else {
+      for (size_t i = 0; i < o.cells.size(); ++i)
+        if (m.cellUsed(i) && o.cells[i] == 13) ++o.pumpkins;
+    }
+  }
 }
 
 Cells losingCells(const MachineDef& m) {

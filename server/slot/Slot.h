@@ -39,7 +39,9 @@ class FixedList {
   static_assert(std::is_trivially_destructible_v<T>, "items are dropped without being destroyed");
 
  public:
-  FixedList() = default;
+  // Leaves the room as it is even when value-initialised (T{} of a holder):
+  // only the items in use are ever read.
+  FixedList() noexcept {}
   FixedList(const FixedList& o) : n_(0) { copyFrom(o); }
   FixedList(std::initializer_list<T> items) { *this = items; }
   FixedList& operator=(std::initializer_list<T> items) {
@@ -76,9 +78,19 @@ class FixedList {
     ++n_;
     return *p;
   }
+  // Appends an item made by default-initialisation (T, not T{}): the members
+  // without initialisers are left for the caller to set.
+  T& append() {
+    if (n_ == N) throw std::length_error("fixed list is full");
+    T* p = new (data() + n_) T;
+    ++n_;
+    return *p;
+  }
   void assign(size_t n, const T& x) {
     if (n > N) throw std::length_error("fixed list is too short");
-    if constexpr (sizeof(T) == 1 && std::is_trivially_copyable_v<T>) {
+    if constexpr (sizeof(T) == 1 && std::is_trivially_copyable_v<T> && N <= 64) {
+      std::memset(raw_, static_cast<unsigned char>(x), N);  // the whole room: a fixed size needs no call
+    } else if constexpr (sizeof(T) == 1 && std::is_trivially_copyable_v<T>) {
       std::memset(raw_, static_cast<unsigned char>(x), n);
     } else {
       for (size_t i = 0; i < n; ++i) new (data() + i) T(x);
@@ -93,7 +105,9 @@ class FixedList {
 
  private:
   void copyFrom(const FixedList& o) {
-    if constexpr (std::is_trivially_copyable_v<T>) {
+    if constexpr (std::is_trivially_copyable_v<T> && sizeof raw_ <= 64) {
+      std::memcpy(raw_, o.raw_, sizeof raw_);  // the whole room: a fixed size needs no call
+    } else if constexpr (std::is_trivially_copyable_v<T>) {
       if (o.n_) std::memcpy(raw_, o.raw_, o.n_ * sizeof(T));
     } else {
       for (size_t i = 0; i < o.n_; ++i) new (data() + i) T(o[i]);
@@ -171,6 +185,7 @@ struct LineResult {
   LineFlags wins;   // per line, 1 when it pays
   LineFlags masks;  // per line, bit i = cells[i] of the line takes part
   int64_t pay = 0;             // in line bets
+  uint64_t paying = 0;         // bit k set when line k pays (tables of up to 64 lines)
 };
 
 // Evaluates `lines` on a matrix: a line pays the longest run from its first

@@ -80,16 +80,17 @@ Bytes buildPickReply(int machine, uint8_t box, uint8_t kind, uint8_t count) {
   return w.finish();
 }
 
-RoundResult playRound(const MachineDef& m, int64_t bet, Random& rng) { return playRound(m, bet, rng, miniGamesOf(m)); }
+namespace {
 
-RoundResult playRound(const MachineDef& m, int64_t bet, Random& rng, const MiniGameSwitches& on) {
+// `on` null: the machine's own switches, looked up only when a selector opens.
+RoundResult playRoundWith(const MachineDef& m, int64_t bet, Random& rng, const MiniGameSwitches* on) {
   RoundResult r;
   playInto(r.paid, m, bet, false, rng);
   int spins = 0;
   if (r.paid.freeSpinsAwarded > 0) {
     spins = r.paid.freeSpinsAwarded;
   } else if (triggersSelector(m, r.paid)) {
-    SelectorBoard b = drawBoard(m, rng, on);
+    SelectorBoard b = drawBoard(m, rng, on ? *on : miniGamesOf(m));
     const size_t box = rng.below(4);
     r.kind = b.kinds[box];
     spins = b.counts[box];
@@ -105,6 +106,14 @@ RoundResult playRound(const MachineDef& m, int64_t bet, Random& rng, const MiniG
     ++r.freeSpins;
   }
   return r;
+}
+
+}  // namespace
+
+RoundResult playRound(const MachineDef& m, int64_t bet, Random& rng) { return playRoundWith(m, bet, rng, nullptr); }
+
+RoundResult playRound(const MachineDef& m, int64_t bet, Random& rng, const MiniGameSwitches& on) {
+  return playRoundWith(m, bet, rng, &on);
 }
 
 }  // namespace gameserver::slot

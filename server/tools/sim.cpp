@@ -194,6 +194,7 @@ bool writeFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();  // the wall time includes building the machines
   long long spins = 1000000, seed = 1, threads = 0;
   std::string reportPath, plotPath;
   std::vector<int> machines;
@@ -235,8 +236,7 @@ int main(int argc, char** argv) {
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   cli.number("--threads", threads, 1LL, 1024LL,
-             "threads to play on (default: every core this process may use); the same seed and thread count give "
-             "the same figures");
+             "threads to play on (default: every core this process may use); the figures do not depend on it");
   app.add_option("--report", reportPath, "also write the figures, with each running return, as JSON to FILE")
       ->type_name("FILE");
   app.add_option("--plot", plotPath, "also draw each machine's running return and its 95% band as SVG to FILE")
@@ -254,7 +254,8 @@ int main(int argc, char** argv) {
       ->type_name("LO:HI");
   app.footer(
       "Free spins a paid spin starts (on the video machines through the box selector, a box picked at random)\n"
-      "are played at once at its bet and counted in its return. Progress shows on a terminal only.");
+      "are played at once at its bet and counted in its return. Progress shows on a terminal only; the last\n"
+      "line gives the paid spins played, the wall time and the paid spins per second.");
   if (int code = cli.parse(argc, argv, std::cout, std::cerr); code != tmcli::kGoOn) return code;
   if (machines.empty())
     for (const MachineDef* m : allMachines()) machines.push_back(m->index);
@@ -264,7 +265,6 @@ int main(int argc, char** argv) {
   bool outside = false;
   const TermProgress progress;
   std::vector<Result> results;
-  const auto started = std::chrono::steady_clock::now();
   std::printf("seed %lld, %lld paid spins per machine and bet (each with the free spins it starts), %lld threads\n", seed,
               spins, threads);
   std::printf("%-44s %8s %8s %6s %7s %7s %7s %7s %8s %7s\n", "machine", "bet", "RTP%", "+-95%", "base%", "free%", "hit%",
@@ -300,11 +300,9 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   long long played = 0;
   for (const Result& r : results) played += r.f.rounds;
-  // The speed shows on a terminal (and in the report): redirected output
-  // holds only figures, the same for the same seed and thread count.
-  if (progress.on)
-    std::fprintf(stderr, "%lld rounds in %.2f s: %.0f rounds per second on %lld threads\n", played, seconds,
-                 seconds > 0 ? static_cast<double>(played) / seconds : 0.0, threads);
+  // Last, so that everything above it stays the same for the same seed (but the thread count in the header).
+  std::printf("%lld paid spins in %.3f s: %.0f paid spins per second on %lld threads\n", played, seconds,
+              seconds > 0 ? static_cast<double>(played) / seconds : 0.0, threads);
   if (!reportPath.empty() && !writeFile(reportPath, reportJson(seed, spins, static_cast<int>(threads), seconds, results))) {
     std::fprintf(stderr, "tidemarrow-sim: cannot write %s\n", reportPath.c_str());
     return 1;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "server/Wire.h"
+#include "server/slot/Jackpot.h"
 #include "server/slot/MiniGames.h"
 #include "server/slot/Simulation.h"
 #include "server/slot/Slot.h"
@@ -202,4 +204,81 @@ TEST(SpinRounds, SelectorFreeSpinsCountInTheRoundAndTheFigures) {
   EXPECT_LE(f.winQuantile(0.99), f.maxX);
   // Same seed, same figures.
   EXPECT_EQ(simulate(machine(2), 500, 3000, 7).winCents, simulate(machine(2), 500, 3000, 7).winCents);
+}
+
+// The simulator's figures against one plain loop over the same streams (chunk
+// k from the seed jumped k times) with one jackpot pool: chunks and threads
+// change nothing. The bet is large enough for the pool to reach its cap
+// between wins, and the run ends inside a chunk.
+TEST(SpinSimulation, ChunksAddUpToOneSequentialPlayOnAnyThreadCount) {
+  const MachineDef& m = machine(6);
+  const int64_t bet = 5000000;  // the pool starts at half its cap and reaches it in 10,000 spins
+  const long long rounds = 3 * kSimChunk + 1234;
+  const uint64_t seed = 10;
+  SeededRandom stream(seed), rng(0);
+  int64_t pool = jackpotSeed(bet);
+  SimFigures want;
+  bool capped = false;
+  for (long long n = 0; n < rounds; ++n) {
+    if (n % kSimChunk == 0) {
+      rng = stream;
+      stream.jump();
+    }
+    const RoundResult r = playRound(m, bet, rng);
+    pool = std::min(kJackpotCap, pool + jackpotShare(bet));
+    capped = capped || pool == kJackpotCap;
+    int64_t jackpot = 0;
+    if (rng.below(kJackpotOdds) == 0) {
+      jackpot = pool;
+      pool = jackpotSeed(bet);
+      ++want.jackpots;
+      want.jackpotWon += static_cast<double>(jackpot);
+    }
+    want.baseWon += static_cast<double>(r.paid.win);
+    want.freeWon += static_cast<double>(r.freeWon);
+    want.freeSpins += r.freeSpins;
+    want.features += r.feature;
+    const int64_t won = r.paid.win + r.freeWon + jackpot;
+    const double x = static_cast<double>(won) / static_cast<double>(bet);
+    want.sumX += x;
+    if (won > 0) {
+      ++want.hits;
+      ++want.winCents[won * 100 / bet];
+      want.maxX = std::max(want.maxX, x);
+    }
+  }
+  want.jackpotOwed = static_cast<double>(pool - jackpotSeed(bet));
+  ASSERT_TRUE(capped);
+  ASSERT_GE(want.jackpots, 2);
+
+  std::vector<SimPoint> curve;
+  for (int threads : {1, 2, 5}) {
+    SimOptions o;
+    o.threads = threads;
+    o.curvePoints = 40;
+    const SimFigures got = simulate(m, bet, rounds, seed, o);
+    EXPECT_EQ(got.rounds, rounds) << threads;
+    EXPECT_EQ(got.hits, want.hits) << threads;
+    EXPECT_EQ(got.features, want.features) << threads;
+    EXPECT_EQ(got.freeSpins, want.freeSpins) << threads;
+    EXPECT_EQ(got.jackpots, want.jackpots) << threads;
+    EXPECT_EQ(got.baseWon, want.baseWon) << threads;
+    EXPECT_EQ(got.freeWon, want.freeWon) << threads;
+    EXPECT_EQ(got.jackpotWon, want.jackpotWon) << threads;
+    EXPECT_EQ(got.jackpotOwed, want.jackpotOwed) << threads;
+    EXPECT_EQ(got.maxX, want.maxX) << threads;
+    EXPECT_EQ(got.winCents, want.winCents) << threads;
+    EXPECT_NEAR(got.sumX, want.sumX, 1e-9 * want.sumX) << threads;
+    ASSERT_FALSE(got.curve.empty());
+    EXPECT_EQ(got.curve.back().rounds, rounds);
+    EXPECT_DOUBLE_EQ(got.curve.back().rtp, got.rtp()) << "the running return ends at the final one";
+    for (size_t i = 1; i < got.curve.size(); ++i) EXPECT_LT(got.curve[i - 1].rounds, got.curve[i].rounds);
+    if (threads == 1) curve = std::vector<SimPoint>(got.curve.begin(), got.curve.end());
+    ASSERT_EQ(got.curve.size(), curve.size());
+    for (size_t i = 0; i < curve.size(); ++i) {
+      EXPECT_EQ(got.curve[i].rounds, curve[i].rounds);
+      EXPECT_EQ(got.curve[i].rtp, curve[i].rtp) << "the same on every thread count";
+      EXPECT_EQ(got.curve[i].halfWidth95, curve[i].halfWidth95);
+    }
+  }
 }

@@ -2,6 +2,7 @@
 // strips, cascades, features and the seeded generator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -202,6 +203,43 @@ TEST(SpinMachines, StripsShowOnlyKnownIconsAndAtMostOneBonusPerReel) {
         EXPECT_EQ(hasMoon, c == 4) << "the blood moon lands on the last reel only";
       }
     }
+  }
+}
+
+TEST(SpinMachines, DrawnBoardsReadTheStripsAtTheirStops) {
+  auto expect = [](const MachineDef& m, const std::array<uint32_t, 5>& stops, const Cells& got) {
+    for (int c = 0; c < 5; ++c) {
+      const auto& strip = m.reels[static_cast<size_t>(c)];
+      ASSERT_LT(stops[static_cast<size_t>(c)], strip.size()) << m.name;
+      for (int r = 0; r < 4; ++r) {
+        const size_t cell = static_cast<size_t>(5 * r + c);
+        const uint8_t want = r < m.rowsOf(c) ? strip[(stops[static_cast<size_t>(c)] + static_cast<size_t>(r)) % strip.size()] : 0;
+        ASSERT_EQ(got[cell], want) << m.name << " column " << c << " row " << r;
+      }
+    }
+  };
+  for (const MachineDef* m : allMachines()) {
+    SeededRandom rng(11);
+    std::set<uint32_t> lastStops;  // the strip's end wraps round to its start
+    for (int n = 0; n < 3000; ++n) {
+      std::array<uint32_t, 5> stops{};
+      const Cells cells = drawCells(*m, rng, &stops);
+      expect(*m, stops, cells);
+      lastStops.insert(stops[0]);
+    }
+    EXPECT_TRUE(lastStops.count(static_cast<uint32_t>(m->reels[0].size() - 1))) << m->name;
+  }
+  // A copy whose strips changed after its tables were built reads its own strips.
+  MachineDef copy = machine(0);
+  for (auto& strip : copy.reels) {
+    std::reverse(strip.begin(), strip.end());
+    strip.resize(strip.size() - 3);
+  }
+  SeededRandom rng(12);
+  for (int n = 0; n < 500; ++n) {
+    std::array<uint32_t, 5> stops{};
+    const Cells cells = drawCells(copy, rng, &stops);
+    expect(copy, stops, cells);
   }
 }
 

@@ -213,14 +213,14 @@ TEST(SpinPinned, PlayedSpinsRoundsAndFiguresKeepTheirChecksums) {
     uint64_t spins, rounds, figures;
   };
   const Pin pins[] = {
-      {0, 0x67bef315c088e8e8ULL, 0x3568f5ae2ef558dfULL, 0xfee8540fc7fddec4ULL},
-      {1, 0x863bd5ab31db3902ULL, 0x3c3b47d468687ffaULL, 0xd7b06ccd78c4a1c0ULL},
-      {2, 0x301fe976ada22322ULL, 0x9bd3620ff3690b51ULL, 0xdc3e468092052603ULL},
-      {3, 0x22c0e4887d91737eULL, 0x383578390873c02eULL, 0x3dd3b6940ca8db4fULL},
-      {5, 0x9fc694d61efffdbbULL, 0xf74980c13e7d75f0ULL, 0x0544fdb7b9af3f36ULL},
-      {6, 0xc59589a29a9d73deULL, 0xee2e80cc64be82e2ULL, 0x3c39f48b458124f1ULL},
-      {7, 0x3d52d224d34b3d9bULL, 0xd59b5d5e06bcabbcULL, 0xb732907983764620ULL},
-      {8, 0x251e03957dec642dULL, 0xd28d594ebaee254aULL, 0xe6883c98cbe54fd7ULL},
+      {0, 0x67bef315c088e8e8ULL, 0x3568f5ae2ef558dfULL, 0x9e001c33cc16b4cfULL},
+      {1, 0x863bd5ab31db3902ULL, 0x3c3b47d468687ffaULL, 0xe27fadfabfa703b7ULL},
+      {2, 0x301fe976ada22322ULL, 0x9bd3620ff3690b51ULL, 0xcbe1be0a1d976ca3ULL},
+      {3, 0x22c0e4887d91737eULL, 0x383578390873c02eULL, 0x242b9c06b8732f23ULL},
+      {5, 0x9fc694d61efffdbbULL, 0xf74980c13e7d75f0ULL, 0x65a86f81eb89d79fULL},
+      {6, 0xc59589a29a9d73deULL, 0xee2e80cc64be82e2ULL, 0x4fbaee4de7ecb72bULL},
+      {7, 0x3d52d224d34b3d9bULL, 0xd59b5d5e06bcabbcULL, 0xd350ea9ee9e7f36bULL},
+      {8, 0x251e03957dec642dULL, 0xd28d594ebaee254aULL, 0x1aa5726f88ec7d47ULL},
   };
   for (const Pin& pin : pins) {
     const MachineDef& m = *machineByIndex(pin.machine);
@@ -312,14 +312,36 @@ TEST(SpinPinned, DrawingSeveralBoundsAtOnceGivesTheDrawsOneByOne) {
   const std::vector<std::array<uint32_t, 5>> rounds = {
       {53, 53, 53, 53, 53},           {53, 56, 53, 57, 54},          {1, 2, 3, 4, 5},
       {0xFFFFFFFFu, 0x80000001u, 0x80000000u, 7, 1}, {61, 61, 61, 61, 61}, {3, 1u << 31, 99991, 65536, 2}};
-  SeededRandom each(99), single(99);
+  SeededRandom each(99), single(99), inverted(99);
   for (int n = 0; n < 3000; ++n) {
     const std::array<uint32_t, 5>& bounds = rounds[static_cast<size_t>(n) % rounds.size()];
-    std::array<uint32_t, 5> got{};
+    std::array<uint32_t, 5> got{}, viaInverse{};
+    std::array<Bound, 5> withInverse;
+    for (size_t i = 0; i < 5; ++i) withInverse[i] = Bound(bounds[i]);
     each.belowEach(bounds.data(), got.data(), 5);
-    for (size_t i = 0; i < 5; ++i) ASSERT_EQ(got[i], single.below(bounds[i])) << "round " << n << " bound " << bounds[i];
+    inverted.belowEach(withInverse.data(), viaInverse.data(), 5);
+    for (size_t i = 0; i < 5; ++i) {
+      ASSERT_EQ(got[i], single.below(bounds[i])) << "round " << n << " bound " << bounds[i];
+      ASSERT_EQ(viaInverse[i], got[i]) << "round " << n << " bound " << bounds[i];
+    }
   }
   const uint32_t none[2] = {5, 0};
   uint32_t out[2];
   EXPECT_THROW(each.belowEach(none, out, 2), std::invalid_argument);
+  const Bound noBounds[2] = {Bound(5), Bound(0)};
+  EXPECT_THROW(each.belowEach(noBounds, out, 2), std::invalid_argument);
+}
+
+TEST(SpinPinned, ReciprocalRemaindersAreTheDivisionsOwn) {
+  const uint32_t bounds[] = {1, 2, 3, 7, 25, 53, 61, 99991, 65536, 0x7FFFFFFFu, 0x80000000u, 0x80000001u, 0xFFFFFFFFu};
+  const uint32_t values[] = {0, 1, 2, 52, 53, 54, 65535, 65536, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
+  for (uint32_t b : bounds) {
+    const Bound bound(b);
+    for (uint32_t v : values) ASSERT_EQ(bound.remainder(v), v % b) << v << " % " << b;
+    SeededRandom rng(b);
+    for (int n = 0; n < 2000; ++n) {
+      const uint32_t v = static_cast<uint32_t>(rng.next() >> 32);
+      ASSERT_EQ(bound.remainder(v), v % b) << v << " % " << b;
+    }
+  }
 }

@@ -21,6 +21,18 @@ using SimRun = tmtest::ProgramRun;
 
 SimRun run(const std::string& args) { return tmtest::runProgram(kSim, tmtest::words(args)); }
 
+// The figures of a run: its output without the closing speed line, which
+// differs from run to run. The speed line must be there and last.
+std::string figures(const SimRun& r) {
+  const std::string tail = " paid spins per second on ";
+  const size_t at = r.out.rfind(tail);
+  if (at == std::string::npos) return "no speed line:\n" + r.out;
+  const size_t start = r.out.rfind('\n', at);
+  const size_t end = r.out.find('\n', at);
+  if (end == std::string::npos || end + 1 != r.out.size()) return "speed line not last:\n" + r.out;
+  return r.out.substr(0, start == std::string::npos ? 0 : start + 1);
+}
+
 }  // namespace
 
 class SpinSimTest : public ::testing::Test {
@@ -55,8 +67,12 @@ TEST_F(SpinSimTest, SameSeedSameFiguresAndTheBandCheckFails) {
   SimRun b = run("--spins 3000 --seed 9 --machine 5 --machine 2 --bet 500");
   SimRun c = run("--spins 3000 --seed 10 --machine 5 --machine 2 --bet 500");
   ASSERT_EQ(a.code, 0) << a.out;
-  EXPECT_EQ(a.out, b.out);
-  EXPECT_NE(a.out, c.out);
+  EXPECT_EQ(figures(a), figures(b));
+  EXPECT_NE(figures(a), figures(c));
+  // The speed: every paid spin of the run (two machines), its wall time and rate.
+  EXPECT_NE(a.out.find("\n6000 paid spins in "), std::string::npos) << a.out;
+  EXPECT_EQ(figures(a).find("no speed line"), std::string::npos) << a.out;
+  EXPECT_EQ(figures(a).find("speed line not last"), std::string::npos) << a.out;
   EXPECT_NE(a.out.find("classic 0"), std::string::npos);
   EXPECT_NE(a.out.find("video 2"), std::string::npos);
   EXPECT_NE(a.out.find("wins:"), std::string::npos);
@@ -76,9 +92,13 @@ TEST_F(SpinSimTest, ThreadsRepeatTheirFiguresAndTheReportAndPlotHoldEveryMachine
   SimRun b = run(args);
   SimRun one = run("--spins 20000 --seed 4 --machine 0 --machine 6 --bet 500 --threads 1");
   ASSERT_EQ(a.code, 0) << a.out;
-  EXPECT_EQ(a.out, b.out) << "the same seed and thread count give the same figures";
-  EXPECT_NE(a.out, one.out) << "each thread plays a stream of its own";
+  EXPECT_EQ(figures(a), figures(b)) << "the same seed and thread count give the same figures";
   EXPECT_NE(a.out.find("3 threads"), std::string::npos);
+  const std::string header = "seed 4, 20000 paid spins per machine and bet (each with the free spins it starts), ";
+  std::string three = figures(a), single = figures(one);
+  ASSERT_EQ(three.rfind(header + "3 threads\n", 0), 0u) << three;
+  ASSERT_EQ(single.rfind(header + "1 threads\n", 0), 0u) << single;
+  EXPECT_EQ(three.substr(three.find('\n')), single.substr(single.find('\n'))) << "the figures do not depend on the thread count";
 
   auto slurp = [](const std::string& path) {
     std::ifstream f(path);
