@@ -99,7 +99,8 @@ std::vector<Bytes> spin(Turn& t) {
   if (!m) return notPlayed(cmd::Tip, "Please open a machine first", "no machine of that list is open");
   if (!r.ok()) return notPlayed(cmd::Refusal, "bad request: spin fields", "payload too short");
 
-  SpinFeatures features(store, playerId, *m, game.config().dev);
+  SpinFeatures features(store, playerId, *m, game.config().dev, !start.found || start.featureStored,
+                        !start.found || start.forcedStored);
   if (auto again = features.waitingSelector()) {
     first.push_back(std::move(*again));
     return {buildCoins(static_cast<int32_t>(p->coins))};

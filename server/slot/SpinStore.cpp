@@ -23,6 +23,12 @@ namespace {
 
 constexpr int kGambleCards = 5;
 
+// A boolean column: 1 on SQLite, "t" on PostgreSQL.
+bool flag(const Row& row, size_t col) {
+  const std::string v = row.getText(col);
+  return v == "1" || v == "t";
+}
+
 // The statement of SpinStore::start for one list. The series and cards are
 // those of the machine open in that list, named from the spin_players row.
 std::string startSql(bool classicList) {
@@ -38,7 +44,10 @@ std::string startSql(bool classicList) {
   std::string sql =
       "SELECT sp.video, sp.classic, sp.pumpkins, sp.boost_used, g.state, ss.machine, ss.spins_left, ss.bet, ss.total, "
       "(SELECT vault FROM player_bonuses WHERE player_id = sp.player_id), "
-      "(SELECT points FROM vip_points WHERE player_id = sp.player_id)";
+      "(SELECT points FROM vip_points WHERE player_id = sp.player_id), "
+      "EXISTS (SELECT 1 FROM forced_spins WHERE player_id = sp.player_id)";
+  if (!classicList)
+    sql += ", EXISTS (SELECT 1 FROM video_features WHERE player_id = sp.player_id AND machine = sp.video)";
   if (!classicList)
     for (int k = 0; k < kGambleCards; ++k)
       sql += ", (SELECT card FROM gamble_cards WHERE player_id = sp.player_id AND machine = sp.video ORDER BY id DESC LIMIT 1 "
@@ -74,10 +83,12 @@ SpinStart SpinStore::start(int64_t playerId, bool classicList) {
   }
   if (!row.isNull(9)) s.vault = row.getInt(9);
   if (!row.isNull(10)) s.vipPoints = row.getInt(10);
+  s.forcedStored = flag(row, 11);
   if (!classicList) {
+    s.featureStored = flag(row, 12);
     // Read newest first; sent oldest first.
     for (int k = kGambleCards - 1; k >= 0; --k)
-      if (!row.isNull(static_cast<size_t>(11 + k))) s.gambleCards.push_back(static_cast<uint8_t>(row.getInt(static_cast<size_t>(11 + k))));
+      if (!row.isNull(static_cast<size_t>(13 + k))) s.gambleCards.push_back(static_cast<uint8_t>(row.getInt(static_cast<size_t>(13 + k))));
   }
   return s;
 }

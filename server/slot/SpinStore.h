@@ -39,6 +39,8 @@ struct SpinStart {
   FreeSeries series;
   std::optional<int64_t> vault, vipPoints;  // unset: no row yet
   std::vector<uint8_t> gambleCards;         // oldest first, at most 5
+  // Whether a video feature of the open video machine, or forced outcomes, are stored.
+  bool featureStored = true, forcedStored = true;
 };
 
 struct Round {
