@@ -201,20 +201,35 @@ std::pair<int64_t, int64_t> Store::changePlayer(int64_t playerId, const PlayerCh
   const bool pg = c_.dialect() == Dialect::Postgres;
   Rows r;
   if (pg && !ch.ledger.empty()) {
-    // The update and its ledger rows in one statement (one round trip).
-    std::string sql = "WITH u AS (" TM_CHANGE_PLAYER
-                      ") INSERT INTO ledger (player_id, currency, delta, balance, reason, created_at) "
-                      "SELECT ?, v.cur, v.delta, CASE WHEN v.cur = 'coins' THEN u.coins ELSE u.gems END + v.off, v.reason, ? "
-                      "FROM u, (VALUES ";
+    // The update and its ledger rows in one statement. With the row read
+    // under the lock still current the balances are known, so nothing needs
+    // to come back and the statement waits to go with the next one: a
+    // balance out of range leaves u empty, and the ledger's NOT NULL balance
+    // then fails the statement and the whole transaction.
+    std::string values;
     params.push_back(playerId);
     params.push_back(now);
     for (size_t i = 0; i < ch.ledger.size(); ++i) {
-      sql += i ? ", (?::int, ?::text, ?::bigint, ?::bigint, ?::text)" : "(?::int, ?::text, ?::bigint, ?::bigint, ?::text)";
+      values += i ? ", (?::int, ?::text, ?::bigint, ?::bigint, ?::text)" : "(?::int, ?::text, ?::bigint, ?::bigint, ?::text)";
       const PlayerChanges::Entry& e = ch.ledger[i];
       params.insert(params.end(), {static_cast<int64_t>(i), currencyName(e.cur), e.delta, after[i], e.reason});
     }
-    sql += ") v (n, cur, delta, off, reason) ORDER BY v.n RETURNING (SELECT coins FROM u), (SELECT gems FROM u)";
-    r = c_.query(sql, params);
+    const std::string head = "WITH u AS (" TM_CHANGE_PLAYER
+                             ") INSERT INTO ledger (player_id, currency, delta, balance, reason, created_at) "
+                             "SELECT ?, v.cur, v.delta, CASE WHEN v.cur = 'coins' THEN u.coins ELSE u.gems END + v.off, "
+                             "v.reason, ? FROM (VALUES " + values + ") v (n, cur, delta, off, reason) ";
+    if (current) {
+      c_.exec(head + "LEFT JOIN u ON true ORDER BY v.n", params);
+      locked_->coins += sum[0];
+      locked_->gems += sum[1];
+      if (ch.level) locked_->level = *ch.level;
+      if (ch.exp) locked_->exp = *ch.exp;
+      if (ch.ladder) locked_->ladder = *ch.ladder;
+      if (ch.vip) locked_->vip = *ch.vip;
+      lockedAt_ = c_.writes();
+      return {locked_->coins, locked_->gems};
+    }
+    r = c_.query(head + "JOIN u ON true ORDER BY v.n RETURNING (SELECT coins FROM u), (SELECT gems FROM u)", params);
   } else {
     r = c_.query(TM_CHANGE_PLAYER, params);
   }
