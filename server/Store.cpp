@@ -91,19 +91,23 @@ bool Store::lockPlayer(int64_t id) {
 
 std::optional<SessionInfo> Store::lockSessionPlayer(const std::string& tokenHash, int64_t playerId) {
   // One round trip for the session check and the player's lock (see lockPlayer).
-  // On SQLite it also says whether news waits, which spares most answers the
-  // read of an empty queue.
+  // It also says whether news waits, which spares most answers the read of an
+  // empty queue (on PostgreSQL news another transaction commits after this
+  // read waits for the player's next answer).
   const bool sqlite = c_.dialect() == Dialect::Sqlite;
   Rows r = c_.query(sqlite ? TM_SESSION_PLAYER_COLUMNS
                         ", EXISTS (SELECT 1 FROM news WHERE news.player_id = p.id)" TM_SESSION_PLAYER_FROM
-                           : TM_SESSION_PLAYER_COLUMNS TM_SESSION_PLAYER_FROM " FOR NO KEY UPDATE OF p",
+                           : TM_SESSION_PLAYER_COLUMNS
+                        ", EXISTS (SELECT 1 FROM news WHERE news.player_id = p.id)" TM_SESSION_PLAYER_FROM
+                        " FOR NO KEY UPDATE OF p",
                     {tokenHash, playerId});
   locked_.reset();
   if (r.empty()) return std::nullopt;
   locked_ = playerOf(r[0]);
   lockedAt_ = c_.writes();
   SessionInfo s{playerId, r[0].getInt(10), static_cast<int>(r[0].getInt(11)), std::nullopt};
-  if (sqlite) s.newsQueued = r[0].getInt(12) != 0;
+  const std::string queued = r[0].getText(12);
+  s.newsQueued = queued == "1" || queued == "t";
   return s;
 }
 

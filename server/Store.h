@@ -31,7 +31,8 @@ struct SessionInfo {
   int64_t playerId = 0;
   int64_t lastSeen = 0;
   int kind = 0;  // the IdentityKind of the login that made it
-  // SQLite: whether the player had news queued when the session was read.
+  // Whether the player had news queued when the session was read (always by
+  // lockSessionPlayer, by findSession on SQLite).
   std::optional<bool> newsQueued;
 };
 
