@@ -50,8 +50,8 @@ Bytes buildMachineState(uint8_t machine, bool pending);
 // What one spin does with the free game and the forced outcomes.
 class SpinFeatures {
  public:
-  // featureStored / forcedStored false: the spin's first read found no row
-  // there, so neither is read again.
+  // featureStored / forcedStored false: the spin's first read found no feature,
+  // or no forced outcome for a spin, so neither is read again.
   SpinFeatures(Store& store, int64_t playerId, const slot::MachineDef& m, bool dev, bool featureStored = true,
                bool forcedStored = true);
 

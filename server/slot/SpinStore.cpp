@@ -45,7 +45,8 @@ std::string startSql(bool classicList) {
       "SELECT sp.video, sp.classic, sp.pumpkins, sp.boost_used, g.state, ss.machine, ss.spins_left, ss.bet, ss.total, "
       "(SELECT vault FROM player_bonuses WHERE player_id = sp.player_id), "
       "(SELECT points FROM vip_points WHERE player_id = sp.player_id), "
-      "EXISTS (SELECT 1 FROM forced_spins WHERE player_id = sp.player_id)";
+      "EXISTS (SELECT 1 FROM forced_spins WHERE player_id = sp.player_id AND "
+      "(cells <> '' OR free_game <> 0 OR extras <> 0 OR big_win <> 0))";
   if (!classicList)
     sql += ", EXISTS (SELECT 1 FROM video_features WHERE player_id = sp.player_id AND machine = sp.video)";
   if (!classicList)

@@ -39,7 +39,9 @@ struct SpinStart {
   FreeSeries series;
   std::optional<int64_t> vault, vipPoints;  // unset: no row yet
   std::vector<uint8_t> gambleCards;         // oldest first, at most 5
-  // Whether a video feature of the open video machine, or forced outcomes, are stored.
+  // Whether a video feature of the open video machine is stored, and forced
+  // outcomes a spin takes (stops, free game, extras, big win; a forced board
+  // alone is read when a selector opens).
   bool featureStored = true, forcedStored = true;
 };
 
