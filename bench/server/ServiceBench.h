@@ -73,6 +73,17 @@ public:
     return game.handle(req.data(), req.size(), token, "127.0.0.1");
   }
 
+  // Machine 0's selector boxes all hold free spins from here on: a box may
+  // otherwise hold a mini-game that waits for picks and stops the spins.
+  // Sent again after every pick.
+  void freeSpinBoxes() {
+    using gameserver::PayloadWriter;
+    send(gameserver::cmd::TestPanel, PayloadWriter()
+                                         .putBool(false).putBool(false).putBool(false).putBool(false)
+                                         .putChar(4).putChar(4).putChar(4).putChar(4).putChar(4).putChar(0)
+                                         .bytes());
+  }
+
   gameserver::Config config = devConfig();
   gameserver::Metrics metrics;
   gameserver::GameService game;

@@ -47,6 +47,7 @@ void BM_StoragePerSpin(benchmark::State& state) {
     auto send = [&](int16_t command, const Bytes& payload) { return guest.send(command, payload); };
     send(cmd::DevGrant, PayloadWriter().putInt(1000000000).putInt(0).putInt(50000).bytes());
     send(classic ? cmd::OpenClassic : cmd::OpenVideo, PayloadWriter().putChar(0).bytes());
+    if (!classic) guest.freeSpinBoxes();
     const std::vector<std::string> rounds{"spin_rounds"}, ledger{"ledger"}, jackpot{"jackpot_ledger"};
     double before[4], after[4];
     auto measure = [&](double* out) {
@@ -61,7 +62,9 @@ void BM_StoragePerSpin(benchmark::State& state) {
     const Bytes spin = PayloadWriter().putInt(classic ? 2500 : 500).putChar(0).bytes();
     for (int i = 0; i < kSpins; ++i) {
       send(spinCmd, spin);
+      if (classic) continue;
       send(cmd::FireBoxPick, PayloadWriter().putChar(1).bytes());  // refused unless a selector is open
+      guest.freeSpinBoxes();
     }
     measure(after);
     state.counters["bytes_per_spin"] = (after[0] - before[0]) / kSpins;
