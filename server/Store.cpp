@@ -173,8 +173,10 @@ int64_t Store::changeBalance(int64_t playerId, Currency cur, int64_t delta, cons
   return balance;
 }
 
-std::pair<int64_t, int64_t> Store::changePlayer(int64_t playerId, const PlayerChanges& ch, int64_t now) {
+std::pair<int64_t, int64_t> Store::changePlayer(int64_t playerId, const PlayerChanges& ch, int64_t now,
+                                                const PlayerData* known) {
   const bool current = rowCurrent(playerId);
+  if (current) known = &*locked_;
   // The lowest and highest point each balance passes through: checking both
   // keeps every ledger row's balance within what the client can show, as
   // applying the changes one by one did.
@@ -205,9 +207,8 @@ std::pair<int64_t, int64_t> Store::changePlayer(int64_t playerId, const PlayerCh
   const bool pg = c_.dialect() == Dialect::Postgres;
   Rows r;
   if (pg && !ch.ledger.empty()) {
-    // The update and its ledger rows in one statement. With the row read
-    // under the lock still current the balances are known, so nothing needs
-    // to come back and the statement waits to go with the next one: a
+    // The update and its ledger rows in one statement. With the balances
+    // known (the row read under the lock, current) nothing needs to come back and the statement waits to go with the next one: a
     // balance out of range leaves u empty, and the ledger's NOT NULL balance
     // then fails the statement and the whole transaction.
     std::string values;
@@ -222,16 +223,19 @@ std::pair<int64_t, int64_t> Store::changePlayer(int64_t playerId, const PlayerCh
                              ") INSERT INTO ledger (player_id, currency, delta, balance, reason, created_at) "
                              "SELECT ?, v.cur, v.delta, CASE WHEN v.cur = 'coins' THEN u.coins ELSE u.gems END + v.off, "
                              "v.reason, ? FROM (VALUES " + values + ") v (n, cur, delta, off, reason) ";
-    if (current) {
+    if (known) {
       c_.exec(head + "LEFT JOIN u ON true ORDER BY v.n", params);
-      locked_->coins += sum[0];
-      locked_->gems += sum[1];
-      if (ch.level) locked_->level = *ch.level;
-      if (ch.exp) locked_->exp = *ch.exp;
-      if (ch.ladder) locked_->ladder = *ch.ladder;
-      if (ch.vip) locked_->vip = *ch.vip;
-      lockedAt_ = c_.writes();
-      return {locked_->coins, locked_->gems};
+      const std::pair<int64_t, int64_t> after{known->coins + sum[0], known->gems + sum[1]};
+      if (current) {
+        locked_->coins = after.first;
+        locked_->gems = after.second;
+        if (ch.level) locked_->level = *ch.level;
+        if (ch.exp) locked_->exp = *ch.exp;
+        if (ch.ladder) locked_->ladder = *ch.ladder;
+        if (ch.vip) locked_->vip = *ch.vip;
+        lockedAt_ = c_.writes();
+      }
+      return after;
     }
     r = c_.query(head + "JOIN u ON true ORDER BY v.n RETURNING (SELECT coins FROM u), (SELECT gems FROM u)", params);
   } else {

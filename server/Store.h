@@ -104,8 +104,13 @@ class Store {
   int64_t changeBalance(int64_t playerId, Currency cur, int64_t delta, const std::string& reason, int64_t now);
   // One UPDATE of the player's row and one ledger insert for all of ch (on
   // PostgreSQL one statement); every balance after each change must stay in
-  // range, else BalanceError and nothing is written. Returns {coins, gems}.
-  std::pair<int64_t, int64_t> changePlayer(int64_t playerId, const PlayerChanges& ch, int64_t now);
+  // range, else the transaction fails and nothing is written (BalanceError
+  // when the failure is seen here). Returns {coins, gems}. `known`: the row
+  // as this request read it under the player's lock, when nothing but ch has
+  // changed its balances since; on PostgreSQL the write then goes with the
+  // next statement (as with the row lockPlayer read, while current).
+  std::pair<int64_t, int64_t> changePlayer(int64_t playerId, const PlayerChanges& ch, int64_t now,
+                                           const PlayerData* known = nullptr);
   int64_t ledgerSum(int64_t playerId, Currency cur);
   int64_t ledgerRows(int64_t playerId);
   std::vector<int64_t> allPlayerIds();

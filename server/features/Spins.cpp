@@ -241,8 +241,8 @@ std::vector<Bytes> spin(Turn& t) {
       out.push_back(std::move(*vault));
   }
   if (!change.empty()) {
-    auto [coinsAfter, gemsAfter] = store.changePlayer(playerId, change, now);
-    // The answers above were built from the row read under the lock.
+    // Nothing in the spin but `change` touches the balances read under the lock.
+    auto [coinsAfter, gemsAfter] = store.changePlayer(playerId, change, now, &*p);
     if (coinsAfter != coins || gemsAfter != gems) throw DbError("the player's balance changed during the spin");
   }
   return out;

@@ -168,8 +168,8 @@ TEST_P(StorageTest, RefusedBalanceChangeLeavesNothingBehind) {
 // A request's changes written as one update of the player and its ledger
 // rows: each row's balance is the one after it, every step must stay in
 // range (not only the end), and a refused write leaves nothing behind; with
-// the player's row locked and read (the PostgreSQL write then waits for the
-// next statement) as without.
+// the row the caller read passed along or the locked row current (the
+// PostgreSQL write then waits for the next statement) as without.
 TEST_P(StorageTest, OnePlayerWriteKeepsEveryStepInRangeOrWritesNothing) {
   auto c = db_->acquire();
   Store s(*c);
@@ -186,9 +186,10 @@ TEST_P(StorageTest, OnePlayerWriteKeepsEveryStepInRangeOrWritesNothing) {
       {"past the limit on the way only", {{Currency::Coins, kMax}, {Currency::Coins, -200}}, true},
       {"gems below zero", {{Currency::Coins, 5}, {Currency::Gems, -4}}, true},
   };
-  for (bool locked : {false, true}) {
+  for (const char* mode : {"alone", "locked", "known"}) {
+    const bool locked = mode == std::string("locked"), known = mode == std::string("known");
     for (const Case& k : cases) {
-      const std::string what = std::string(k.what) + (locked ? " (locked)" : "");
+      const std::string what = std::string(k.what) + " (" + mode + ")";
       int64_t id = inTransaction(*c, [&] { return s.createPlayer(100, 3, 5, 1); });
       PlayerChanges ch;
       for (auto [cur, delta] : k.changes) ch.add(cur, delta, "step");
@@ -197,7 +198,8 @@ TEST_P(StorageTest, OnePlayerWriteKeepsEveryStepInRangeOrWritesNothing) {
       auto write = [&] {
         return inTransaction(*c, [&] {
           if (locked) EXPECT_TRUE(s.lockPlayer(id));
-          auto after = s.changePlayer(id, ch, 2);
+          std::optional<PlayerData> row = known ? s.loadPlayer(id) : std::nullopt;
+          auto after = s.changePlayer(id, ch, 2, row ? &*row : nullptr);
           c->query("SELECT 1");  // what waited goes now, inside the transaction
           return after;
         });
