@@ -47,12 +47,12 @@ std::string startSql(bool classicList) {
       "(SELECT points FROM vip_points WHERE player_id = sp.player_id), "
       "EXISTS (SELECT 1 FROM forced_spins WHERE player_id = sp.player_id AND "
       "(cells <> '' OR free_game <> 0 OR extras <> 0 OR big_win <> 0))";
-  if (!classicList)
+  if (!classicList) {
     sql += ", EXISTS (SELECT 1 FROM video_features WHERE player_id = sp.player_id AND machine = sp.video)";
-  if (!classicList)
     for (int k = 0; k < kGambleCards; ++k)
-      sql += ", (SELECT card FROM gamble_cards WHERE player_id = sp.player_id AND machine = sp.video ORDER BY id DESC LIMIT 1 "
-             "OFFSET " + std::to_string(k) + ")";
+      sql += ", (SELECT card FROM gamble_cards WHERE player_id = sp.player_id AND machine = sp.video "
+             "ORDER BY id DESC LIMIT 1 OFFSET " + std::to_string(k) + ")";
+  }
   sql += " FROM spin_players sp LEFT JOIN gambles g ON g.player_id = sp.player_id "
          "LEFT JOIN spin_series ss ON ss.player_id = sp.player_id AND ss.machine = " + machine +
          " WHERE sp.player_id = ?";
@@ -88,8 +88,8 @@ SpinStart SpinStore::start(int64_t playerId, bool classicList) {
   if (!classicList) {
     s.featureStored = flag(row, 12);
     // Read newest first; sent oldest first.
-    for (int k = kGambleCards - 1; k >= 0; --k)
-      if (!row.isNull(static_cast<size_t>(13 + k))) s.gambleCards.push_back(static_cast<uint8_t>(row.getInt(static_cast<size_t>(13 + k))));
+    for (size_t col = 13 + kGambleCards; col-- > 13;)
+      if (!row.isNull(col)) s.gambleCards.push_back(static_cast<uint8_t>(row.getInt(col)));
   }
   return s;
 }
