@@ -225,17 +225,17 @@ std::pair<int64_t, int64_t> Store::changePlayer(int64_t playerId, const PlayerCh
                              "v.reason, ? FROM (VALUES " + values + ") v (n, cur, delta, off, reason) ";
     if (known) {
       c_.exec(head + "LEFT JOIN u ON true ORDER BY v.n", params);
-      const std::pair<int64_t, int64_t> after{known->coins + sum[0], known->gems + sum[1]};
+      const std::pair<int64_t, int64_t> balances{known->coins + sum[0], known->gems + sum[1]};
       if (current) {
-        locked_->coins = after.first;
-        locked_->gems = after.second;
+        locked_->coins = balances.first;
+        locked_->gems = balances.second;
         if (ch.level) locked_->level = *ch.level;
         if (ch.exp) locked_->exp = *ch.exp;
         if (ch.ladder) locked_->ladder = *ch.ladder;
         if (ch.vip) locked_->vip = *ch.vip;
         lockedAt_ = c_.writes();
       }
-      return after;
+      return balances;
     }
     r = c_.query(head + "JOIN u ON true ORDER BY v.n RETURNING (SELECT coins FROM u), (SELECT gems FROM u)", params);
   } else {

@@ -197,7 +197,9 @@ TEST_P(StorageTest, OnePlayerWriteKeepsEveryStepInRangeOrWritesNothing) {
       ch.exp = 42;
       auto write = [&] {
         return inTransaction(*c, [&] {
-          if (locked) EXPECT_TRUE(s.lockPlayer(id));
+          if (locked) {
+            EXPECT_TRUE(s.lockPlayer(id));
+          }
           std::optional<PlayerData> row = known ? s.loadPlayer(id) : std::nullopt;
           auto after = s.changePlayer(id, ch, 2, row ? &*row : nullptr);
           c->query("SELECT 1");  // what waited goes now, inside the transaction
