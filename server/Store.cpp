@@ -91,19 +91,23 @@ bool Store::lockPlayer(int64_t id) {
 
 std::optional<SessionInfo> Store::lockSessionPlayer(const std::string& tokenHash, int64_t playerId) {
   // One round trip for the session check and the player's lock (see lockPlayer).
-  // On SQLite it also says whether news waits, which spares most answers the
-  // read of an empty queue.
+  // It also says whether news waits, which spares most answers the read of an
+  // empty queue (on PostgreSQL news another transaction commits after this
+  // read waits for the player's next answer).
   const bool sqlite = c_.dialect() == Dialect::Sqlite;
   Rows r = c_.query(sqlite ? TM_SESSION_PLAYER_COLUMNS
                         ", EXISTS (SELECT 1 FROM news WHERE news.player_id = p.id)" TM_SESSION_PLAYER_FROM
-                           : TM_SESSION_PLAYER_COLUMNS TM_SESSION_PLAYER_FROM " FOR NO KEY UPDATE OF p",
+                           : TM_SESSION_PLAYER_COLUMNS
+                        ", EXISTS (SELECT 1 FROM news WHERE news.player_id = p.id)" TM_SESSION_PLAYER_FROM
+                        " FOR NO KEY UPDATE OF p",
                     {tokenHash, playerId});
   locked_.reset();
   if (r.empty()) return std::nullopt;
   locked_ = playerOf(r[0]);
   lockedAt_ = c_.writes();
   SessionInfo s{playerId, r[0].getInt(10), static_cast<int>(r[0].getInt(11)), std::nullopt};
-  if (sqlite) s.newsQueued = r[0].getInt(12) != 0;
+  const std::string queued = r[0].getText(12);
+  s.newsQueued = queued == "1" || queued == "t";
   return s;
 }
 
@@ -167,6 +171,103 @@ int64_t Store::changeBalance(int64_t playerId, Currency cur, int64_t delta, cons
     lockedAt_ = c_.writes();
   }
   return balance;
+}
+
+std::pair<int64_t, int64_t> Store::changePlayer(int64_t playerId, const PlayerChanges& ch, int64_t now,
+                                                const PlayerData* known) {
+  const bool current = rowCurrent(playerId);
+  if (current) known = &*locked_;
+  // The lowest and highest point each balance passes through: checking both
+  // keeps every ledger row's balance within what the client can show, as
+  // applying the changes one by one did.
+  int64_t sum[2] = {0, 0}, low[2] = {0, 0}, high[2] = {0, 0};
+  for (const PlayerChanges::Entry& e : ch.ledger) {
+    const int k = e.cur == Currency::Coins ? 0 : 1;
+    sum[k] += e.delta;
+    low[k] = std::min(low[k], sum[k]);
+    high[k] = std::max(high[k], sum[k]);
+  }
+  auto opt = [](const auto& v) { return v ? Param(static_cast<int64_t>(*v)) : Param(); };
+  Params params{sum[0], sum[1], opt(ch.level), opt(ch.exp), opt(ch.ladder), opt(ch.vip), playerId,
+                low[0], high[0], low[1], high[1]};
+#define TM_CHANGE_PLAYER                                                                                       \
+  "UPDATE players SET coins = coins + ?, gems = gems + ?, level = COALESCE(?, level), exp = COALESCE(?, exp), " \
+  "ladder = COALESCE(?, ladder), vip = COALESCE(?, vip) WHERE id = ? AND coins + ? >= 0 AND coins + ? <= 2147483647 " \
+  "AND gems + ? >= 0 AND gems + ? <= 2147483647 RETURNING coins, gems"
+  // A ledger row's balance is the final one less the changes after it.
+  std::vector<int64_t> after(ch.ledger.size(), 0);
+  {
+    int64_t later[2] = {0, 0};
+    for (size_t i = ch.ledger.size(); i-- > 0;) {
+      const int k = ch.ledger[i].cur == Currency::Coins ? 0 : 1;
+      after[i] = -later[k];
+      later[k] += ch.ledger[i].delta;
+    }
+  }
+  const bool pg = c_.dialect() == Dialect::Postgres;
+  Rows r;
+  if (pg && !ch.ledger.empty()) {
+    // The update and its ledger rows in one statement. With the balances
+    // known (the row read under the lock, current) nothing needs to come back and the statement waits to go with the next one: a
+    // balance out of range leaves u empty, and the ledger's NOT NULL balance
+    // then fails the statement and the whole transaction.
+    std::string values;
+    params.push_back(playerId);
+    params.push_back(now);
+    for (size_t i = 0; i < ch.ledger.size(); ++i) {
+      values += i ? ", (?::int, ?::text, ?::bigint, ?::bigint, ?::text)" : "(?::int, ?::text, ?::bigint, ?::bigint, ?::text)";
+      const PlayerChanges::Entry& e = ch.ledger[i];
+      params.insert(params.end(), {static_cast<int64_t>(i), currencyName(e.cur), e.delta, after[i], e.reason});
+    }
+    const std::string head = "WITH u AS (" TM_CHANGE_PLAYER
+                             ") INSERT INTO ledger (player_id, currency, delta, balance, reason, created_at) "
+                             "SELECT ?, v.cur, v.delta, CASE WHEN v.cur = 'coins' THEN u.coins ELSE u.gems END + v.off, "
+                             "v.reason, ? FROM (VALUES " + values + ") v (n, cur, delta, off, reason) ";
+    if (known) {
+      c_.exec(head + "LEFT JOIN u ON true ORDER BY v.n", params);
+      const std::pair<int64_t, int64_t> balances{known->coins + sum[0], known->gems + sum[1]};
+      if (current) {
+        locked_->coins = balances.first;
+        locked_->gems = balances.second;
+        if (ch.level) locked_->level = *ch.level;
+        if (ch.exp) locked_->exp = *ch.exp;
+        if (ch.ladder) locked_->ladder = *ch.ladder;
+        if (ch.vip) locked_->vip = *ch.vip;
+        lockedAt_ = c_.writes();
+      }
+      return balances;
+    }
+    r = c_.query(head + "JOIN u ON true ORDER BY v.n RETURNING (SELECT coins FROM u), (SELECT gems FROM u)", params);
+  } else {
+    r = c_.query(TM_CHANGE_PLAYER, params);
+  }
+#undef TM_CHANGE_PLAYER
+  if (r.empty()) {
+    if (c_.query("SELECT id FROM players WHERE id = ?", {playerId}).empty()) throw DbError("no such player");
+    throw BalanceError("a balance would leave 0..2147483647");
+  }
+  const int64_t coins = r[0].getInt(0), gems = r[0].getInt(1);
+  if (!pg && !ch.ledger.empty()) {
+    std::string sql = "INSERT INTO ledger (player_id, currency, delta, balance, reason, created_at) VALUES ";
+    Params rows;
+    for (size_t i = 0; i < ch.ledger.size(); ++i) {
+      const PlayerChanges::Entry& e = ch.ledger[i];
+      sql += i ? ", (?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?)";
+      rows.insert(rows.end(), {playerId, currencyName(e.cur), e.delta, (e.cur == Currency::Coins ? coins : gems) + after[i],
+                               e.reason, now});
+    }
+    c_.exec(sql, rows);
+  }
+  if (current) {
+    locked_->coins = coins;
+    locked_->gems = gems;
+    if (ch.level) locked_->level = *ch.level;
+    if (ch.exp) locked_->exp = *ch.exp;
+    if (ch.ladder) locked_->ladder = *ch.ladder;
+    if (ch.vip) locked_->vip = *ch.vip;
+    lockedAt_ = c_.writes();
+  }
+  return {coins, gems};
 }
 
 int64_t Store::ledgerSum(int64_t playerId, Currency cur) {

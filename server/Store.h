@@ -31,7 +31,8 @@ struct SessionInfo {
   int64_t playerId = 0;
   int64_t lastSeen = 0;
   int kind = 0;  // the IdentityKind of the login that made it
-  // SQLite: whether the player had news queued when the session was read.
+  // Whether the player had news queued when the session was read (always by
+  // lockSessionPlayer, by findSession on SQLite).
   std::optional<bool> newsQueued;
 };
 
@@ -59,6 +60,24 @@ struct BalanceError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Everything one request changes on a player's row, written at once by
+// Store::changePlayer: balance changes in the order their ledger rows go in,
+// and the fields to set (unset ones stay as they are).
+struct PlayerChanges {
+  struct Entry {
+    Currency cur;
+    int64_t delta;
+    std::string reason;
+  };
+  std::vector<Entry> ledger;
+  std::optional<int> level, ladder, vip;
+  std::optional<int64_t> exp;
+  void add(Currency cur, int64_t delta, std::string reason) {
+    if (delta) ledger.push_back({cur, delta, std::move(reason)});
+  }
+  bool empty() const { return ledger.empty() && !level && !ladder && !vip && !exp; }
+};
+
 class Store {
  public:
   explicit Store(Connection& c) : c_(c) {}
@@ -83,6 +102,15 @@ class Store {
   void setProgress(int64_t id, int level, int64_t exp, int ladder);
   // Applies delta and writes the ledger row; returns the new balance.
   int64_t changeBalance(int64_t playerId, Currency cur, int64_t delta, const std::string& reason, int64_t now);
+  // One UPDATE of the player's row and one ledger insert for all of ch (on
+  // PostgreSQL one statement); every balance after each change must stay in
+  // range, else the transaction fails and nothing is written (BalanceError
+  // when the failure is seen here). Returns {coins, gems}. `known`: the row
+  // as this request read it under the player's lock, when nothing but ch has
+  // changed its balances since; on PostgreSQL the write then goes with the
+  // next statement (as with the row lockPlayer read, while current).
+  std::pair<int64_t, int64_t> changePlayer(int64_t playerId, const PlayerChanges& ch, int64_t now,
+                                           const PlayerData* known = nullptr);
   int64_t ledgerSum(int64_t playerId, Currency cur);
   int64_t ledgerRows(int64_t playerId);
   std::vector<int64_t> allPlayerIds();

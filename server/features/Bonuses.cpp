@@ -167,15 +167,22 @@ std::optional<Bytes> treasureInit(Store& store, int64_t playerId, int64_t now) {
   return buildTreasure(cmd::TreasureInit, s);
 }
 
-std::optional<Bytes> fillVault(Store& store, int64_t playerId, int64_t stake, int64_t now) {
+std::optional<Bytes> fillVault(Store& store, int64_t playerId, int64_t stake, int64_t now, std::optional<int64_t> before) {
   const int64_t add = stake * kVaultSharePercent / 100;
   if (add <= 0) return std::nullopt;
+  State s;
+  if (before) {
+    // Read with the spin under the player's lock: a write nobody waits for, none when full.
+    s.vault = *before + add > kVaultMax ? kVaultMax : *before + add;
+    if (s.vault != *before)
+      store.connection().exec("UPDATE player_bonuses SET vault = ? WHERE player_id = ?", {s.vault, playerId});
+    return buildTreasure(cmd::TreasureLibrary, s);
+  }
   // One statement per spin; the row is made at login.
   Rows r = store.connection().query(
       "UPDATE player_bonuses SET vault = CASE WHEN vault + ? > ? THEN ? ELSE vault + ? END "
       "WHERE player_id = ? RETURNING vault",
       {add, kVaultMax, kVaultMax, add, playerId});
-  State s;
   if (r.empty()) {
     s = load(store, playerId, now);
     s.vault = std::min<int64_t>(s.vault + add, kVaultMax);

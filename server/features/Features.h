@@ -82,6 +82,8 @@ std::vector<Bytes> take(Turn& t);
 std::vector<Bytes> forceCards(Turn& t);
 // Ends a gamble the player walked away from (before a spin): its stake is paid.
 void settle(Store& store, int64_t playerId, int64_t now);
+// Whether a gamble row in that state still needs settle().
+bool standing(int state);
 // The last five cards gambled on a machine, oldest first (sent with each spin).
 std::vector<uint8_t> history(Connection& c, int64_t playerId, int machine);
 }  // namespace gamble
@@ -110,8 +112,11 @@ Bytes buildDot(bool on);
 // Whether the day's reward of the player's level waits to be collected.
 bool dailyDue(Store& store, int64_t playerId, int64_t now);
 // Points for a paid spin by a player now at VIP level `level` (as read with
-// the player's row); on a new level 502 and 506 join `out`.
-void onPaidSpin(Turn& t, int64_t staked, int level, std::vector<Bytes>& out);
+// the player's row), who held `pointsBefore` (unset: no row yet); on a new
+// level 502 and 506 join `out` and the level is returned for the caller to
+// write with the player's row.
+std::optional<int> onPaidSpin(Turn& t, int64_t staked, int level, std::optional<int64_t> pointsBefore,
+                              std::vector<Bytes>& out);
 // 503 {points, dailyReady, levelUpReady}.
 std::vector<Bytes> status(Turn& t);
 // 504: the day's reward of the player's level, once a day (UTC).
@@ -176,8 +181,10 @@ int64_t wheelPrize(WheelKind kind, uint8_t sector, int vip);
 void fillRecord(GameService& game, Store& store, int64_t playerId, int64_t now, PlayerRecord& rec);
 // 316 for the login answer when the vault holds coins.
 std::optional<Bytes> treasureInit(Store& store, int64_t playerId, int64_t now);
-// A paid spin's share into the vault; the 317 that reports it.
-std::optional<Bytes> fillVault(Store& store, int64_t playerId, int64_t stake, int64_t now);
+// A paid spin's share into the vault, which held `before` (unset: not read);
+// the 317 that reports it.
+std::optional<Bytes> fillVault(Store& store, int64_t playerId, int64_t stake, int64_t now,
+                               std::optional<int64_t> before = std::nullopt);
 
 std::vector<Bytes> daily(Turn& t);       // 306
 std::vector<Bytes> chest(Turn& t);       // 304

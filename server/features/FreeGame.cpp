@@ -164,9 +164,10 @@ slot::Cells bigWinCells(const slot::Cells& base) {
   return out;
 }
 
-SpinFeatures::SpinFeatures(Store& store, int64_t playerId, const slot::MachineDef& m, bool dev)
-    : store_(store), playerId_(playerId), m_(m), dev_(dev) {
-  if (m.classicList) return;
+SpinFeatures::SpinFeatures(Store& store, int64_t playerId, const slot::MachineDef& m, bool dev, bool featureStored,
+                           bool forcedStored)
+    : store_(store), playerId_(playerId), m_(m), dev_(dev), forcedStored_(forcedStored) {
+  if (m.classicList || !featureStored) return;
   slot::FeatureStore features(store.connection());
   feature_ = features.find(playerId, m.index);
   if (feature_ && feature_->stage == slot::FeatureStage::Done) {
@@ -200,7 +201,7 @@ std::optional<Bytes> SpinFeatures::waitingSelector() const {
 }
 
 std::optional<slot::Forced> SpinFeatures::takeForced(bool freeSpin) {
-  if (!dev_) return std::nullopt;
+  if (!dev_ || !forcedStored_) return std::nullopt;
   slot::FeatureStore features(store_.connection());
   slot::ForcedSpins f = features.forced(playerId_);
   if (f.empty()) return std::nullopt;

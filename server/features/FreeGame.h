@@ -50,7 +50,10 @@ Bytes buildMachineState(uint8_t machine, bool pending);
 // What one spin does with the free game and the forced outcomes.
 class SpinFeatures {
  public:
-  SpinFeatures(Store& store, int64_t playerId, const slot::MachineDef& m, bool dev);
+  // featureStored / forcedStored false: the spin's first read found no feature,
+  // or no forced outcome for a spin, so neither is read again.
+  SpinFeatures(Store& store, int64_t playerId, const slot::MachineDef& m, bool dev, bool featureStored = true,
+               bool forcedStored = true);
 
   // A selector still waits for its pick, or a mini-game is open: the spin is
   // not played and the selector (or the game's feature) goes out again
@@ -68,6 +71,7 @@ class SpinFeatures {
   int64_t playerId_;
   const slot::MachineDef& m_;
   bool dev_;
+  bool forcedStored_;
   std::optional<slot::VideoFeature> feature_;
 };
 

@@ -145,6 +145,8 @@ void settle(Store& store, int64_t playerId, int64_t now) {
   save(c, playerId, *g, now);
 }
 
+bool standing(int state) { return state != Over; }
+
 std::vector<uint8_t> history(Connection& c, int64_t playerId, int machine) {
   Rows r = c.query("SELECT card FROM gamble_cards WHERE player_id = ? AND machine = ? ORDER BY id DESC LIMIT 5",
                    {playerId, machine});

@@ -53,7 +53,6 @@ int64_t settleJackpot(Turn& t, const slot::MachineDef& m, int level, int64_t bet
   GS_LOG_INFO("player %lld won the jackpot of classic %d at level %d: %lld coins", static_cast<long long>(t.playerId),
               m.classicIndex, level, static_cast<long long>(w.paid));
   if (!w.paid) return 0;
-  t.store.changeBalance(t.playerId, Currency::Coins, w.paid, "jackpot win on machine " + std::to_string(m.index), t.now);
   auto p = t.store.loadPlayer(t.playerId);
   Bytes notice = buildJackpotWinner(static_cast<uint8_t>(m.classicIndex), shown(w.paid), p ? p->name : "",
                                     p ? p->picture : "");

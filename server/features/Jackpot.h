@@ -17,8 +17,9 @@ namespace gameserver {
 
 // A paid spin of the classic list at ladder position `level`: its share goes
 // into the pool, and when it wins (`forced` on a test server, else one draw)
-// the pool is credited through the ledger, at most `room` coins, and the
-// winner is announced. Returns the coins won (0 none).
+// the pool pays at most `room` coins, which the caller credits through the
+// ledger ("jackpot win on machine N"), and the winner is announced. Returns
+// the coins won (0 none).
 int64_t settleJackpot(Turn& t, const slot::MachineDef& m, int level, int64_t bet, bool forced, int64_t room);
 
 // The bet of a ladder position on a classic entry (what its pool is seeded from).

@@ -80,10 +80,12 @@ std::vector<Bytes> spin(Turn& t) {
   uint8_t boost = r.getChar();
   const bool classicList = req.command == cmd::ClassicSpin;
   slot::SpinStore spins(store.connection());
-  gamble::settle(store, playerId, now);  // a gamble left standing is paid before the next spin
+  slot::SpinStart start = spins.start(playerId, classicList);
+  // A gamble left standing is paid before the next spin.
+  if (!start.found || (start.gambleState && gamble::standing(*start.gambleState))) gamble::settle(store, playerId, now);
   auto p = store.loadPlayer(playerId);
   if (!p) throw std::runtime_error("player vanished during a spin");
-  slot::PlayerSpinState st = spins.state(playerId);
+  slot::PlayerSpinState st = start.state;
   const slot::MachineDef* m = classicList ? slot::classicMachine(st.classic) : slot::machineByIndex(st.video);
 
   // A spin that is not played still gets a spin result, or the client's reels
@@ -97,12 +99,13 @@ std::vector<Bytes> spin(Turn& t) {
   if (!m) return notPlayed(cmd::Tip, "Please open a machine first", "no machine of that list is open");
   if (!r.ok()) return notPlayed(cmd::Refusal, "bad request: spin fields", "payload too short");
 
-  SpinFeatures features(store, playerId, *m, game.config().dev);
+  SpinFeatures features(store, playerId, *m, game.config().dev, !start.found || start.featureStored,
+                        !start.found || start.forcedStored);
   if (auto again = features.waitingSelector()) {
     first.push_back(std::move(*again));
     return {buildCoins(static_cast<int32_t>(p->coins))};
   }
-  slot::FreeSeries series = spins.series(playerId, m->index);
+  slot::FreeSeries series = start.seriesMachine == m->index ? start.series : spins.series(playerId, m->index);
   const bool freeSpin = series.left > 0;
   int64_t stake = 0, gemCost = 0;
   int boostLevel = 0, betLevel = -1;
@@ -144,17 +147,21 @@ std::vector<Bytes> spin(Turn& t) {
     for (slot::CascadeStep& s : o.steps) s.amount = std::min(s.amount, room);
   }
 
+  // The player's row is written once, at the end, with every ledger row of
+  // the spin in the order they happen; the balances here are those it leaves.
   const std::string where = " on machine " + std::to_string(m->index);
-  int64_t coins = p->coins, gems = p->gems;
-  if (stake) coins = store.changeBalance(playerId, Currency::Coins, -stake, "spin bet" + where, now);
-  if (gemCost) gems = store.changeBalance(playerId, Currency::Gems, -gemCost, "spin boost" + where, now);
-  if (o.win) coins = store.changeBalance(playerId, Currency::Coins, o.win, (freeSpin ? "free spin win" : "spin win") + where, now);
+  PlayerChanges change;
+  int64_t coins = p->coins - stake + o.win, gems = p->gems - gemCost;
+  change.add(Currency::Coins, -stake, "spin bet" + where);
+  change.add(Currency::Gems, -gemCost, "spin boost" + where);
+  change.add(Currency::Coins, o.win, (freeSpin ? "free spin win" : "spin win") + where);
   if (boostLevel && !st.boostUsed) spins.setBoostUsed(playerId);
 
   slot::SpinView view;
   if (stake && m->classicList) {
     const int64_t jackpotRoom = std::numeric_limits<int32_t>::max() - coins;
     view.jackpot = settleJackpot(t, *m, betLevel, bet, forced && forced->jackpot, jackpotRoom);
+    change.add(Currency::Coins, view.jackpot, "jackpot win" + where);
     coins += view.jackpot;
   }
   // The client knows a free-spin start only by the counts the award table
@@ -185,7 +192,8 @@ std::vector<Bytes> spin(Turn& t) {
     view.pumpkinTotal = st.pumpkins;
   }
 
-  if (!m->classicList) view.gambleHistory = gamble::history(store.connection(), playerId, m->index);
+  if (!m->classicList)
+    view.gambleHistory = start.found ? start.gambleCards : gamble::history(store.connection(), playerId, m->index);
   Bytes reply = slot::buildSpin(*m, o, view);
   slot::Round round;
   round.playerId = playerId;
@@ -207,18 +215,35 @@ std::vector<Bytes> spin(Turn& t) {
   if (stake) {
     Progress before{p->level, p->exp, p->ladder};
     ProgressChange ch = addExperience(before, spinExperience(stake));
-    store.setProgress(playerId, ch.after.level, ch.after.exp, ch.after.ladder);
-    std::optional<int32_t> reward;
-    if (ch.levelRose) reward = static_cast<int32_t>(ch.reward);
+    change.level = ch.after.level;
+    change.exp = ch.after.exp;
+    change.ladder = ch.after.ladder;
+    // A reward past the balance limit is cut like a win: refusing it would
+    // refuse every spin of that player from then on.
+    int64_t reward = ch.reward;
+    if (reward > std::numeric_limits<int32_t>::max() - coins) {
+      reward = std::numeric_limits<int32_t>::max() - coins;
+      GS_LOG_WARN("player %lld: level-up reward %lld cut to %lld at the balance limit", static_cast<long long>(playerId),
+                  static_cast<long long>(ch.reward), static_cast<long long>(reward));
+    }
+    std::optional<int32_t> shownReward;
+    if (ch.levelRose) shownReward = static_cast<int32_t>(reward);
     out.push_back(buildLevelExp(static_cast<int16_t>(ch.after.level), static_cast<int32_t>(ch.after.exp),
-                                expNeeded(ch.after.level), reward));
+                                expNeeded(ch.after.level), shownReward));
     if (ch.levelRose && ch.reward) {
-      coins = store.changeBalance(playerId, Currency::Coins, ch.reward, "level-up reward", now);
+      change.add(Currency::Coins, reward, "level-up reward");
+      coins += reward;
       out.push_back(buildCoins(static_cast<int32_t>(coins)));
     }
     if (ch.ladderGrew) out.push_back(buildBetLadder(videoLadder(ch.after.ladder)));
-    vip::onPaidSpin(t, stake, p->vip, out);
-    if (auto vault = bonus::fillVault(store, playerId, stake, now)) out.push_back(std::move(*vault));
+    change.vip = vip::onPaidSpin(t, stake, p->vip, start.found ? start.vipPoints : std::nullopt, out);
+    if (auto vault = bonus::fillVault(store, playerId, stake, now, start.found ? start.vault : std::nullopt))
+      out.push_back(std::move(*vault));
+  }
+  if (!change.empty()) {
+    // Nothing in the spin but `change` touches the balances read under the lock.
+    auto [coinsAfter, gemsAfter] = store.changePlayer(playerId, change, now, &*p);
+    if (coinsAfter != coins || gemsAfter != gems) throw DbError("the player's balance changed during the spin");
   }
   return out;
 }

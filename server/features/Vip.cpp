@@ -122,26 +122,30 @@ std::vector<Bytes> loginReplies(Store& store, int64_t playerId, int64_t now) {
   return {buildTable(), buildDot(dot)};
 }
 
-void onPaidSpin(Turn& t, int64_t staked, int level, std::vector<Bytes>& out) {
+std::optional<int> onPaidSpin(Turn& t, int64_t staked, int level, std::optional<int64_t> pointsBefore,
+                              std::vector<Bytes>& out) {
   const int64_t add = pointsForStake(staked);
-  if (!add) return;
+  if (!add) return std::nullopt;
   Connection& c = t.store.connection();
-  // One statement per paid spin: the points added, capped, and the new total.
-  Rows r = c.query(
-      "INSERT INTO vip_points (player_id, points) VALUES (?, ?) ON CONFLICT (player_id) DO UPDATE SET "
-      "points = CASE WHEN vip_points.points + ? > ? THEN ? ELSE vip_points.points + ? END RETURNING points",
-      {t.playerId, std::min<int64_t>(add, kMaxPoints), add, kMaxPoints, kMaxPoints, add});
-  const int64_t after = r.at(0).getInt(0);
+  // The points were read with the spin: a write nobody waits for, none at the cap.
+  int64_t after = 0;
+  if (!pointsBefore) {
+    after = std::min<int64_t>(add, kMaxPoints);
+    c.exec("INSERT INTO vip_points (player_id, points) VALUES (?, ?)", {t.playerId, after});
+  } else {
+    after = *pointsBefore + add > kMaxPoints ? kMaxPoints : *pointsBefore + add;
+    if (after != *pointsBefore) c.exec("UPDATE vip_points SET points = ? WHERE player_id = ?", {after, t.playerId});
+  }
   const int was = std::clamp(level, 0, kTopLevel);
   const int now = std::max(was, levelForPoints(after));
-  if (now == was) return;
-  c.exec("UPDATE players SET vip = ? WHERE id = ?", {now, t.playerId});
+  if (now == was) return std::nullopt;
   GS_LOG_INFO("player %lld reached VIP level %d (%lld points)", static_cast<long long>(t.playerId), now,
               static_cast<long long>(after));
   ReplyWriter w(cmd::VipLevelUp);
   w.putInt(now);
   out.push_back(w.finish());
   out.push_back(buildDot(true));  // the new level's reward waits
+  return now;
 }
 
 std::vector<Bytes> status(Turn& t) {

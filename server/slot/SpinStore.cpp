@@ -1,5 +1,7 @@
 #include "server/slot/SpinStore.h"
 
+#include "server/slot/Slot.h"
+
 namespace gameserver::slot {
 
 void SpinStore::ensureRow(int64_t playerId) {
@@ -14,6 +16,81 @@ PlayerSpinState SpinStore::state(int64_t playerId) {
   s.classic = static_cast<int>(r[0].getInt(1));
   s.pumpkins = r[0].getInt(2);
   s.boostUsed = r[0].getInt(3) != 0;
+  return s;
+}
+
+namespace {
+
+constexpr int kGambleCards = 5;
+
+// A boolean column: 1 on SQLite, "t" on PostgreSQL.
+bool flag(const Row& row, size_t col) {
+  const std::string v = row.getText(col);
+  return v == "1" || v == "t";
+}
+
+// The statement of SpinStore::start for one list. The series and cards are
+// those of the machine open in that list, named from the spin_players row.
+std::string startSql(bool classicList) {
+  std::string machine;
+  if (classicList) {
+    machine = "CASE sp.classic";
+    for (int c = 0; const MachineDef* m = classicMachine(c); ++c)
+      machine += " WHEN " + std::to_string(c) + " THEN " + std::to_string(m->index);
+    machine += " END";
+  } else {
+    machine = "sp.video";
+  }
+  std::string sql =
+      "SELECT sp.video, sp.classic, sp.pumpkins, sp.boost_used, g.state, ss.machine, ss.spins_left, ss.bet, ss.total, "
+      "(SELECT vault FROM player_bonuses WHERE player_id = sp.player_id), "
+      "(SELECT points FROM vip_points WHERE player_id = sp.player_id), "
+      "EXISTS (SELECT 1 FROM forced_spins WHERE player_id = sp.player_id AND "
+      "(cells <> '' OR free_game <> 0 OR extras <> 0 OR big_win <> 0))";
+  if (!classicList) {
+    sql += ", EXISTS (SELECT 1 FROM video_features WHERE player_id = sp.player_id AND machine = sp.video)";
+    for (int k = 0; k < kGambleCards; ++k)
+      sql += ", (SELECT card FROM gamble_cards WHERE player_id = sp.player_id AND machine = sp.video "
+             "ORDER BY id DESC LIMIT 1 OFFSET " + std::to_string(k) + ")";
+  }
+  sql += " FROM spin_players sp LEFT JOIN gambles g ON g.player_id = sp.player_id "
+         "LEFT JOIN spin_series ss ON ss.player_id = sp.player_id AND ss.machine = " + machine +
+         " WHERE sp.player_id = ?";
+  return sql;
+}
+
+}  // namespace
+
+SpinStart SpinStore::start(int64_t playerId, bool classicList) {
+  static const std::string classicSql = startSql(true), videoSql = startSql(false);
+  SpinStart s;
+  Rows r = c_.query(classicList ? classicSql : videoSql, {playerId});
+  if (r.empty()) return s;
+  const Row& row = r[0];
+  s.found = true;
+  s.state.video = static_cast<int>(row.getInt(0));
+  s.state.classic = static_cast<int>(row.getInt(1));
+  s.state.pumpkins = row.getInt(2);
+  s.state.boostUsed = row.getInt(3) != 0;
+  if (!row.isNull(4)) s.gambleState = static_cast<int>(row.getInt(4));
+  if (!row.isNull(5)) {
+    s.seriesMachine = static_cast<int>(row.getInt(5));
+    s.series.left = static_cast<int>(row.getInt(6));
+    s.series.bet = row.getInt(7);
+    s.series.total = row.getInt(8);
+  } else {
+    s.seriesMachine = classicList ? (classicMachine(s.state.classic) ? classicMachine(s.state.classic)->index : -1)
+                                  : s.state.video;
+  }
+  if (!row.isNull(9)) s.vault = row.getInt(9);
+  if (!row.isNull(10)) s.vipPoints = row.getInt(10);
+  s.forcedStored = flag(row, 11);
+  if (!classicList) {
+    s.featureStored = flag(row, 12);
+    // Read newest first; sent oldest first.
+    for (size_t col = 13 + kGambleCards; col-- > 13;)
+      if (!row.isNull(col)) s.gambleCards.push_back(static_cast<uint8_t>(row.getInt(col)));
+  }
   return s;
 }
 

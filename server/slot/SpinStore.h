@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "server/Db.h"
 #include "server/Wire.h"
@@ -26,6 +27,24 @@ struct FreeSeries {
   int64_t total = 0;
 };
 
+// What a spin reads before it is drawn, in one statement: the player's spin
+// state, whether a gamble still stands, the running series of the machine
+// open in that list, the vault and VIP points, and on a video machine the
+// last gamble cards of that machine.
+struct SpinStart {
+  bool found = false;  // no spin_players row: nothing else was read
+  PlayerSpinState state;
+  std::optional<int> gambleState;  // the gamble row's state, if there is one
+  int seriesMachine = -1;          // the machine the series was read for
+  FreeSeries series;
+  std::optional<int64_t> vault, vipPoints;  // unset: no row yet
+  std::vector<uint8_t> gambleCards;         // oldest first, at most 5
+  // Whether a video feature of the open video machine is stored, and forced
+  // outcomes a spin takes (stops, free game, extras, big win; a forced board
+  // alone is read when a selector opens).
+  bool featureStored = true, forcedStored = true;
+};
+
 struct Round {
   int64_t playerId = 0;
   int machine = 0;
@@ -41,6 +60,7 @@ class SpinStore {
   explicit SpinStore(Connection& c) : c_(c) {}
 
   PlayerSpinState state(int64_t playerId);
+  SpinStart start(int64_t playerId, bool classicList);
   void setOpenVideo(int64_t playerId, int machine);
   void setOpenClassic(int64_t playerId, int classicIndex);
   void setPumpkins(int64_t playerId, int64_t total);

@@ -239,6 +239,74 @@ TEST_P(SpinGameTest, LedgerAndRoundsExplainTheBalanceAfterManySpins) {
   EXPECT_GT(scalar("SELECT COUNT(*) FROM spin_rounds WHERE free_spin = 1"), 0);
 }
 
+// The bet, the win and the level-up reward of one spin: their ledger rows in
+// that order, each balance following the one before, the answers' balances
+// those rows end at, and a reward past the balance limit cut as a win is.
+TEST_P(SpinGameTest, OneSpinsBetWinAndLevelUpRewardAreLedgerRowsInOrderUpToTheBalanceLimit) {
+  constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+  struct Case {
+    const char* what;
+    bool bigWin;          // else the reels are forced to lose
+    int64_t coinsBefore;  // before the spin at bet 500
+    std::vector<std::string> reasons;
+    int64_t rewardPaid;
+  };
+  const Case cases[] = {
+      {"a win and the whole reward", true, 50000, {"spin bet on machine 0", "spin win on machine 0", "level-up reward"}, 2500},
+      {"a loss and a reward cut to the room left", false, kMax - 1000, {"spin bet on machine 0", "level-up reward"}, 1500},
+      {"a win up to the limit and no room for the reward", true, kMax, {"spin bet on machine 0", "spin win on machine 0"}, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    Player p = login("spin-levelup-" + std::to_string(n++));
+    open(p, cmd::OpenVideo, 0);
+    grant(p, static_cast<int32_t>(c.coinsBefore - scalar("SELECT coins FROM players WHERE id = ?", {p.id})), 0, 990);
+    PayloadWriter force;
+    if (c.bigWin) {
+      force.putBool(false).putBool(false).putBool(false).putBool(true);
+    } else {
+      force.putBool(true);
+      for (uint8_t cell : slot::losingCells(*slot::machineByIndex(0))) force.putChar(cell);
+      force.putBool(false).putBool(false).putBool(false);
+    }
+    ASSERT_EQ(commands(call(p, cmd::TestPanel, force.bytes())), (std::vector<int>{200})) << c.what;
+    const int64_t lastRow = scalar("SELECT COALESCE(MAX(id), 0) FROM ledger");
+
+    auto rs = spin(p, cmd::VideoSpin, 500);  // 10 experience: level 2
+    ASSERT_GE(rs.size(), 4u) << c.what;
+    slot::ReadSpin r;
+    ASSERT_TRUE(slot::readVideoSpin(0, rs[0], r)) << c.what;
+    EXPECT_EQ(r.win > 0, c.bigWin) << c.what;
+    const int64_t coins = scalar("SELECT coins FROM players WHERE id = ?", {p.id});
+    EXPECT_EQ(coins, std::min(kMax, c.coinsBefore - 500 + r.win + c.rewardPaid)) << c.what;
+    EXPECT_EQ(scalar("SELECT level FROM players WHERE id = ?", {p.id}), 2) << c.what;
+    EXPECT_EQ(replyCommand(rs[1]), cmd::Coins) << c.what;
+    EXPECT_EQ(payloadOf(rs[1]).getInt(), coins - c.rewardPaid) << c.what << ": the balance before the reward";
+    ASSERT_EQ(replyCommand(rs[2]), cmd::LevelExp) << c.what;
+    Reader le = payloadOf(rs[2]);
+    EXPECT_EQ(le.getShort(), 2) << c.what;
+    le.getInt();
+    le.getInt();
+    EXPECT_EQ(le.getInt(), c.rewardPaid) << c.what;
+    ASSERT_EQ(replyCommand(rs[3]), cmd::Coins) << c.what;
+    EXPECT_EQ(payloadOf(rs[3]).getInt(), coins) << c.what;
+
+    auto db = db_->acquire();
+    Rows rows = db->query("SELECT reason, delta, balance FROM ledger WHERE player_id = ? AND id > ? ORDER BY id",
+                          {p.id, lastRow});
+    std::vector<std::string> reasons;
+    int64_t balance = c.coinsBefore;
+    for (const Row& row : rows) {
+      reasons.push_back(row.getText(0));
+      balance += row.getInt(1);
+      EXPECT_EQ(row.getInt(2), balance) << c.what << ": " << row.getText(0);
+    }
+    EXPECT_EQ(reasons, c.reasons) << c.what;
+    EXPECT_EQ(balance, coins) << c.what;
+    EXPECT_TRUE(Store(*db).ledgerMismatches(10).empty()) << c.what;
+  }
+}
+
 TEST_P(SpinGameTest, TheStoredRoundIsTheAnswerAndAFixedSeedRepeatsIt) {
   Player a = login("spin-seed-a");
   Player b = login("spin-seed-b");

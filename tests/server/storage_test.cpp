@@ -165,6 +165,74 @@ TEST_P(StorageTest, RefusedBalanceChangeLeavesNothingBehind) {
   EXPECT_EQ(s.ledgerRows(id), 1);
 }
 
+// A request's changes written as one update of the player and its ledger
+// rows: each row's balance is the one after it, every step must stay in
+// range (not only the end), and a refused write leaves nothing behind; with
+// the row the caller read passed along or the locked row current (the
+// PostgreSQL write then waits for the next statement) as without.
+TEST_P(StorageTest, OnePlayerWriteKeepsEveryStepInRangeOrWritesNothing) {
+  auto c = db_->acquire();
+  Store s(*c);
+  constexpr int64_t kMax = 2147483647;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<Currency, int64_t>> changes;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"bet, win to the limit, gems", {{Currency::Coins, -100}, {Currency::Gems, -3}, {Currency::Coins, kMax}}, false},
+      {"below zero", {{Currency::Coins, -101}}, true},
+      {"past the limit at the end", {{Currency::Coins, -50}, {Currency::Coins, kMax - 49}}, true},
+      {"past the limit on the way only", {{Currency::Coins, kMax}, {Currency::Coins, -200}}, true},
+      {"gems below zero", {{Currency::Coins, 5}, {Currency::Gems, -4}}, true},
+  };
+  for (const char* mode : {"alone", "locked", "known"}) {
+    const bool locked = mode == std::string("locked"), known = mode == std::string("known");
+    for (const Case& k : cases) {
+      const std::string what = std::string(k.what) + " (" + mode + ")";
+      int64_t id = inTransaction(*c, [&] { return s.createPlayer(100, 3, 5, 1); });
+      PlayerChanges ch;
+      for (auto [cur, delta] : k.changes) ch.add(cur, delta, "step");
+      ch.level = 7;
+      ch.exp = 42;
+      auto write = [&] {
+        return inTransaction(*c, [&] {
+          if (locked) {
+            EXPECT_TRUE(s.lockPlayer(id));
+          }
+          std::optional<PlayerData> row = known ? s.loadPlayer(id) : std::nullopt;
+          auto after = s.changePlayer(id, ch, 2, row ? &*row : nullptr);
+          c->query("SELECT 1");  // what waited goes now, inside the transaction
+          return after;
+        });
+      };
+      if (k.refused) {
+        EXPECT_ANY_THROW(write()) << what;
+        EXPECT_EQ(c->query("SELECT coins, gems, level FROM players WHERE id = ?", {id}).at(0).cols,
+                  (std::vector<std::optional<std::string>>{"100", "3", "1"}))
+            << what;
+        EXPECT_EQ(s.ledgerRows(id), 2) << what << ": only the welcome grant";
+        continue;
+      }
+      auto [coins, gems] = write();
+      EXPECT_EQ(coins, kMax) << what;
+      EXPECT_EQ(gems, 0) << what;
+      Rows p = c->query("SELECT coins, gems, level, exp FROM players WHERE id = ?", {id});
+      EXPECT_EQ(p.at(0).getInt(0), kMax) << what;
+      EXPECT_EQ(p.at(0).getInt(2), 7) << what;
+      EXPECT_EQ(p.at(0).getInt(3), 42) << what;
+      Rows rows = c->query("SELECT currency, delta, balance FROM ledger WHERE player_id = ? AND reason = 'step' ORDER BY id",
+                           {id});
+      ASSERT_EQ(rows.size(), 3u) << what;
+      EXPECT_EQ(rows[0].getInt(2), 0) << what;
+      EXPECT_EQ(rows[1].getText(0), "gems") << what;
+      EXPECT_EQ(rows[1].getInt(2), 0) << what;
+      EXPECT_EQ(rows[2].getInt(2), kMax) << what;
+      EXPECT_TRUE(s.ledgerMismatches(10).empty()) << what;
+    }
+  }
+}
+
 TEST_P(StorageTest, IdentityBindsOnceAndTextIsStoredVerbatim) {
   auto c = db_->acquire();
   Store s(*c);
