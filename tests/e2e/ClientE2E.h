@@ -148,6 +148,14 @@ protected:
         tail("server", server);
     }
 
+    // Whether the server has logged a line holding text (it logs unbuffered).
+    bool serverLogHas(const std::string& text) const {
+        std::ifstream in(dir + "/server.log");
+        for (std::string line; std::getline(in, line);)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+
     void startServer(const std::vector<std::string>& extra = {}) {
         ASSERT_TRUE(server.start(dir, extra)) << "tidemarrow-server did not start";
     }
