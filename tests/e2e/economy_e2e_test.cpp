@@ -142,6 +142,9 @@ protected:
 };
 
 TEST_F(EconomyE2E, ActivityPagesComeAndGoDuringTheSessionAndEveryTapOpensSomething) {
+    // The packages first: the 30 s until page 4 starts are the server's start
+    // and the login's, not the packaging tool's too.
+    buildActivityPackages(dir, dir + "/content/res", {1, 2, 3, 4, 5});
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     auto at = [&](int64_t d) { return std::to_string(now + d); };
     // 1 the lucky chest, 2 the tournament list (no window here), 3 the first
@@ -152,7 +155,6 @@ TEST_F(EconomyE2E, ActivityPagesComeAndGoDuringTheSessionAndEveryTapOpensSomethi
                         << "3 " << at(-60) << " " << at(3600) << " 0 2 40 0 0\n"
                         << "4 " << at(30) << " " << at(3600) << " 3 0\n"
                         << "5 " << at(-60) << " " << at(32) << " 0 0\n";
-    buildActivityPackages(dir, dir + "/content/res", {1, 2, 3, 4, 5});
     startServer({"--dev", "--activities", file, "--content", dir + "/content"});
     startClient();
     login();
