@@ -113,11 +113,13 @@ protected:
         auto db = gameserver::Database::open("sqlite:" + dir + "/x.db", 1);
         auto c = db->acquire();
         gameserver::Store store(*c);
-        auto p = store.loadPlayer(player->getId());
-        ASSERT_TRUE(p);
-        EXPECT_EQ(player->getGold(), p->coins);
-        EXPECT_EQ(player->getGem(), p->gems);
-        EXPECT_EQ(store.ledgerSum(p->id, gameserver::Currency::Coins), p->coins);
+        gameserver::inTransaction(*c, [&] {  // one snapshot of the balance and its ledger
+            auto p = store.loadPlayer(player->getId());
+            ASSERT_TRUE(p);
+            EXPECT_EQ(player->getGold(), p->coins);
+            EXPECT_EQ(player->getGem(), p->gems);
+            EXPECT_EQ(store.ledgerSum(p->id, gameserver::Currency::Coins), p->coins);
+        });
     }
     CWinMachineFirst* enterFirstMachine() {
         Widget* card = Helper::seekWidgetByName(lobby()->getRootPanel(), "machine0");
@@ -159,7 +161,8 @@ TEST_F(EconomyE2E, ActivityPagesComeAndGoDuringTheSessionAndEveryTapOpensSomethi
     startClient();
     login();
     ASSERT_TRUE(waitFor([&] { return pageIds() == std::vector<int>{1, 2, 3, 5}; }, 30))
-        << "the carousel did not show the running activities";
+        << "the carousel did not show the running activities, " << std::time(nullptr) - now
+        << " s after the activity file was written (page 4 starts at 30 s)";
 
     // The lucky chest (type 3).
     Widget* page = pageOnShow(1);
