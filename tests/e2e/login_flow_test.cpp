@@ -191,7 +191,7 @@ TEST_F(LoginE2E, TransportFailureShowsTheAlertOfCommand400) {
     ASSERT_TRUE(CMessageSend::sharedMessageSend()->sendMsg(activity));
     ASSERT_TRUE(waitFor([&] { return count(replies, 400) > 0; }));
     CWinAlertPanel* alert = CWinAlertPanel::getSharedPtr();
-    ASSERT_TRUE(waitFor([&] { return alert->isRunning(); }, 2));
+    ASSERT_TRUE(waitFor([&] { return alert->isRunning(); }));
     EXPECT_EQ(alert->getParent(), CWinDesktop::sharedWinDesktop()->getTipsLayer());
     EXPECT_EQ(alert->getType(), ALERT_CONNECT);
     EXPECT_EQ(alert->getString().rfind("error code=", 0), 0u) << alert->getString();

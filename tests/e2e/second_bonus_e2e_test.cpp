@@ -139,7 +139,7 @@ protected:
             if (closePanel()) continue;
             const int sent = picksSent();
             driver->tapNode(items.front().widget);
-            if (!waitFor([&] { return picksSent() > sent; }, 2)) {
+            if (!waitFor([&] { return picksSent() > sent; })) {
                 std::string tips;
                 for (engine::Node* n : CWinDesktop::sharedWinDesktop()->getTipsLayer()->getChildren())
                     tips += typeid(*n).name() + std::string(" ");
