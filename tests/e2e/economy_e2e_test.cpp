@@ -268,6 +268,7 @@ TEST_F(EconomyE2E, TheBoostChoicesShowTheServersPricesBeforeAndAfterTheFreeUse) 
     ASSERT_EQ(bar->getBoostNum(), 2);
     const int gems = CPlayer::sharedPlayer()->getGem();
     const int spins = count(replies, cmd::in::VideoSpin);
+    forceLosingSpin(0);
     ASSERT_TRUE(tap(Helper::seekWidgetByName(bar->getRootPanel(), "Button_spin")));
     ASSERT_TRUE(waitFor([&] { return count(replies, cmd::in::VideoSpin) > spins && s->getSpinStatus() == SPIN_IDLE; }, 60));
     EXPECT_EQ(CPlayer::sharedPlayer()->getGem(), gems) << "the first boosted spin is free";

@@ -125,6 +125,7 @@ TEST_F(RewardsE2E, AVipLevelReachedByPlayAndBothVipRewardsCollectedFromThePanel)
     ASSERT_NE(s, nullptr);
     // The bar starts at the highest bet the coins cover: 250000, 2500 VIP points.
     ASSERT_EQ(s->getMenuBottom()->getTotalBet(), 250000);
+    forceLosingSpin(0);
     ASSERT_TRUE(spin(s)) << "the spin did not end";
     ASSERT_TRUE(waitFor([] { return CPlayer::sharedPlayer()->getVipLevel() == 1; })) << "no VIP level-up";
     CWinVipLevelUpPanel* up = CWinVipLevelUpPanel::sharedPtr();
