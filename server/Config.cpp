@@ -83,10 +83,10 @@ bool parseBool(const std::string& s, bool& out) {
 std::string apply(Config& c, const std::string& key, const std::string& value, bool hasValue) {
   int64_t n = 0;
   auto needValue = [&]() -> std::string { return hasValue ? "" : "--" + key + " needs a value"; };
-  if (key == "dev" || key == "maintenance") {
+  if (key == "dev" || key == "maintenance" || key == "cheap-passwords") {
     bool b = true;
     if (hasValue && !parseBool(value, b)) return "--" + key + ": expected true or false, got '" + value + "'";
-    (key == "dev" ? c.dev : c.maintenance) = b;
+    (key == "dev" ? c.dev : key == "maintenance" ? c.maintenance : c.cheapPasswords) = b;
     return "";
   }
   if (std::none_of(std::begin(kSettings), std::end(kSettings), [&](const Setting& s) { return key == s.key; }))
@@ -196,7 +196,7 @@ struct Item {
 struct Given {
   std::vector<Item> items;
   std::string configPath;
-  std::string dev, maintenance;  // "" when absent, "true" bare, or the text after '='
+  std::string dev, maintenance, cheapPasswords;  // "" when absent, "true" bare, or the text after '='
 };
 
 // The command line of the server. Values are only collected here: apply()
@@ -217,6 +217,8 @@ std::unique_ptr<tmcli::CommandLine> makeCommandLine(const std::string& program, 
       app.add_flag("--dev", given.dev, "allow test-only commands");
       app.add_flag("--maintenance", given.maintenance,
                    "start in maintenance (directory status \"false\", logins refused)");
+      app.add_flag("--cheap-passwords", given.cheapPasswords,
+                   "hash passwords at the lowest cost (with --dev only: test servers)");
     }
   }
   cli->describeUnknown([](const std::string& arg) {
@@ -245,6 +247,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
   }
   if (!given.dev.empty()) given.items.push_back({"dev", given.dev, true});
   if (!given.maintenance.empty()) given.items.push_back({"maintenance", given.maintenance, true});
+  if (!given.cheapPasswords.empty()) given.items.push_back({"cheap-passwords", given.cheapPasswords, true});
   if (!given.configPath.empty()) {
     r.error = loadFile(r.config, given.configPath);
     if (!r.error.empty()) return r;
@@ -252,6 +255,11 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
   for (const Item& it : given.items) {
     r.error = apply(r.config, it.key, it.value, it.hasValue);
     if (!r.error.empty()) return r;
+  }
+  // Weak hashes must never reach a real server's accounts.
+  if (r.config.cheapPasswords && !r.config.dev) {
+    r.error = "--cheap-passwords needs --dev (test servers only)";
+    return r;
   }
   r.ok = true;
   return r;

@@ -22,6 +22,7 @@ struct Config {
   std::string publicUrl;  // empty: derived from the listening address
   TrustedProxies trustedProxies;  // peers whose X-Forwarded-For names the client
   bool dev = false;
+  bool cheapPasswords = false;  // --dev only: passwords hashed at the lowest cost (tests)
   bool maintenance = false;
   int sessionIdleSeconds = 1800;
   int64_t startCoins = 50000;

@@ -58,6 +58,12 @@ void PlayerLocks::whenFree(int64_t playerId, std::function<void(Guard)> then) {
   then(Guard(this, playerId));
 }
 
+size_t PlayerLocks::waiting(int64_t playerId) {
+  MutexLock g(mutex_);
+  auto it = locks_.find(playerId);
+  return it == locks_.end() ? 0 : it->second.waiters.size();
+}
+
 void PlayerLocks::release(int64_t id) {
   Waiter next;
   {

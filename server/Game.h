@@ -82,6 +82,8 @@ class PlayerLocks {
   // comes, on the thread whose Guard let go; it should be short (hand the
   // work on) and must not wait for this player again.
   void whenFree(int64_t playerId, std::function<void(Guard)> then) GS_EXCLUDES(mutex_);
+  // How many wait for the player's turn (tests wait for one to queue).
+  size_t waiting(int64_t playerId) GS_EXCLUDES(mutex_);
 
  private:
   struct Waiter {

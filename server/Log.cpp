@@ -23,6 +23,7 @@ struct Repeats {
 };
 int g_repeatLines = 20;
 std::chrono::milliseconds g_repeatWindow{10000};
+std::function<std::chrono::steady_clock::time_point()> g_repeatClock;
 std::unordered_map<const char*, Repeats> g_repeats;
 
 const char* levelName(LogLevel l) {
@@ -52,10 +53,12 @@ void setLogSink(std::function<void(LogLevel, const std::string&)> sink) {
   g_repeats.clear();
 }
 
-void setLogRepeatLimit(int lines, std::chrono::milliseconds window) {
+void setLogRepeatLimit(int lines, std::chrono::milliseconds window,
+                       std::function<std::chrono::steady_clock::time_point()> clock) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_repeatLines = lines;
   g_repeatWindow = window;
+  g_repeatClock = std::move(clock);
   g_repeats.clear();
 }
 
@@ -73,7 +76,7 @@ void logf(LogLevel level, const char* fmt, ...) {
   if (level >= LogLevel::Warn && g_repeatLines > 0) {
     // A flood of one warning (a client retrying a bad request) must not
     // drown every other line or fill the disk.
-    auto now = std::chrono::steady_clock::now();
+    auto now = g_repeatClock ? g_repeatClock() : std::chrono::steady_clock::now();
     Repeats& r = g_repeats[fmt];
     if (r.shown == 0 || now - r.windowStart >= g_repeatWindow) {
       if (r.suppressed > 0) {

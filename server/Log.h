@@ -21,8 +21,10 @@ void setLogSink(std::function<void(LogLevel, const std::string&)> sink);
 
 // Warnings and errors from one call site are limited to `lines` per window;
 // the first line after a window names how many were left out. Setting it,
-// or a sink, forgets the counts so far. Defaults: 20 lines per 10 s.
-void setLogRepeatLimit(int lines, std::chrono::milliseconds window);
+// or a sink, forgets the counts so far. Defaults: 20 lines per 10 s. A
+// clock given here times the windows instead of the steady clock (tests).
+void setLogRepeatLimit(int lines, std::chrono::milliseconds window,
+                       std::function<std::chrono::steady_clock::time_point()> clock = {});
 
 void logf(LogLevel level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 

@@ -11,6 +11,7 @@
 
 #include "cli/CommandLine.h"
 #include "server/Config.h"
+#include "server/Crypto.h"
 #include "server/Http.h"
 #include "server/Log.h"
 
@@ -34,6 +35,11 @@ int main(int argc, char** argv) {
               : config.logLevel == "warn" ? LogLevel::Warn
               : config.logLevel == "error" ? LogLevel::Error
                                            : LogLevel::Info);
+  // Before the server's start, which hashes the decoy password.
+  if (config.cheapPasswords) {
+    setMinimalPasswordCost(true);
+    GS_LOG_WARN("--cheap-passwords: passwords are hashed at the lowest cost");
+  }
 
   // Signals go to one thread that waits for them; every other thread keeps them blocked.
   sigset_t set;

@@ -66,7 +66,8 @@ public:
     // packages: build the machine packages and serve them as the content.
     void start(const std::string& backend, bool packages, const std::vector<std::string>& extra = {}) {
         db = std::make_unique<gstest::TempDb>(backend);
-        std::vector<std::string> args = {"--db", db->url(), "--dev", "--start-level", "30"};
+        // Cheap hashes: the bots' sign-ups are not about the hash's cost.
+        std::vector<std::string> args = {"--db", db->url(), "--dev", "--start-level", "30", "--cheap-passwords"};
         args.insert(args.end(), extra.begin(), extra.end());
         if (packages) {
             const std::string tool = std::string(TM_SOURCE_DIR) + "/tools/build-packages";

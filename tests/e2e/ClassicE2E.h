@@ -168,7 +168,7 @@ protected:
         // Level-up panels a big bet's experience opened.
         if (!clearPanels()) return false;
         if (!tapSpin(classic)) return false;
-        if (!waitFor([&] { return count(requests, cmd::out::ClassicSpin) > sent; }, 3)) return false;
+        if (!waitFor([&] { return count(requests, cmd::out::ClassicSpin) > sent; })) return false;
         return waitFor([&] { return count(replies, cmd::in::ClassicSpin) > answers; });
     }
     // Back to the lobby by the top menu's button.

@@ -19,6 +19,7 @@
 #include "engine/base/UserDefault.h"
 #include "engine/net/HttpClient.h"
 #include "engine/ui/Widget.h"
+#include "server/slot/Slot.h"
 #include "tests/support/HeadlessDriver.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
@@ -148,6 +149,14 @@ protected:
         tail("server", server);
     }
 
+    // Whether the server has logged a line holding text (it logs unbuffered).
+    bool serverLogHas(const std::string& text) const {
+        std::ifstream in(dir + "/server.log");
+        for (std::string line; std::getline(in, line);)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+
     void startServer(const std::vector<std::string>& extra = {}) {
         ASSERT_TRUE(server.start(dir, extra)) << "tidemarrow-server did not start";
     }
@@ -185,6 +194,23 @@ protected:
         engine::ui::Widget* guest = engine::ui::Helper::seekWidgetByName(login->getRootPanel(), "Button_5");
         ASSERT_NE(guest, nullptr);
         driver->tapAndStep(engine::ui::Helper::worldCenter(guest));
+    }
+
+    // The next spin on video machine `machine` lands on a losing matrix (a
+    // --dev server): a drawn one may open the box selector, and a spin then
+    // waits for a pick the test never makes.
+    void forceLosingSpin(int machine) {
+        const gameserver::slot::Cells losing = gameserver::slot::losingCells(*gameserver::slot::machineByIndex(machine));
+        CMessage m;
+        m.setCmdId(200);
+        m.setBool(true);
+        for (uint8_t cell : losing) m.setChar(static_cast<char>(cell));
+        m.setBool(false);
+        m.setBool(false);
+        m.setBool(false);
+        const int answered = count(replies, 200);
+        CMessageSend::sharedMessageSend()->sendMsg(m);
+        ASSERT_TRUE(waitFor([&] { return count(replies, 200) > answered; })) << "the forced outcome was not taken";
     }
 
     static bool inPlay() {

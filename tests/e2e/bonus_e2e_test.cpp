@@ -63,12 +63,14 @@ protected:
         auto db = gameserver::Database::open("sqlite:" + dir + "/x.db", 1);
         auto c = db->acquire();
         gameserver::Store store(*c);
-        auto p = store.loadPlayer(player->getId());
-        ASSERT_TRUE(p);
-        EXPECT_EQ(top->getShownGold(), p->coins);
-        EXPECT_EQ(player->getGem(), p->gems);
-        EXPECT_EQ(store.ledgerSum(p->id, gameserver::Currency::Coins), p->coins);
-        EXPECT_EQ(store.ledgerSum(p->id, gameserver::Currency::Gems), p->gems);
+        gameserver::inTransaction(*c, [&] {  // one snapshot of the balance and its ledger
+            auto p = store.loadPlayer(player->getId());
+            ASSERT_TRUE(p);
+            EXPECT_EQ(top->getShownGold(), p->coins);
+            EXPECT_EQ(player->getGem(), p->gems);
+            EXPECT_EQ(store.ledgerSum(p->id, gameserver::Currency::Coins), p->coins);
+            EXPECT_EQ(store.ledgerSum(p->id, gameserver::Currency::Gems), p->gems);
+        });
     }
     bool tap(engine::ui::Widget* w) { return w && driver->tapNode(w); }
 

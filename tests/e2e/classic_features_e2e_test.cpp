@@ -83,10 +83,12 @@ protected:
         auto database = gameserver::Database::open("sqlite:" + dir + "/x.db", 1);
         auto c = database->acquire();
         gameserver::Store store(*c);
-        EXPECT_EQ(store.ledgerSum(player, gameserver::Currency::Coins), store.loadPlayer(player)->coins);
-        EXPECT_EQ(store.loadPlayer(player)->coins, CPlayer::sharedPlayer()->getGold());
-        gameserver::slot::JackpotStore pools(*c);
-        EXPECT_EQ(pools.poolSum(), pools.ledgerSum()) << "a pool not explained by its ledger";
+        gameserver::inTransaction(*c, [&] {  // one snapshot of balances, pools and ledgers
+            EXPECT_EQ(store.ledgerSum(player, gameserver::Currency::Coins), store.loadPlayer(player)->coins);
+            EXPECT_EQ(store.loadPlayer(player)->coins, CPlayer::sharedPlayer()->getGold());
+            gameserver::slot::JackpotStore pools(*c);
+            EXPECT_EQ(pools.poolSum(), pools.ledgerSum()) << "a pool not explained by its ledger";
+        });
     }
 };
 

@@ -113,11 +113,13 @@ protected:
         auto db = gameserver::Database::open("sqlite:" + dir + "/x.db", 1);
         auto c = db->acquire();
         gameserver::Store store(*c);
-        auto p = store.loadPlayer(player->getId());
-        ASSERT_TRUE(p);
-        EXPECT_EQ(player->getGold(), p->coins);
-        EXPECT_EQ(player->getGem(), p->gems);
-        EXPECT_EQ(store.ledgerSum(p->id, gameserver::Currency::Coins), p->coins);
+        gameserver::inTransaction(*c, [&] {  // one snapshot of the balance and its ledger
+            auto p = store.loadPlayer(player->getId());
+            ASSERT_TRUE(p);
+            EXPECT_EQ(player->getGold(), p->coins);
+            EXPECT_EQ(player->getGem(), p->gems);
+            EXPECT_EQ(store.ledgerSum(p->id, gameserver::Currency::Coins), p->coins);
+        });
     }
     CWinMachineFirst* enterFirstMachine() {
         Widget* card = Helper::seekWidgetByName(lobby()->getRootPanel(), "machine0");
@@ -142,6 +144,9 @@ protected:
 };
 
 TEST_F(EconomyE2E, ActivityPagesComeAndGoDuringTheSessionAndEveryTapOpensSomething) {
+    // The packages first: the 30 s until page 4 starts are the server's start
+    // and the login's, not the packaging tool's too.
+    buildActivityPackages(dir, dir + "/content/res", {1, 2, 3, 4, 5});
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     auto at = [&](int64_t d) { return std::to_string(now + d); };
     // 1 the lucky chest, 2 the tournament list (no window here), 3 the first
@@ -152,12 +157,12 @@ TEST_F(EconomyE2E, ActivityPagesComeAndGoDuringTheSessionAndEveryTapOpensSomethi
                         << "3 " << at(-60) << " " << at(3600) << " 0 2 40 0 0\n"
                         << "4 " << at(30) << " " << at(3600) << " 3 0\n"
                         << "5 " << at(-60) << " " << at(32) << " 0 0\n";
-    buildActivityPackages(dir, dir + "/content/res", {1, 2, 3, 4, 5});
     startServer({"--dev", "--activities", file, "--content", dir + "/content"});
     startClient();
     login();
     ASSERT_TRUE(waitFor([&] { return pageIds() == std::vector<int>{1, 2, 3, 5}; }, 30))
-        << "the carousel did not show the running activities";
+        << "the carousel did not show the running activities, " << std::time(nullptr) - now
+        << " s after the activity file was written (page 4 starts at 30 s)";
 
     // The lucky chest (type 3).
     Widget* page = pageOnShow(1);
@@ -263,6 +268,7 @@ TEST_F(EconomyE2E, TheBoostChoicesShowTheServersPricesBeforeAndAfterTheFreeUse) 
     ASSERT_EQ(bar->getBoostNum(), 2);
     const int gems = CPlayer::sharedPlayer()->getGem();
     const int spins = count(replies, cmd::in::VideoSpin);
+    forceLosingSpin(0);
     ASSERT_TRUE(tap(Helper::seekWidgetByName(bar->getRootPanel(), "Button_spin")));
     ASSERT_TRUE(waitFor([&] { return count(replies, cmd::in::VideoSpin) > spins && s->getSpinStatus() == SPIN_IDLE; }, 60));
     EXPECT_EQ(CPlayer::sharedPlayer()->getGem(), gems) << "the first boosted spin is free";

@@ -176,11 +176,13 @@ TEST_F(JackpotE2E, ASecondPlayersJackpotMovesTheMeterTheLobbyAndShowsItsNotice) 
     auto database = gameserver::Database::open("sqlite:" + dir + "/x.db", 1);
     auto c = database->acquire();
     gameserver::Store store(*c);
-    for (int64_t player : {static_cast<int64_t>(CPlayer::sharedPlayer()->getId()), static_cast<int64_t>(other.id())})
-        EXPECT_EQ(store.ledgerSum(player, gameserver::Currency::Coins), store.loadPlayer(player)->coins) << player;
-    EXPECT_EQ(store.loadPlayer(CPlayer::sharedPlayer()->getId())->coins, CPlayer::sharedPlayer()->getGold());
-    gameserver::slot::JackpotStore pools(*c);
-    EXPECT_EQ(pools.poolSum(), pools.ledgerSum());
+    gameserver::inTransaction(*c, [&] {  // one snapshot of balances, pools and ledgers
+        for (int64_t player : {static_cast<int64_t>(CPlayer::sharedPlayer()->getId()), static_cast<int64_t>(other.id())})
+            EXPECT_EQ(store.ledgerSum(player, gameserver::Currency::Coins), store.loadPlayer(player)->coins) << player;
+        EXPECT_EQ(store.loadPlayer(CPlayer::sharedPlayer()->getId())->coins, CPlayer::sharedPlayer()->getGold());
+        gameserver::slot::JackpotStore pools(*c);
+        EXPECT_EQ(pools.poolSum(), pools.ledgerSum());
+    });
 }
 
 }  // namespace

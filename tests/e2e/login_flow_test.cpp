@@ -99,7 +99,9 @@ TEST_F(LoginE2E, GuestTranscriptEndsOnTheDesktopLobby) {
 }
 
 TEST_F(LoginE2E, AccountSignUpThenAFreshStartLogsInByItself) {
-    startServer();
+    // The hash at its real cost, on the server's lowest-priority thread, may
+    // take longer than the client's 10 s wait on a loaded machine.
+    startServer({"--dev", "--cheap-passwords"});
     std::string device = dir + "/player";
     std::string first;
     ASSERT_EQ(runPlay({"--directory", server.address(), "--writable", device, "--seconds", "20", "--bot",
@@ -189,7 +191,7 @@ TEST_F(LoginE2E, TransportFailureShowsTheAlertOfCommand400) {
     ASSERT_TRUE(CMessageSend::sharedMessageSend()->sendMsg(activity));
     ASSERT_TRUE(waitFor([&] { return count(replies, 400) > 0; }));
     CWinAlertPanel* alert = CWinAlertPanel::getSharedPtr();
-    ASSERT_TRUE(waitFor([&] { return alert->isRunning(); }, 2));
+    ASSERT_TRUE(waitFor([&] { return alert->isRunning(); }));
     EXPECT_EQ(alert->getParent(), CWinDesktop::sharedWinDesktop()->getTipsLayer());
     EXPECT_EQ(alert->getType(), ALERT_CONNECT);
     EXPECT_EQ(alert->getString().rfind("error code=", 0), 0u) << alert->getString();
@@ -219,7 +221,7 @@ TEST_F(LoginE2E, ClosedServerShowsItsAlertAndTheButtonsAskTheDirectoryAgain) {
 
     // Maintenance over: the next tap asks the directory, which now says open.
     server.signal(SIGUSR2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(waitFor([&] { return serverLogHas("maintenance: off"); })) << "the server did not take the signal";
     int asks = GameSetting::getInstance()->getServerUrlRequests();
     tapGuest();
     EXPECT_EQ(GameSetting::getInstance()->getServerUrlRequests(), asks + 1);

@@ -104,12 +104,16 @@ protected:
                    (!top->isRunning() || top->getShownGold() == CPlayer::sharedPlayer()->getGold());
         };
         waitFor(same, 20);
-        auto p = store.loadPlayer(player);
-        ASSERT_TRUE(p);
-        EXPECT_EQ(p->coins, CPlayer::sharedPlayer()->getGold());
-        EXPECT_EQ(p->gems, CPlayer::sharedPlayer()->getGem());
-        EXPECT_EQ(store.ledgerSum(player, gameserver::Currency::Coins), p->coins);
-        EXPECT_EQ(store.ledgerSum(player, gameserver::Currency::Gems), p->gems);
+        // One snapshot: a request committing between two reads would tell
+        // them apart.
+        gameserver::inTransaction(*c, [&] {
+            auto p = store.loadPlayer(player);
+            ASSERT_TRUE(p);
+            EXPECT_EQ(p->coins, CPlayer::sharedPlayer()->getGold());
+            EXPECT_EQ(p->gems, CPlayer::sharedPlayer()->getGem());
+            EXPECT_EQ(store.ledgerSum(player, gameserver::Currency::Coins), p->coins);
+            EXPECT_EQ(store.ledgerSum(player, gameserver::Currency::Gems), p->gems);
+        });
     }
 };
 
@@ -121,6 +125,7 @@ TEST_F(RewardsE2E, AVipLevelReachedByPlayAndBothVipRewardsCollectedFromThePanel)
     ASSERT_NE(s, nullptr);
     // The bar starts at the highest bet the coins cover: 250000, 2500 VIP points.
     ASSERT_EQ(s->getMenuBottom()->getTotalBet(), 250000);
+    forceLosingSpin(0);
     ASSERT_TRUE(spin(s)) << "the spin did not end";
     ASSERT_TRUE(waitFor([] { return CPlayer::sharedPlayer()->getVipLevel() == 1; })) << "no VIP level-up";
     CWinVipLevelUpPanel* up = CWinVipLevelUpPanel::sharedPtr();
@@ -259,9 +264,12 @@ TEST_F(RewardsE2E, AWinGambledWonAndTakenThenWonAndLost) {
     EXPECT_FALSE(g->getLost());
     EXPECT_EQ(s->getMachine()->getTotalScore(), 2 * win);
     const int takes = count(requests, cmd::out::TakeWin);
+    const int balances = count(replies, 201);
     ASSERT_TRUE(tap(Helper::seekWidgetByName(g->getPanelRoot(), "takeWin")));
     EXPECT_EQ(count(requests, cmd::out::TakeWin), takes + 1);
     ASSERT_TRUE(waitFor([&] { return !g->isRunning(); }));
+    // The take's answer (its balance) before the balances are compared.
+    ASSERT_TRUE(waitFor([&] { return count(replies, 201) > balances; })) << "the take was not answered";
     expectBalancesAreTheServers();
 
     // Won, then lost with a retry offered and declined: nothing comes back.

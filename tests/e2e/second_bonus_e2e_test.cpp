@@ -139,7 +139,7 @@ protected:
             if (closePanel()) continue;
             const int sent = picksSent();
             driver->tapNode(items.front().widget);
-            if (!waitFor([&] { return picksSent() > sent; }, 2)) {
+            if (!waitFor([&] { return picksSent() > sent; })) {
                 std::string tips;
                 for (engine::Node* n : CWinDesktop::sharedWinDesktop()->getTipsLayer()->getChildren())
                     tips += typeid(*n).name() + std::string(" ");
@@ -163,9 +163,11 @@ protected:
         auto c = database->acquire();
         gameserver::Store store(*c);
         const long long id = CPlayer::sharedPlayer()->getId();
-        EXPECT_EQ(store.ledgerSum(id, gameserver::Currency::Coins), store.loadPlayer(id)->coins)
-            << "the ledger does not explain the balance";
-        return store.loadPlayer(id)->coins;
+        return gameserver::inTransaction(*c, [&] {  // one snapshot of the balance and its ledger
+            const long long coins = store.loadPlayer(id)->coins;
+            EXPECT_EQ(store.ledgerSum(id, gameserver::Currency::Coins), coins) << "the ledger does not explain the balance";
+            return coins;
+        });
     }
     void trigger() {
         ASSERT_NE(spinButton(), nullptr);

@@ -66,6 +66,17 @@ class TempDb {
       GTEST_SKIP() << "TIDEMARROW_TEST_PG is not set (run under tools/with-postgres)"; \
   } while (0)
 
+// Passwords hash at libsodium's lowest cost while one lives (made before the
+// servers, whose decoy hash is made at their start): tests of login limits
+// sign in by the dozen, and at the real cost each hash takes seconds under
+// ASan on a loaded machine.
+struct CheapPasswords {
+  CheapPasswords() { gameserver::setMinimalPasswordCost(true); }
+  ~CheapPasswords() { gameserver::setMinimalPasswordCost(false); }
+  CheapPasswords(const CheapPasswords&) = delete;
+  CheapPasswords& operator=(const CheapPasswords&) = delete;
+};
+
 inline std::vector<std::string> backends() { return {"sqlite", "postgres"}; }
 // The test name suffix for a backend case: /sqlite, /postgres.
 inline std::string backendName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }

@@ -35,6 +35,9 @@ class ServiceTest : public ::testing::TestWithParam<std::string> {
     GS_SKIP_WITHOUT_BACKEND(GetParam());
     tmp_ = std::make_unique<TempDb>(GetParam());
     db_ = gameserver::Database::open(tmp_->url(), 4);
+    // The password thread runs at the lowest priority: on a loaded machine a
+    // job may wait past the usual deadline, which would turn it into "busy".
+    config_.passwordQueueMs = 60000;
     configure(config_);
     // Sign-ups and logins by the dozen: the hash cost is not what these test.
     gameserver::setMinimalPasswordCost(true);

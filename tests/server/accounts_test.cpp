@@ -159,6 +159,9 @@ TEST_P(AccountTest, SignUpKeepsAGuestPlayerOnlyFromThatGuestsOwnSession) {
 }
 
 TEST_P(AccountTest, FailedLoginsWaitLongerAndLongerWithTheDocumentedCode) {
+  // The counts' clock stands still: a slow run must not see the first
+  // one-second wait run out between two of its requests.
+  game_->accounts().limits().setClock(game_->accounts().limits().nowMs());
   ASSERT_EQ(code(call(gstest::signUp("sam@example.com", "right-password", "dev-1"))), account::Ok);
   // Five free failures, the sixth starts a wait: even the right password waits.
   for (int i = 0; i < 6; ++i)
@@ -221,11 +224,15 @@ TEST_P(AccountTest, ANewLoginPastTheBoundEndsTheOldestSession) {
 TEST(LogRepeats, AFloodOfOneWarningIsCutAndCounted) {
   std::vector<std::string> lines;
   setLogSink([&](LogLevel, const std::string& s) { lines.push_back(s); });
-  setLogRepeatLimit(3, 200ms);
+  // The window's clock is the test's: a slow run must not end it early.
+  auto t = std::chrono::steady_clock::now();
+  setLogRepeatLimit(3, 200ms, [&] { return t; });
   for (int i = 0; i < 10; ++i) GS_LOG_WARN("refused %d", i);
   GS_LOG_WARN("another warning");
   for (int i = 0; i < 10; ++i) GS_LOG_INFO("info %d", i);
-  std::this_thread::sleep_for(250ms);  // the window ends
+  t += 199ms;
+  GS_LOG_WARN("refused %d", 99);  // still within the window: left out
+  t += 1ms;                       // the window ends
   GS_LOG_WARN("refused %d", 10);
   setLogRepeatLimit(20, 10000ms);
   setLogSink({});
@@ -233,5 +240,5 @@ TEST(LogRepeats, AFloodOfOneWarningIsCutAndCounted) {
   EXPECT_EQ(lines[2], "refused 2");
   EXPECT_EQ(lines[3], "another warning") << "other call sites are not held back";
   EXPECT_EQ(lines[4], "info 0") << "information lines are not limited";
-  EXPECT_EQ(lines[14], "refused 10 (7 more like this were left out)");
+  EXPECT_EQ(lines[14], "refused 10 (8 more like this were left out)");
 }

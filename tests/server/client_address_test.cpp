@@ -80,6 +80,8 @@ class BehindProxy : public ::testing::Test {
     }
     app_ = std::make_unique<ServerApp>(c);
     int port = app_->start();
+    // The limits' clock stands still: no wait runs out between two tries.
+    app_->game().accounts().limits().setClock(1800000000000);
     thread_ = std::thread([this] { app_->run(); });
     client_ = std::make_unique<httplib::Client>("127.0.0.1", port);
     client_->set_read_timeout(60, 0);
@@ -103,6 +105,7 @@ class BehindProxy : public ::testing::Test {
     return payloadOf(rs[0]).getInt();
   }
 
+  gstest::CheapPasswords cheap_;
   gstest::TempDb db_{"sqlite"};
   std::unique_ptr<ServerApp> app_;
   std::thread thread_;
@@ -124,14 +127,7 @@ TEST_F(BehindProxy, PasswordAttemptsAreLimitedPerForwardedClient) {
   startServer("127.0.0.1");
   // Twenty failures per address are free; the next one starts a wait.
   for (int i = 0; i < 21; ++i) ASSERT_EQ(wrongPassword("203.0.113.7", i), 1001) << "attempt " << i;
-  // Each failure past them doubles the wait (1 s, 2 s, ...): however slow the
-  // machine, one of the next tries lands inside a wait.
-  int code = 0;
-  for (int i = 0; i < 5 && code != 3002; ++i) {
-    code = wrongPassword("203.0.113.7", 100 + i);
-    ASSERT_TRUE(code == 1001 || code == 3002) << code;
-  }
-  EXPECT_EQ(code, 3002);
+  EXPECT_EQ(wrongPassword("203.0.113.7", 100), 3002);
   // Another player behind the same proxy is not held back by it.
   EXPECT_EQ(wrongPassword("198.51.100.4", 200), 1001);
 }

@@ -37,6 +37,8 @@ TEST(Config, FlagsInBothSpellings) {
   EXPECT_EQ(r.config.dbUrl, "postgresql://u@/db?host=/tmp");
   EXPECT_EQ(r.config.contentDir, "/srv/c");
   EXPECT_TRUE(r.config.dev);
+  EXPECT_FALSE(r.config.cheapPasswords);
+  EXPECT_TRUE(parse({"--dev", "--cheap-passwords"}).config.cheapPasswords);
   EXPECT_EQ(r.config.sessionIdleSeconds, 90);
   EXPECT_EQ(r.config.startCoins, 7);
   EXPECT_EQ(r.config.startLevel, 30);
@@ -62,6 +64,8 @@ TEST(Config, MistakesAreNamed) {
       {{"--start-level", "40"}, "--start-level: expected 1..39"},
       {{"--public-url", "games.example"}, "--public-url"},
       {{"--dev=maybe"}, "--dev"},
+      {{"--cheap-passwords"}, "--cheap-passwords needs --dev"},
+      {{"--cheap-passwords", "--dev=false"}, "--cheap-passwords needs --dev"},
       {{"--ledger-check", "some"}, "--ledger-check"},
       {{"--daily-bonus", "sometimes"}, "--daily-bonus: expected on or off"},
       {{"--io-threads", "-1"}, "--io-threads: expected 0..256"},

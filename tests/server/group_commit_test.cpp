@@ -232,7 +232,7 @@ TEST(PlayerLocksTest, WaitersTakeTheirTurnInOrderOfArrival) {
     note("blocked");
   });
   // The blocked waiter queues behind the first continuation.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  while (locks.waiting(7) < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   locks.whenFree(7, [&](PlayerLocks::Guard g) {
     note("async 2");
     g.release();

@@ -268,11 +268,13 @@ TEST_F(HttpLayer, ConnectionBoundClosesTheLongestWaitingFirst) {
   l.maxConnections = 3;
   l.workers = 4;
   start(l);
-  RawSocket oldest(port_), middle(port_);
+  // Each taken in before the next connects: the order they wait in is known.
+  RawSocket oldest(port_);
   ASSERT_TRUE(oldest.send("GET /hel"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(openBecomes(1));
+  RawSocket middle(port_);
   ASSERT_TRUE(middle.send("GET /hel"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(openBecomes(2));
   RawSocket busy(port_);
   ASSERT_TRUE(busy.send("GET /hold HTTP/1.1\r\n\r\n"));
   gate_.waitForWaiters(1);
@@ -340,9 +342,9 @@ TEST_F(HttpLayer, AnswersOnTheLoopKeepTheirOrderAndHandOnToWorkers) {
 }
 
 TEST_F(HttpLayer, LargeAnswerIsWrittenWholeAndAStalledReaderIsCutOff) {
-  Limits l;
-  l.writeDeadline = std::chrono::milliseconds(300);
-  start(l);
+  // At the usual write deadline: a reader slowed by a loaded machine still
+  // gets all of it.
+  start();
   {
     RawSocket s(port_);
     ASSERT_TRUE(s.send("GET /big HTTP/1.1\r\n\r\n"));
@@ -351,6 +353,10 @@ TEST_F(HttpLayer, LargeAnswerIsWrittenWholeAndAStalledReaderIsCutOff) {
     EXPECT_EQ(bodyOf(r).size(), kBig);
   }
   ASSERT_TRUE(openBecomes(0));
+  shutDown();
+  Limits l;
+  l.writeDeadline = std::chrono::milliseconds(300);
+  start(l);
   // More than the sockets' buffers hold, never read: the write deadline ends it.
   RawSocket stalled(port_);
   ASSERT_TRUE(stalled.send("GET /big HTTP/1.1\r\n\r\n"));

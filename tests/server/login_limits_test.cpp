@@ -76,6 +76,7 @@ class TwoServers : public ::testing::TestWithParam<std::string> {
   }
 
   int64_t nowMs_ = 1800000000000;
+  gstest::CheapPasswords cheap_;
   std::unique_ptr<gstest::TempDb> db_;
   std::unique_ptr<ServerApp> servers_[2];
   std::thread threads_[2];

@@ -320,10 +320,14 @@ TEST(MiniGameRules, ResumeEntriesOfTheLoginsMachineList) {
 }
 
 // Every kind pays on average what the free spins behind a box pay on its
-// machine, so switching a kind on keeps the machine's return.
-TEST(MiniGameReturn, EveryKindReturnsWhatTheFreeSpinsReturn) {
-  for (int machine = 0; machine < 4; ++machine) {
-    const MachineDef& m = *machineByIndex(machine);
+// machine, so switching a kind on keeps the machine's return. One case per
+// machine: each is a long simulation, and ctest runs them side by side.
+class MiniGameReturn : public ::testing::TestWithParam<int> {};
+
+TEST_P(MiniGameReturn, EveryKindReturnsWhatTheFreeSpinsReturn) {
+  const int machine = GetParam();
+  const MachineDef& m = *machineByIndex(machine);
+  {
     SeededRandom rng(100 + static_cast<uint64_t>(machine));
     double free = 0;
     const int spins = 40000;
@@ -343,17 +347,19 @@ TEST(MiniGameReturn, EveryKindReturnsWhatTheFreeSpinsReturn) {
     }
   }
   // With every kind on, a machine still returns inside its band.
-  for (int machine : {0, 3}) {
+  if (machine == 0 || machine == 3) {
     SeededRandom rng(7);
     double staked = 0, won = 0;
     int minis = 0;
     for (int r = 0; r < 60000; ++r) {
-      RoundResult rr = playRound(*machineByIndex(machine), 1000, rng, kAllMiniGames);
+      RoundResult rr = playRound(m, 1000, rng, kAllMiniGames);
       staked += 1000;
       won += static_cast<double>(rr.paid.win + rr.freeWon);
       minis += rr.kind >= 1 && rr.kind <= 3;
     }
     EXPECT_GT(minis, 300) << "three boxes of four hold a mini-game";
-    EXPECT_NEAR(100 * won / staked, 95.5, 3.5) << machineByIndex(machine)->name;
+    EXPECT_NEAR(100 * won / staked, 95.5, 3.5) << m.name;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Machines, MiniGameReturn, ::testing::Range(0, 4));
