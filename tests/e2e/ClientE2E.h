@@ -13,12 +13,14 @@
 #include "Classes/net/CMessageReceive.h"
 #include "Classes/net/CMessageSend.h"
 #include "Classes/platform/DesktopJavaLayer.h"
+#include "Classes/ui/topmenu/CWinMenuTop.h"
 #include "engine/base/CredentialStore.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/base/UserDefault.h"
 #include "engine/net/HttpClient.h"
 #include "engine/ui/Widget.h"
+#include "server/Store.h"
 #include "server/slot/Slot.h"
 #include "tests/support/HeadlessDriver.h"
 #include "tests/support/RunProgram.h"
@@ -211,6 +213,25 @@ protected:
         const int answered = count(replies, 200);
         CMessageSend::sharedMessageSend()->sendMsg(m);
         ASSERT_TRUE(waitFor([&] { return count(replies, 200) > answered; })) << "the forced outcome was not taken";
+    }
+
+    // The balance the top menu counts to is the server's and its ledger's.
+    void expectServersBalance(const char* after = "") {
+        SCOPED_TRACE(after);
+        CPlayer* player = CPlayer::sharedPlayer();
+        CWinMenuTop* top = CWinMenuTop::sharedWinMenuTop();
+        ASSERT_TRUE(waitFor([&] { return top->getShownGold() == player->getGold(); })) << "the count-up did not end";
+        auto db = gameserver::Database::open("sqlite:" + dir + "/x.db", 1);
+        auto c = db->acquire();
+        gameserver::Store store(*c);
+        gameserver::inTransaction(*c, [&] {  // one snapshot of the balance and its ledger
+            auto p = store.loadPlayer(player->getId());
+            ASSERT_TRUE(p);
+            EXPECT_EQ(top->getShownGold(), p->coins);
+            EXPECT_EQ(player->getGem(), p->gems);
+            EXPECT_EQ(store.ledgerSum(p->id, gameserver::Currency::Coins), p->coins);
+            EXPECT_EQ(store.ledgerSum(p->id, gameserver::Currency::Gems), p->gems);
+        });
     }
 
     static bool inPlay() {

@@ -54,24 +54,6 @@ protected:
         send(m);
         ASSERT_TRUE(waitFor([&] { return count(replies, 304) > before; }));
     }
-    // The balance the top menu counts to is the server's and its ledger's.
-    void expectServersBalance(const char* after) {
-        SCOPED_TRACE(after);
-        CPlayer* player = CPlayer::sharedPlayer();
-        CWinMenuTop* top = CWinMenuTop::sharedWinMenuTop();
-        ASSERT_TRUE(waitFor([&] { return top->getShownGold() == player->getGold(); })) << "the count-up did not end";
-        auto db = gameserver::Database::open("sqlite:" + dir + "/x.db", 1);
-        auto c = db->acquire();
-        gameserver::Store store(*c);
-        gameserver::inTransaction(*c, [&] {  // one snapshot of the balance and its ledger
-            auto p = store.loadPlayer(player->getId());
-            ASSERT_TRUE(p);
-            EXPECT_EQ(top->getShownGold(), p->coins);
-            EXPECT_EQ(player->getGem(), p->gems);
-            EXPECT_EQ(store.ledgerSum(p->id, gameserver::Currency::Coins), p->coins);
-            EXPECT_EQ(store.ledgerSum(p->id, gameserver::Currency::Gems), p->gems);
-        });
-    }
     bool tap(engine::ui::Widget* w) { return w && driver->tapNode(w); }
 
     // The wheel of that use, from its intro to the balance after it stopped.

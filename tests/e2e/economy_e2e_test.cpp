@@ -106,21 +106,6 @@ protected:
             if (p->getName() == "actionBtn") ids.push_back(p->getTag());
         return ids;
     }
-    void expectServersBalance() {
-        CPlayer* player = CPlayer::sharedPlayer();
-        CWinMenuTop* top = CWinMenuTop::sharedWinMenuTop();
-        ASSERT_TRUE(waitFor([&] { return top->getShownGold() == player->getGold(); })) << "the count-up did not end";
-        auto db = gameserver::Database::open("sqlite:" + dir + "/x.db", 1);
-        auto c = db->acquire();
-        gameserver::Store store(*c);
-        gameserver::inTransaction(*c, [&] {  // one snapshot of the balance and its ledger
-            auto p = store.loadPlayer(player->getId());
-            ASSERT_TRUE(p);
-            EXPECT_EQ(player->getGold(), p->coins);
-            EXPECT_EQ(player->getGem(), p->gems);
-            EXPECT_EQ(store.ledgerSum(p->id, gameserver::Currency::Coins), p->coins);
-        });
-    }
     CWinMachineFirst* enterFirstMachine() {
         Widget* card = Helper::seekWidgetByName(lobby()->getRootPanel(), "machine0");
         EXPECT_NE(card, nullptr);
