@@ -18,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -69,16 +70,12 @@ class Connection {
  public:
   virtual ~Connection() = default;
   virtual Dialect dialect() const = 0;
-  void exec(const std::string& sql, const Params& params = {}) {
-    count(sql);
-    run(sql, params, nullptr);
-  }
-  Rows query(const std::string& sql, const Params& params = {}) {
-    count(sql);
-    Rows rows;
-    run(sql, params, &rows);
-    return rows;
-  }
+  // Statements usually come as literals: those are taken as they are, with
+  // no copy into a string on every call.
+  void exec(const char* sql, const Params& params = {}) { execText(sql, params); }
+  void exec(const std::string& sql, const Params& params = {}) { execText(sql, params); }
+  Rows query(const char* sql, const Params& params = {}) { return queryText(sql, params); }
+  Rows query(const std::string& sql, const Params& params = {}) { return queryText(sql, params); }
   // Statements run through exec() and query() so far (benchmarks count a spin's).
   uint64_t statements() const { return statements_; }
   // Exchanges with the database server so far: on PostgreSQL one per
@@ -106,10 +103,21 @@ class Connection {
 
  protected:
   // One statement with bound parameters; rows collected when asked for.
-  virtual void run(const std::string& sql, const Params& params, Rows* rows) = 0;
+  // sql.data() is null-terminated (a literal or a string's text).
+  virtual void run(std::string_view sql, const Params& params, Rows* rows) = 0;
 
  private:
-  void count(const std::string& sql) {
+  void execText(std::string_view sql, const Params& params) {
+    count(sql);
+    run(sql, params, nullptr);
+  }
+  Rows queryText(std::string_view sql, const Params& params) {
+    count(sql);
+    Rows rows;
+    run(sql, params, &rows);
+    return rows;
+  }
+  void count(std::string_view sql) {
     ++statements_;
     if (sql.compare(0, 7, "SELECT ") != 0) ++writes_;
   }
