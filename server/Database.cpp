@@ -642,15 +642,27 @@ void Database::writer() {
       // runGroup answers every job it took; nothing else can reach here.
     }
     giveBack(c);
-    for (auto& j : finished) {
-      try {
-        if (j->done) j->done(j->failure);
-      } catch (const std::exception& e) {
-        GS_LOG_ERROR("database: answering a request after its group failed: %s", e.what());
-      } catch (...) {
-        GS_LOG_ERROR("database: answering a request after its group failed");
+    bool answered = false;
+    auto answerAll = [&] {
+      answered = true;
+      for (auto& j : finished) {
+        try {
+          if (j->done) j->done(j->failure);
+        } catch (const std::exception& e) {
+          GS_LOG_ERROR("database: answering a request after its group failed: %s", e.what());
+        } catch (...) {
+          GS_LOG_ERROR("database: answering a request after its group failed");
+        }
       }
+    };
+    try {
+      if (answerScope_) answerScope_(answerAll);
+      else answerAll();
+    } catch (...) {
+      GS_LOG_ERROR("database: the answers' scope failed; the group is answered without it");
     }
+    // Every request is answered, whatever the scope did.
+    if (!answered) answerAll();
   }
 }
 

@@ -174,6 +174,11 @@ class Database {
   // done runs after the connection is given back, so it may lease it, but it
   // must not wait for another group. Elsewhere both run on the caller first.
   void submit(std::function<void(Connection&)> fn, std::function<void(std::exception_ptr)> done) GS_EXCLUDES(mutex_);
+  // The writer answers each group's requests (their `done`) inside one call
+  // of scope, which must call what it is given exactly once (the HTTP layer
+  // hands the group's answers over together). Set before any request runs.
+  using AnswerScope = std::function<void(const std::function<void()>& answers)>;
+  void setAnswerScope(AnswerScope scope) { answerScope_ = std::move(scope); }
   // Requests go to the writer thread (submit) rather than each running on its caller.
   bool groupsOnWriter() const { return dialect_ == Dialect::Sqlite && groupLimit_ > 1; }
   // Requests per group commit (1: each commits alone). SQLite only; set
@@ -208,6 +213,7 @@ class Database {
   std::deque<std::unique_ptr<Job>> queue_ GS_GUARDED_BY(mutex_);  // requests waiting for a group
   uint64_t groups_ GS_GUARDED_BY(mutex_) = 0, grouped_ GS_GUARDED_BY(mutex_) = 0, largest_ GS_GUARDED_BY(mutex_) = 0;
   int groupLimit_ = 32;
+  AnswerScope answerScope_;
   std::thread writer_;  // started by the first submit
   bool writerStop_ GS_GUARDED_BY(mutex_) = false;
   bool writerWaiting_ GS_GUARDED_BY(mutex_) = false;

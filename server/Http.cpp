@@ -127,6 +127,11 @@ ServerApp::~ServerApp() {
 int ServerApp::start() {
   db_ = Database::open(config_.dbUrl, config_.dbPool);
   db_->setGroupLimit(config_.groupCommit);
+  // The answers of one group commit reach each event loop in one hand-over.
+  db_->setAnswerScope([](const std::function<void()>& answers) {
+    http::ReplyBatch batch;
+    answers();
+  });
   GS_LOG_INFO("database: %s (schema version %d)", redactDbUrl(config_.dbUrl).c_str(), db_->schemaVersion());
   {
     // Balances are checked against the ledger at every start: from the last
