@@ -479,8 +479,12 @@ void Database::checkpoints(const std::string& path) {
   std::unique_ptr<Connection> c;
   for (;;) {
     {
+      // Under steady writes the passes come closer: the writer finishes a
+      // cycle only when the last pass got near the log's end, and a pass
+      // 100 ms old is thousands of frames behind it.
+      const bool busy = bgLog_ >= kWalCycleFrames / 2;
       MutexLock lock(cpMutex_);
-      if (!cpStop_) cpCv_.wait_for(cpMutex_, std::chrono::milliseconds(100));
+      if (!cpStop_) cpCv_.wait_for(cpMutex_, std::chrono::milliseconds(busy ? 5 : 100));
       if (cpStop_) return;
     }
     try {
