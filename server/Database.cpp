@@ -479,8 +479,12 @@ void Database::checkpoints(const std::string& path) {
   std::unique_ptr<Connection> c;
   for (;;) {
     {
+      // Under steady writes the passes come closer: the writer finishes a
+      // cycle only when the last pass got near the log's end, and a pass
+      // 100 ms old is thousands of frames behind it.
+      const bool busy = bgLog_ >= kWalCycleFrames / 2;
       MutexLock lock(cpMutex_);
-      if (!cpStop_) cpCv_.wait_for(cpMutex_, std::chrono::milliseconds(100));
+      if (!cpStop_) cpCv_.wait_for(cpMutex_, std::chrono::milliseconds(busy ? 5 : 100));
       if (cpStop_) return;
     }
     try {
@@ -642,15 +646,27 @@ void Database::writer() {
       // runGroup answers every job it took; nothing else can reach here.
     }
     giveBack(c);
-    for (auto& j : finished) {
-      try {
-        if (j->done) j->done(j->failure);
-      } catch (const std::exception& e) {
-        GS_LOG_ERROR("database: answering a request after its group failed: %s", e.what());
-      } catch (...) {
-        GS_LOG_ERROR("database: answering a request after its group failed");
+    bool answered = false;
+    auto answerAll = [&] {
+      answered = true;
+      for (auto& j : finished) {
+        try {
+          if (j->done) j->done(j->failure);
+        } catch (const std::exception& e) {
+          GS_LOG_ERROR("database: answering a request after its group failed: %s", e.what());
+        } catch (...) {
+          GS_LOG_ERROR("database: answering a request after its group failed");
+        }
       }
+    };
+    try {
+      if (answerScope_) answerScope_(answerAll);
+      else answerAll();
+    } catch (...) {
+      GS_LOG_ERROR("database: the answers' scope failed; the group is answered without it");
     }
+    // Every request is answered, whatever the scope did.
+    if (!answered) answerAll();
   }
 }
 

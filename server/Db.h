@@ -18,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -69,16 +70,12 @@ class Connection {
  public:
   virtual ~Connection() = default;
   virtual Dialect dialect() const = 0;
-  void exec(const std::string& sql, const Params& params = {}) {
-    count(sql);
-    run(sql, params, nullptr);
-  }
-  Rows query(const std::string& sql, const Params& params = {}) {
-    count(sql);
-    Rows rows;
-    run(sql, params, &rows);
-    return rows;
-  }
+  // Statements usually come as literals: those are taken as they are, with
+  // no copy into a string on every call.
+  void exec(const char* sql, const Params& params = {}) { execText(sql, params); }
+  void exec(const std::string& sql, const Params& params = {}) { execText(sql, params); }
+  Rows query(const char* sql, const Params& params = {}) { return queryText(sql, params); }
+  Rows query(const std::string& sql, const Params& params = {}) { return queryText(sql, params); }
   // Statements run through exec() and query() so far (benchmarks count a spin's).
   uint64_t statements() const { return statements_; }
   // Exchanges with the database server so far: on PostgreSQL one per
@@ -106,10 +103,21 @@ class Connection {
 
  protected:
   // One statement with bound parameters; rows collected when asked for.
-  virtual void run(const std::string& sql, const Params& params, Rows* rows) = 0;
+  // sql.data() is null-terminated (a literal or a string's text).
+  virtual void run(std::string_view sql, const Params& params, Rows* rows) = 0;
 
  private:
-  void count(const std::string& sql) {
+  void execText(std::string_view sql, const Params& params) {
+    count(sql);
+    run(sql, params, nullptr);
+  }
+  Rows queryText(std::string_view sql, const Params& params) {
+    count(sql);
+    Rows rows;
+    run(sql, params, &rows);
+    return rows;
+  }
+  void count(std::string_view sql) {
     ++statements_;
     if (sql.compare(0, 7, "SELECT ") != 0) ++writes_;
   }
@@ -166,6 +174,11 @@ class Database {
   // done runs after the connection is given back, so it may lease it, but it
   // must not wait for another group. Elsewhere both run on the caller first.
   void submit(std::function<void(Connection&)> fn, std::function<void(std::exception_ptr)> done) GS_EXCLUDES(mutex_);
+  // The writer answers each group's requests (their `done`) inside one call
+  // of scope, which must call what it is given exactly once (the HTTP layer
+  // hands the group's answers over together). Set before any request runs.
+  using AnswerScope = std::function<void(const std::function<void()>& answers)>;
+  void setAnswerScope(AnswerScope scope) { answerScope_ = std::move(scope); }
   // Requests go to the writer thread (submit) rather than each running on its caller.
   bool groupsOnWriter() const { return dialect_ == Dialect::Sqlite && groupLimit_ > 1; }
   // Requests per group commit (1: each commits alone). SQLite only; set
@@ -200,6 +213,7 @@ class Database {
   std::deque<std::unique_ptr<Job>> queue_ GS_GUARDED_BY(mutex_);  // requests waiting for a group
   uint64_t groups_ GS_GUARDED_BY(mutex_) = 0, grouped_ GS_GUARDED_BY(mutex_) = 0, largest_ GS_GUARDED_BY(mutex_) = 0;
   int groupLimit_ = 32;
+  AnswerScope answerScope_;
   std::thread writer_;  // started by the first submit
   bool writerStop_ GS_GUARDED_BY(mutex_) = false;
   bool writerWaiting_ GS_GUARDED_BY(mutex_) = false;

@@ -104,12 +104,25 @@ GameService::~GameService() {
 }
 
 void GameService::handleAsync(const std::string& body, const std::string& token, const std::string& peer,
-                              std::function<void(GameAnswer)> done) {
+                              std::function<void(GameAnswer)> done, const Offload& offload) {
   Request req;
   const auto* data = reinterpret_cast<const uint8_t*>(body.data());
+  const CommandRow* row = decodeRequest(data, body.size(), req) == DecodeError::None ? findCommand(req.command) : nullptr;
+  // Requests in a session go to the database's writer thread, which answers
+  // them once their group is committed; this thread is free meanwhile.
+  if (row && db_.groupsOnWriter() && row->session && !row->open && (row->gate != Gate::Dev || config_.dev)) {
+    handleInSessionAsync(*row, std::move(req), token, peer, std::chrono::steady_clock::now(), std::move(done));
+    return;
+  }
+  if (offload) {
+    // Everything else may wait (a lease, a commit): not on this thread.
+    offload([this, body, token, peer, done = std::move(done)]() mutable {
+      handleAsync(body, token, peer, std::move(done));
+    });
+    return;
+  }
   // Rows that wait for slow work (password hashing) answer later, so this
   // thread goes back to serving others.
-  const CommandRow* row = decodeRequest(data, body.size(), req) == DecodeError::None ? findCommand(req.command) : nullptr;
   if (row && row->deferred) {
     auto started = std::chrono::steady_clock::now();
     try {
@@ -122,12 +135,6 @@ void GameService::handleAsync(const std::string& body, const std::string& token,
       GS_LOG_ERROR("request from %s (command %d) failed: %s", peer.c_str(), req.command, e.what());
       done(refuse(&req, cmd::Tip, "Server error, please try again", peer, "internal error"));
     }
-    return;
-  }
-  // Requests in a session go to the database's writer thread, which answers
-  // them once their group is committed; this thread is free meanwhile.
-  if (row && db_.groupsOnWriter() && row->session && !row->open && (row->gate != Gate::Dev || config_.dev)) {
-    handleInSessionAsync(*row, std::move(req), token, peer, std::chrono::steady_clock::now(), std::move(done));
     return;
   }
   done(handle(data, body.size(), token, peer));

@@ -112,9 +112,13 @@ class GameService {
     return handle(reinterpret_cast<const uint8_t*>(body.data()), body.size(), sessionToken, peer);
   }
   // The same, answering through `done`, which may run later on another
-  // thread: password work does not hold the caller's thread.
+  // thread: password work does not hold the caller's thread. With `offload`
+  // the caller must not block (an event loop): whatever may wait (a login,
+  // a request that commits on its caller) is handed to offload, to run
+  // elsewhere; a request in a session that goes to the writer stays here.
+  using Offload = std::function<void(std::function<void()>)>;
   void handleAsync(const std::string& body, const std::string& sessionToken, const std::string& peer,
-                   std::function<void(GameAnswer)> done);
+                   std::function<void(GameAnswer)> done, const Offload& offload = nullptr);
 
   void setMaintenance(bool on);
   bool maintenance() const { return maintenance_.load(); }

@@ -127,6 +127,11 @@ ServerApp::~ServerApp() {
 int ServerApp::start() {
   db_ = Database::open(config_.dbUrl, config_.dbPool);
   db_->setGroupLimit(config_.groupCommit);
+  // The answers of one group commit reach each event loop in one hand-over.
+  db_->setAnswerScope([](const std::function<void()>& answers) {
+    http::ReplyBatch batch;
+    answers();
+  });
   GS_LOG_INFO("database: %s (schema version %d)", redactDbUrl(config_.dbUrl).c_str(), db_->schemaVersion());
   {
     // Balances are checked against the ledger at every start: from the last
@@ -228,7 +233,10 @@ void ServerApp::routes() {
   auto bind = [this](void (ServerApp::*m)(const Request&, Response&)) {
     return [this, m](const Request& q, Response& r) { (this->*m)(q, r); };
   };
-  s.routeAsync("POST", "/game", [this](const Request& q, http::Reply reply) { gameRoute(q, std::move(reply)); });
+  // With group commit a request in a session only queues for the writer,
+  // which answers it: taken straight from the event loop, no worker between.
+  s.routeAsync("POST", "/game", [this](const Request& q, http::Reply reply) { gameRoute(q, std::move(reply)); },
+               db_->groupsOnWriter() ? http::Run::Inline : http::Run::Pool);
   s.route("GET", "/kestrune/server", bind(&ServerApp::directory), http::Run::Inline);
   s.route("GET", "/ip", bind(&ServerApp::address), http::Run::Inline);
   s.route("POST", "/bulletin", bind(&ServerApp::bulletins));
@@ -261,7 +269,7 @@ std::string ServerApp::clientOf(const http::Request& req) const {
 void ServerApp::gameRoute(const http::Request& req, http::Reply reply) {
   metrics_.recordHttp("game");
   std::string token = cookieValue(req.header("Cookie"), kSessionCookie);
-  game_->handleAsync(req.body, token, clientOf(req), [this, reply](GameAnswer a) {
+  auto answer = [this, reply](GameAnswer a) {
     http::Response res;
     if (!a.newSessionToken.empty()) {
       bool https = publicUrl().rfind("https://", 0) == 0;
@@ -270,7 +278,11 @@ void ServerApp::gameRoute(const http::Request& req, http::Reply reply) {
     }
     res.set(200, "application/octet-stream", std::string(a.body.begin(), a.body.end()));
     reply(std::move(res));
-  });
+  };
+  if (!db_->groupsOnWriter()) return game_->handleAsync(req.body, token, clientOf(req), std::move(answer));
+  // On the event loop: what may wait goes to the workers.
+  game_->handleAsync(req.body, token, clientOf(req), std::move(answer),
+                     [this](std::function<void()> job) { http_->defer(std::move(job)); });
 }
 
 void ServerApp::directory(const http::Request& req, http::Response& res) {

@@ -35,11 +35,21 @@ const char* levelName(LogLevel l) {
   }
   return "?";
 }
+// Under g_mutex, after the level or the sink changed.
+void updateFloor() {
+  logdetail::floor.store(g_sink ? static_cast<int>(LogLevel::Debug) : static_cast<int>(g_level),
+                         std::memory_order_relaxed);
+}
 }  // namespace
+
+namespace logdetail {
+std::atomic<int> floor{static_cast<int>(LogLevel::Info)};
+}  // namespace logdetail
 
 void setLogLevel(LogLevel level) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_level = level;
+  updateFloor();
 }
 
 LogLevel logLevel() {
@@ -51,6 +61,7 @@ void setLogSink(std::function<void(LogLevel, const std::string&)> sink) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_sink = std::move(sink);
   g_repeats.clear();
+  updateFloor();
 }
 
 void setLogRepeatLimit(int lines, std::chrono::milliseconds window,

@@ -2,9 +2,11 @@
 // UTC timestamp and level. Standard output is kept for the "listening on" line.
 //
 // Threads: thread-safe; the level, the sink and each written line are under
-// one process-wide mutex, so lines of different workers never interleave.
+// one process-wide mutex, so lines of different workers never interleave
+// (whether a level is wanted at all is read without it).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -28,9 +30,25 @@ void setLogRepeatLimit(int lines, std::chrono::milliseconds window,
 
 void logf(LogLevel level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
-#define GS_LOG_INFO(...) ::gameserver::logf(::gameserver::LogLevel::Info, __VA_ARGS__)
-#define GS_LOG_WARN(...) ::gameserver::logf(::gameserver::LogLevel::Warn, __VA_ARGS__)
-#define GS_LOG_ERROR(...) ::gameserver::logf(::gameserver::LogLevel::Error, __VA_ARGS__)
-#define GS_LOG_DEBUG(...) ::gameserver::logf(::gameserver::LogLevel::Debug, __VA_ARGS__)
+namespace logdetail {
+// The lowest level that goes anywhere: the level set, or Debug while a sink
+// takes every line.
+extern std::atomic<int> floor;
+}  // namespace logdetail
+
+// Whether a line of this level would go anywhere. The macros ask first, so a
+// dropped line costs neither its arguments, nor formatting, nor the lock.
+inline bool logWanted(LogLevel level) {
+  return static_cast<int>(level) >= logdetail::floor.load(std::memory_order_relaxed);
+}
+
+#define GS_LOG_AT(level, ...)                                                       \
+  do {                                                                              \
+    if (::gameserver::logWanted(level)) ::gameserver::logf(level, __VA_ARGS__);     \
+  } while (0)
+#define GS_LOG_INFO(...) GS_LOG_AT(::gameserver::LogLevel::Info, __VA_ARGS__)
+#define GS_LOG_WARN(...) GS_LOG_AT(::gameserver::LogLevel::Warn, __VA_ARGS__)
+#define GS_LOG_ERROR(...) GS_LOG_AT(::gameserver::LogLevel::Error, __VA_ARGS__)
+#define GS_LOG_DEBUG(...) GS_LOG_AT(::gameserver::LogLevel::Debug, __VA_ARGS__)
 
 }  // namespace gameserver

@@ -1,6 +1,7 @@
 #include <libpq-fe.h>
 
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 
 #include "server/Db.h"
@@ -9,7 +10,7 @@ namespace gameserver {
 namespace {
 
 // `?` placeholders become $1, $2, ... Our statements hold no `?` in literals.
-std::string numberPlaceholders(const std::string& sql) {
+std::string numberPlaceholders(std::string_view sql) {
   std::string out;
   out.reserve(sql.size() + 16);
   int n = 0;
@@ -92,6 +93,7 @@ class PgConnection : public Connection {
   // before the next statement (never inside a transaction: that one failed).
   void reconnectIfLost() {
     if (PQstatus(conn_) == CONNECTION_OK) return;
+    byAddress_.clear();
     prepared_.clear();  // a new session knows none of them
     PQreset(conn_);
     if (PQstatus(conn_) == CONNECTION_OK) execScriptRaw("SET client_min_messages TO WARNING");
@@ -112,11 +114,9 @@ class PgConnection : public Connection {
     bool binary = false;
   };
 
-  Pending bound(const std::string& sql, const Params& params) {
+  Pending bound(std::string_view sql, const Params& params) {
     Pending p;
-    auto known = prepared_.find(sql);
-    std::string text = known == prepared_.end() ? numberPlaceholders(sql) : std::string();
-    p.name = statement(sql, text, static_cast<int>(params.size()));
+    p.name = statement(sql, static_cast<int>(params.size()));
     p.storage.resize(params.size());
     // Bytes go in binary form; everything else as text.
     p.lengths.assign(params.size(), 0);
@@ -225,7 +225,7 @@ class PgConnection : public Connection {
     }
   }
 
-  void run(const std::string& sql, const Params& params, Rows* rows) override {
+  void run(std::string_view sql, const Params& params, Rows* rows) override {
     if (pending_.empty()) reconnectIfLost();
     Pending p = bound(sql, params);
     if (!rows && open_) {
@@ -236,20 +236,29 @@ class PgConnection : public Connection {
     flush(&p, &values, rows);
   }
 
-  // Each statement is parsed and planned once per connection, then run by name.
-  const std::string& statement(const std::string& sql, const std::string& text, int nParams) {
-    auto it = prepared_.find(sql);
-    if (it != prepared_.end()) return it->second;
-    std::string name = "tm" + std::to_string(prepared_.size() + 1);
-    ++trips_;
-    PGresult* res = PQprepare(conn_, name.c_str(), text.c_str(), nParams, nullptr);
-    check(res);
-    PQclear(res);
-    return prepared_.emplace(sql, std::move(name)).first->second;
+  // Each statement is parsed and planned once per connection, then run by
+  // name. Literals are found by their address, checked by their text.
+  const std::string& statement(std::string_view sql, int nParams) {
+    auto known = byAddress_.find(sql.data());
+    if (known != byAddress_.end() && known->second->first == sql) return known->second->second;
+    std::string key(sql);
+    auto it = prepared_.find(key);
+    if (it == prepared_.end()) {
+      std::string name = "tm" + std::to_string(prepared_.size() + 1);
+      ++trips_;
+      PGresult* res = PQprepare(conn_, name.c_str(), numberPlaceholders(key).c_str(), nParams, nullptr);
+      check(res);
+      PQclear(res);
+      it = prepared_.emplace(std::move(key), std::move(name)).first;
+    }
+    if (byAddress_.size() >= 4096) byAddress_.clear();  // texts built at run time leave addresses behind
+    byAddress_[sql.data()] = &*it;
+    return it->second;
   }
 
   PGconn* conn_ = nullptr;
   std::unordered_map<std::string, std::string> prepared_;
+  std::unordered_map<const char*, std::pair<const std::string, std::string>*> byAddress_;  // into prepared_
   std::vector<Pending> pending_;
   bool open_ = false;  // begin() called, commit() or rollback() not yet
   uint64_t trips_ = 0;

@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <string_view>
 #include <unordered_map>
 
 #include "server/Db.h"
@@ -7,9 +8,18 @@
 namespace gameserver {
 namespace {
 
+// Process-wide, before SQLite starts: no allocation statistics, which take a
+// global mutex around every allocation SQLite makes. (Once SQLite has
+// started, sqlite3_config refuses and nothing changes.)
+const bool kConfigured = [] {
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  return true;
+}();
+
 class SqliteConnection : public Connection {
  public:
   explicit SqliteConnection(const std::string& path) {
+    (void)kConfigured;
     int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
@@ -23,6 +33,7 @@ class SqliteConnection : public Connection {
   }
   ~SqliteConnection() override {
     for (auto& kv : cache_) sqlite3_finalize(kv.second);
+    for (sqlite3_stmt* st : {begin_, commit_, rollback_}) sqlite3_finalize(st);
     if (db_) sqlite3_close(db_);
   }
 
@@ -39,10 +50,10 @@ class SqliteConnection : public Connection {
 
   // IMMEDIATE takes the write lock up front, so two writers never deadlock
   // on an upgrade from a read lock.
-  void begin() override { execScript("BEGIN IMMEDIATE"); }
-  void commit() override { execScript("COMMIT"); }
+  void begin() override { step(begin_, "BEGIN IMMEDIATE"); }
+  void commit() override { step(commit_, "COMMIT"); }
   void rollback() override {
-    if (!sqlite3_get_autocommit(db_)) execScript("ROLLBACK");
+    if (!sqlite3_get_autocommit(db_)) step(rollback_, "ROLLBACK");
   }
   bool transactionOpen() const override { return !sqlite3_get_autocommit(db_); }
 
@@ -67,27 +78,52 @@ class SqliteConnection : public Connection {
   }
 
  private:
-  sqlite3_stmt* prepare(const std::string& sql) {
-    auto it = cache_.find(sql);
-    if (it != cache_.end()) return it->second;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK)
+  // A statement of the transaction itself, prepared once.
+  void step(sqlite3_stmt*& st, const char* sql) {
+    if (!st && sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK)
       throw DbError(std::string("SQLite prepare: ") + sqlite3_errmsg(db_));
-    cache_.emplace(sql, st);
-    return st;
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE) {
+      sqlite3_reset(st);
+      return;
+    }
+    std::string msg = sqlite3_errmsg(db_);
+    sqlite3_reset(st);
+    throw DbError("SQLite: " + msg);
   }
 
-  void run(const std::string& sql, const Params& params, Rows* rows) override {
+  sqlite3_stmt* prepare(std::string_view sql) {
+    // Most statements are literals: found by their address, checked by their
+    // text (an address may come back holding another statement).
+    auto known = byAddress_.find(sql.data());
+    if (known != byAddress_.end() && known->second->first == sql) return known->second->second;
+    std::string key(sql);
+    auto it = cache_.find(key);
+    if (it == cache_.end()) {
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(db_, key.c_str(), static_cast<int>(key.size()), &st, nullptr) != SQLITE_OK)
+        throw DbError(std::string("SQLite prepare: ") + sqlite3_errmsg(db_));
+      it = cache_.emplace(std::move(key), st).first;
+    }
+    // Texts built at run time would each leave an address behind: bounded.
+    if (byAddress_.size() >= 4096) byAddress_.clear();
+    byAddress_[sql.data()] = &*it;
+    return it->second;
+  }
+
+  void run(std::string_view sql, const Params& params, Rows* rows) override {
     sqlite3_stmt* st = prepare(sql);
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
+    // The values stay in `params` until the statement is reset below, and
+    // the bindings are cleared before the next run: no copies.
     for (size_t i = 0; i < params.size(); ++i) {
       int idx = static_cast<int>(i + 1);
       const Param& p = params[i];
       int rc = SQLITE_OK;
       if (p.kind == Param::Int) rc = sqlite3_bind_int64(st, idx, p.i);
-      else if (p.kind == Param::Text) rc = sqlite3_bind_text(st, idx, p.s.data(), static_cast<int>(p.s.size()), SQLITE_TRANSIENT);
-      else if (p.kind == Param::Blob) rc = sqlite3_bind_blob(st, idx, p.s.data(), static_cast<int>(p.s.size()), SQLITE_TRANSIENT);
+      else if (p.kind == Param::Text) rc = sqlite3_bind_text(st, idx, p.s.data(), static_cast<int>(p.s.size()), SQLITE_STATIC);
+      else if (p.kind == Param::Blob) rc = sqlite3_bind_blob(st, idx, p.s.data(), static_cast<int>(p.s.size()), SQLITE_STATIC);
       else rc = sqlite3_bind_null(st, idx);
       if (rc != SQLITE_OK) throw DbError(std::string("SQLite bind: ") + sqlite3_errmsg(db_));
     }
@@ -127,6 +163,10 @@ class SqliteConnection : public Connection {
   sqlite3* db_ = nullptr;
   int64_t walFrames_ = 0;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
+  std::unordered_map<const char*, std::pair<const std::string, sqlite3_stmt*>*> byAddress_;
+  sqlite3_stmt* begin_ = nullptr;
+  sqlite3_stmt* commit_ = nullptr;
+  sqlite3_stmt* rollback_ = nullptr;
 };
 
 }  // namespace

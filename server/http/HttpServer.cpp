@@ -16,6 +16,7 @@
 #include <boost/beast/http/basic_parser.hpp>
 #include <boost/beast/http/error.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <condition_variable>
@@ -329,6 +330,18 @@ using Clock = std::chrono::steady_clock;
 
 class Connection;
 
+struct Loop;
+
+// The answers of the batch open on this thread, by loop.
+struct ReplyBatch::Items {
+  struct Answer {
+    std::shared_ptr<Connection> conn;
+    Response response;
+  };
+  std::vector<std::pair<Loop*, std::vector<Answer>>> byLoop;
+};
+static thread_local ReplyBatch::Items* tBatch = nullptr;
+
 struct Reply::State {
   std::shared_ptr<Connection> conn;
   std::atomic<bool> answered{false};
@@ -433,8 +446,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // answer is handed to that loop.
   void answer(Response r) {
     if (loop_.ioc.get_executor().running_in_this_thread()) return write(std::move(r));
+    if (tBatch) {
+      auto& byLoop = tBatch->byLoop;
+      auto it = std::find_if(byLoop.begin(), byLoop.end(), [this](const auto& e) { return e.first == &loop_; });
+      if (it == byLoop.end()) it = byLoop.insert(byLoop.end(), {&loop_, {}});
+      it->second.push_back({shared_from_this(), std::move(r)});
+      return;
+    }
     asio::post(loop_.ioc, [self = shared_from_this(), r = std::move(r)]() mutable { self->write(std::move(r)); });
   }
+
+  // On its loop: one answer of a batch.
+  void writeBatched(Response r) { write(std::move(r)); }
 
   void run(const Route& route, Reply reply) {
     try {
@@ -762,6 +785,27 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool timerPending_ = false;
   unsigned timerGen_ = 0;
 };
+
+ReplyBatch::ReplyBatch() {
+  if (tBatch) return;
+  items_ = std::make_unique<Items>();
+  tBatch = items_.get();
+  outermost_ = true;
+}
+
+ReplyBatch::~ReplyBatch() {
+  if (!outermost_) return;
+  tBatch = nullptr;
+  for (auto& [loop, answers] : items_->byLoop) {
+    try {
+      asio::post(loop->ioc, [answers = std::move(answers)]() mutable {
+        for (auto& a : answers) a.conn->writeBatched(std::move(a.response));
+      });
+    } catch (...) {
+      // Out of memory: those connections close unanswered as they are let go.
+    }
+  }
+}
 
 Reply::State::~State() {
   if (conn && !answered.exchange(true)) conn->answer(conn->failure("the handler gave no answer"));

@@ -66,6 +66,23 @@ class Reply {
   std::shared_ptr<State> s_;
 };
 
+// While one lives on a thread that runs no event loop, the answers given
+// there wait, and each loop gets its share in one hand-over when it ends:
+// a thread answering many requests at once wakes each loop once, not once
+// per answer. Nests; only the outermost hands over.
+class ReplyBatch {
+ public:
+  ReplyBatch();
+  ~ReplyBatch();
+  ReplyBatch(const ReplyBatch&) = delete;
+  ReplyBatch& operator=(const ReplyBatch&) = delete;
+  struct Items;
+
+ private:
+  std::unique_ptr<Items> items_;
+  bool outermost_ = false;
+};
+
 using Handler = std::function<void(const Request&, Response&)>;
 using AsyncHandler = std::function<void(const Request&, Reply)>;
 
