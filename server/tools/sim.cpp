@@ -265,8 +265,8 @@ int main(int argc, char** argv) {
   bool outside = false;
   const TermProgress progress;
   std::vector<Result> results;
-  std::printf("seed %lld, %lld paid spins per machine and bet (each with the free spins it starts), %lld threads\n", seed,
-              spins, threads);
+  std::printf("seed %lld, %lld paid spins per machine and bet (each with the free spins it starts), %lld thread%s\n", seed,
+              spins, threads, threads == 1 ? "" : "s");
   std::printf("%-44s %8s %8s %6s %7s %7s %7s %7s %8s %7s\n", "machine", "bet", "RTP%", "+-95%", "base%", "free%", "hit%",
               "feat 1/", "fs/feat", "max x");
   for (int index : machines) {
@@ -301,8 +301,8 @@ int main(int argc, char** argv) {
   long long played = 0;
   for (const Result& r : results) played += r.f.rounds;
   // Last, so that everything above it stays the same for the same seed (but the thread count in the header).
-  std::printf("%lld paid spins in %.3f s: %.0f paid spins per second on %lld threads\n", played, seconds,
-              seconds > 0 ? static_cast<double>(played) / seconds : 0.0, threads);
+  std::printf("%lld paid spins in %.3f s: %.0f paid spins per second on %lld thread%s\n", played, seconds,
+              seconds > 0 ? static_cast<double>(played) / seconds : 0.0, threads, threads == 1 ? "" : "s");
   if (!reportPath.empty() && !writeFile(reportPath, reportJson(seed, spins, static_cast<int>(threads), seconds, results))) {
     std::fprintf(stderr, "tidemarrow-sim: cannot write %s\n", reportPath.c_str());
     return 1;

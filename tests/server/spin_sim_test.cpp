@@ -97,7 +97,7 @@ TEST_F(SpinSimTest, ThreadsRepeatTheirFiguresAndTheReportAndPlotHoldEveryMachine
   const std::string header = "seed 4, 20000 paid spins per machine and bet (each with the free spins it starts), ";
   std::string three = figures(a), single = figures(one);
   ASSERT_EQ(three.rfind(header + "3 threads\n", 0), 0u) << three;
-  ASSERT_EQ(single.rfind(header + "1 threads\n", 0), 0u) << single;
+  ASSERT_EQ(single.rfind(header + "1 thread\n", 0), 0u) << single;
   EXPECT_EQ(three.substr(three.find('\n')), single.substr(single.find('\n'))) << "the figures do not depend on the thread count";
 
   auto slurp = [](const std::string& path) {
