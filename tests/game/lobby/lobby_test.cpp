@@ -82,6 +82,26 @@ protected:
         closeDevice();
     }
 
+    // The daily bonus panel and the bonus wheel as stubs, with what each was
+    // opened with.
+    struct BonusPanels {
+        std::vector<int> counts, models;
+        RefPtr<StubWin> daily = StubWin::make("daily"), wheel = StubWin::make("wheel");
+        BonusPanels() {
+            LobbyHooks& h = CWinGameMain::hooks();
+            h.dailyBonusPanel = [this](int n) {
+                counts.push_back(n);
+                return daily.get();
+            };
+            h.collectBonusPanel = [this](int m) {
+                models.push_back(m);
+                return wheel.get();
+            };
+        }
+        BonusPanels(const BonusPanels&) = delete;
+        BonusPanels& operator=(const BonusPanels&) = delete;
+    };
+
     void start() { CWinDesktop::attachToScene(driver->scene()); }
     void rebuild() { desk()->changeGame(GAME_TYPE_LOBBY); }
 
@@ -645,17 +665,9 @@ TEST_F(LobbyTest, AnActivityDetailAlwaysOpensSomething) {
 // day's panels as an entry would; told in a machine it waits for the lobby
 // button (state 0). The collection's own 306 {2} changes nothing more.
 TEST_F(LobbyTest, ANewDayToldInTheLobbyQueuesItsPanels) {
-    std::vector<int> counts, models;
-    RefPtr<StubWin> daily = StubWin::make("daily"), wheel = StubWin::make("wheel");
-    LobbyHooks& h = CWinGameMain::hooks();
-    h.dailyBonusPanel = [&](int n) {
-        counts.push_back(n);
-        return daily.get();
-    };
-    h.collectBonusPanel = [&](int m) {
-        models.push_back(m);
-        return wheel.get();
-    };
+    BonusPanels panels;
+    const std::vector<int>& counts = panels.counts;
+    const std::vector<int>& models = panels.models;
     player()->setDailyBonusState(2);
     player()->setDailyBonusCount(1);
     player()->setIsFreeDailyTurntable(false);
@@ -861,17 +873,9 @@ TEST_F(LobbyTest, DailyBonusStateOneQueuesItsPanels) {
     } cases[] = {{false, 1, {}}, {true, 2, {2}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.freeWheel);
-        std::vector<int> counts, models;
-        RefPtr<StubWin> daily = StubWin::make("daily"), wheel = StubWin::make("wheel");
-        LobbyHooks& h = CWinGameMain::hooks();
-        h.dailyBonusPanel = [&](int n) {
-            counts.push_back(n);
-            return daily.get();
-        };
-        h.collectBonusPanel = [&](int m) {
-            models.push_back(m);
-            return wheel.get();
-        };
+        BonusPanels panels;
+        const std::vector<int>& counts = panels.counts;
+        const std::vector<int>& models = panels.models;
         player()->setDailyBonusState(1);
         player()->setDailyBonusCount(4);
         player()->setIsFreeDailyTurntable(c.freeWheel);
