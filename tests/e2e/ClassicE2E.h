@@ -128,21 +128,6 @@ protected:
         }, 60);
     }
 
-    // Request 200 of the test panel: forced stops (20 icons) when given,
-    // then the free game, extras and big-win switches; waits for its answer.
-    void force(const std::vector<uint8_t>* stops, bool freeGame, bool extras = false) {
-        CMessage m;
-        m.setCmdId(200);
-        m.setBool(stops != nullptr);
-        if (stops)
-            for (uint8_t v : *stops) m.setChar(static_cast<char>(v));
-        m.setBool(freeGame);
-        m.setBool(extras);
-        m.setBool(false);
-        const int before = count(replies, 200);
-        CMessageSend::sharedMessageSend()->sendMsg(m);
-        ASSERT_TRUE(waitFor([&] { return count(replies, 200) > before; })) << "no answer to 200";
-    }
     // A matrix that pays nothing on any machine of the list (the server's
     // own losing matrix): no two equal icons start a line, no bonus icon.
     static std::vector<uint8_t> losingStops() {

@@ -203,16 +203,24 @@ protected:
     // waits for a pick the test never makes.
     void forceLosingSpin(int machine) {
         const gameserver::slot::Cells losing = gameserver::slot::losingCells(*gameserver::slot::machineByIndex(machine));
+        const std::vector<uint8_t> stops(losing.begin(), losing.end());
+        force(&stops, false);
+    }
+
+    // Request 200 of the test panel: forced stops (20 icons) when given,
+    // then the free game, extras and big-win switches; waits for its answer.
+    void force(const std::vector<uint8_t>* stops, bool freeGame, bool extras = false) {
         CMessage m;
         m.setCmdId(200);
-        m.setBool(true);
-        for (uint8_t cell : losing) m.setChar(static_cast<char>(cell));
+        m.setBool(stops != nullptr);
+        if (stops)
+            for (uint8_t v : *stops) m.setChar(static_cast<char>(v));
+        m.setBool(freeGame);
+        m.setBool(extras);
         m.setBool(false);
-        m.setBool(false);
-        m.setBool(false);
-        const int answered = count(replies, 200);
+        const int before = count(replies, 200);
         CMessageSend::sharedMessageSend()->sendMsg(m);
-        ASSERT_TRUE(waitFor([&] { return count(replies, 200) > answered; })) << "the forced outcome was not taken";
+        ASSERT_TRUE(waitFor([&] { return count(replies, 200) > before; })) << "no answer to 200";
     }
 
     // The balance the top menu counts to is the server's and its ledger's.
