@@ -424,7 +424,10 @@ std::unique_ptr<Database> Database::open(const std::string& url, int poolSize) {
     // syncs while every request waits): the thread below does, and the
     // writer only finishes the last frames so the log can start again.
     db->all_.back()->checkpointByHand();
-    db->checkpointer_ = std::thread([raw = db.get(), path] { raw->checkpoints(path); });
+    db->checkpointer_ = std::thread([raw = db.get(), path] {
+      nameThisThread("tm-checkpoint");
+      raw->checkpoints(path);
+    });
   } else if (startsWith(url, "postgresql://") || startsWith(url, "postgres://")) {
     db->dialect_ = Dialect::Postgres;
     if (poolSize < 1) poolSize = 1;
@@ -614,7 +617,10 @@ void Database::submit(std::function<void(Connection&)> fn, std::function<void(st
   bool wake = false;
   {
     MutexLock lock(mutex_);
-    if (!writer_.joinable()) writer_ = std::thread([this] { writer(); });
+    if (!writer_.joinable()) writer_ = std::thread([this] {
+        nameThisThread("tm-writer");
+        writer();
+      });
     queue_.push_back(std::move(job));
     wake = writerWaiting_;
   }

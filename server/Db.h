@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -76,6 +77,17 @@ class Connection {
   void exec(const std::string& sql, const Params& params = {}) { execText(sql, params); }
   Rows query(const char* sql, const Params& params = {}) { return queryText(sql, params); }
   Rows query(const std::string& sql, const Params& params = {}) { return queryText(sql, params); }
+  // Two reads in one exchange where the backend can (a PostgreSQL pipeline,
+  // with whatever waits to be sent): the second runs after the first, in
+  // the same transaction. Both texts are null-terminated.
+  std::pair<Rows, Rows> queryTwo(std::string_view first, const Params& firstParams, std::string_view second,
+                                 const Params& secondParams) {
+    count(first);
+    count(second);
+    std::pair<Rows, Rows> rows;
+    runTwo(first, firstParams, &rows.first, second, secondParams, &rows.second);
+    return rows;
+  }
   // Statements run through exec() and query() so far (benchmarks count a spin's).
   uint64_t statements() const { return statements_; }
   // Exchanges with the database server so far: on PostgreSQL one per
@@ -105,6 +117,10 @@ class Connection {
   // One statement with bound parameters; rows collected when asked for.
   // sql.data() is null-terminated (a literal or a string's text).
   virtual void run(std::string_view sql, const Params& params, Rows* rows) = 0;
+  virtual void runTwo(std::string_view a, const Params& pa, Rows* ra, std::string_view b, const Params& pb, Rows* rb) {
+    run(a, pa, ra);
+    run(b, pb, rb);
+  }
 
  private:
   void execText(std::string_view sql, const Params& params) {

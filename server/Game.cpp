@@ -372,7 +372,9 @@ void GameService::sessionTurn(Connection& c, SessionCall& call) {
   call.verdict = SessionCall::Fine;
   call.body.clear();
   // The session and the player's lock in one statement.
-  auto s = store.lockSessionPlayer(call.tokenHash, playerId);
+  Rows started;
+  const std::string* startRead = call.row->startRead ? &call.row->startRead(call.req) : nullptr;
+  auto s = store.lockSessionPlayer(call.tokenHash, playerId, startRead, &started);
   if (!s) {
     call.verdict = SessionCall::NoSession;
     return;
@@ -385,7 +387,8 @@ void GameService::sessionTurn(Connection& c, SessionCall& call) {
   if (s->lastSeen != now) store.touchSession(call.tokenHash, now);
   if (s->newsQueued == false) store.newsSeenEmpty(playerId);
   std::vector<Bytes> first;
-  Turn turn{*this, store, call.req, *call.row, Reader(call.req.payload), playerId, now, first};
+  Turn turn{*this, store, call.req, *call.row, Reader(call.req.payload), playerId, now, first,
+            startRead ? &started : nullptr};
   std::vector<Bytes> fresh = call.row->session(turn);
   session::sinceLastRequest(turn, s->lastSeen, fresh);
   call.body = deliver(store, playerId, first, fresh, now);

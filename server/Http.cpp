@@ -177,7 +177,10 @@ int ServerApp::start() {
   port_ = http_->listen(config_.listenHost, config_.listenPort);
   GS_LOG_INFO("http: %d event loops, %d request workers, at most %d connections", limits.ioThreads, limits.workers,
               config_.maxConnections);
-  housekeeper_ = std::thread([this] { housekeeping(); });
+  housekeeper_ = std::thread([this] {
+    nameThisThread("tm-housekeeper");
+    housekeeping();
+  });
   return port_;
 }
 

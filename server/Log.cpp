@@ -1,5 +1,7 @@
 #include "server/Log.h"
 
+#include <pthread.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -118,5 +120,7 @@ void logf(LogLevel level, const char* fmt, ...) {
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
   std::fprintf(stderr, "%s.%03dZ %s %s\n", stamp, static_cast<int>(tv.tv_usec / 1000), levelName(level), text);
 }
+
+void nameThisThread(const char* name) { pthread_setname_np(pthread_self(), name); }
 
 }  // namespace gameserver

@@ -28,6 +28,9 @@ void setLogSink(std::function<void(LogLevel, const std::string&)> sink);
 void setLogRepeatLimit(int lines, std::chrono::milliseconds window,
                        std::function<std::chrono::steady_clock::time_point()> clock = {});
 
+// Names the calling thread as `top -H` and profilers show it (15 bytes at most).
+void nameThisThread(const char* name);
+
 void logf(LogLevel level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
 namespace logdetail {

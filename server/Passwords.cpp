@@ -7,12 +7,16 @@
 #include <algorithm>
 
 #include "server/Crypto.h"
+#include "server/Log.h"
 
 namespace gameserver {
 
 PasswordPool::PasswordPool(const Options& o) : options_(o) {
   decoy_ = hashPassword(randomToken());
-  for (int i = 0; i < std::max(1, o.threads); ++i) threads_.emplace_back([this] { loop(); });
+  for (int i = 0; i < std::max(1, o.threads); ++i) threads_.emplace_back([this] {
+      nameThisThread("tm-passwords");
+      loop();
+    });
 }
 
 PasswordPool::~PasswordPool() {

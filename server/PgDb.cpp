@@ -41,7 +41,7 @@ class PgConnection : public Connection {
   uint64_t roundTrips() const override { return trips_; }
 
   void execScript(const std::string& sql) override {
-    flush(nullptr);
+    flush();
     reconnectIfLost();
     ++trips_;
     PGresult* res = PQexec(conn_, sql.c_str());
@@ -54,7 +54,7 @@ class PgConnection : public Connection {
   // or with COMMIT: one round trip for all. An error among them surfaces
   // there, still inside the transaction, which then rolls back whole.
   void begin() override {
-    flush(nullptr);
+    flush();
     reconnectIfLost();
     Pending b;
     b.begin = true;
@@ -66,7 +66,7 @@ class PgConnection : public Connection {
     c.text = "COMMIT";
     pending_.push_back(std::move(c));
     open_ = false;
-    flush(nullptr);
+    flush();
   }
   void rollback() override {
     open_ = false;
@@ -167,26 +167,32 @@ class PgConnection : public Connection {
     }
   }
 
-  // Sends what waits (and `last`, whose rows go to lastRows) in one pipeline
-  // and reads every answer; throws the first error after reading them all.
-  void flush(const Pending* last, const std::vector<const char*>* lastValues = nullptr, Rows* lastRows = nullptr) {
-    if (pending_.empty() && !last) return;
+  // A statement sent after what waits, whose rows are wanted.
+  struct Wanted {
+    const Pending* p;
+    Rows* rows;  // may be null: the answer is read and dropped
+  };
+
+  // Sends what waits and then `wanted` in one pipeline and reads every
+  // answer; throws the first error after reading them all.
+  void flush(const Wanted* wanted = nullptr, size_t nWanted = 0) {
+    if (pending_.empty() && !nWanted) return;
     std::vector<Pending> batch = std::move(pending_);
     pending_.clear();
     ++trips_;
-    if (batch.size() + (last ? 1 : 0) == 1) {
+    if (batch.size() + nWanted == 1) {
       // One statement alone needs no pipeline.
-      const Pending& p = last ? *last : batch.front();
+      const Pending& p = nWanted ? *wanted[0].p : batch.front();
       PGresult* res = nullptr;
       if (p.begin) res = PQexec(conn_, "BEGIN");
       else if (!p.text.empty()) res = PQexec(conn_, p.text.c_str());
       else {
-        std::vector<const char*> v = last && lastValues ? *lastValues : valuesOf(p);
+        std::vector<const char*> v = valuesOf(p);
         res = PQexecPrepared(conn_, p.name.c_str(), static_cast<int>(v.size()), v.data(),
                              p.binary ? p.lengths.data() : nullptr, p.binary ? p.formats.data() : nullptr, 0);
       }
       check(res);
-      if (last && lastRows) collect(res, lastRows);
+      if (nWanted && wanted[0].rows) collect(res, wanted[0].rows);
       PQclear(res);
       return;
     }
@@ -195,19 +201,20 @@ class PgConnection : public Connection {
     bool conflict = false;
     try {
       for (const Pending& p : batch) send(p, valuesOf(p));
-      if (last) send(*last, lastValues ? *lastValues : valuesOf(*last));
+      for (size_t i = 0; i < nWanted; ++i) send(*wanted[i].p, valuesOf(*wanted[i].p));
       if (!PQpipelineSync(conn_)) throw DbError(std::string("PostgreSQL: ") + PQerrorMessage(conn_));
-      const size_t sent = batch.size() + (last ? 1 : 0);
+      const size_t sent = batch.size() + nWanted;
       for (size_t i = 0; i < sent; ++i) {
         PGresult* res = PQgetResult(conn_);
         if (!res) throw DbError(std::string("PostgreSQL: ") + PQerrorMessage(conn_));
         ExecStatusType st = PQresultStatus(res);
+        Rows* rows = i >= batch.size() ? wanted[i - batch.size()].rows : nullptr;
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_PIPELINE_ABORTED && error.empty()) {
           error = PQresultErrorMessage(res);
           const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
           conflict = state && std::strcmp(state, "23505") == 0;
-        } else if (st == PGRES_TUPLES_OK && last && lastRows && i + 1 == sent) {
-          collect(res, lastRows);
+        } else if (st == PGRES_TUPLES_OK && rows) {
+          collect(res, rows);
         }
         PQclear(res);
         while (PGresult* more = PQgetResult(conn_)) PQclear(more);  // the end of this statement's answers
@@ -232,8 +239,16 @@ class PgConnection : public Connection {
       pending_.push_back(std::move(p));
       return;
     }
-    std::vector<const char*> values = valuesOf(p);
-    flush(&p, &values, rows);
+    Wanted w{&p, rows};
+    flush(&w, 1);
+  }
+
+  void runTwo(std::string_view a, const Params& pa, Rows* ra, std::string_view b, const Params& pb,
+              Rows* rb) override {
+    if (pending_.empty()) reconnectIfLost();
+    Pending first = bound(a, pa), second = bound(b, pb);
+    Wanted w[2] = {{&first, ra}, {&second, rb}};
+    flush(w, 2);
   }
 
   // Each statement is parsed and planned once per connection, then run by

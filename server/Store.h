@@ -97,7 +97,11 @@ class Store {
   bool lockPlayer(int64_t id);
   // findSession and lockPlayer in one statement: the session of tokenHash
   // when it is playerId's, with that player's row locked and loaded.
-  std::optional<SessionInfo> lockSessionPlayer(const std::string& tokenHash, int64_t playerId);
+  // `alongside`, when given, is a read of the player's own rows (its one
+  // value: the player id) sent in the same exchange, after the lock; its rows
+  // go to alongsideRows whether or not the session was found.
+  std::optional<SessionInfo> lockSessionPlayer(const std::string& tokenHash, int64_t playerId,
+                                               const std::string* alongside = nullptr, Rows* alongsideRows = nullptr);
   void setProfile(int64_t id, const std::string& name, const std::string& picture, const std::string& email);
   void setProgress(int64_t id, int level, int64_t exp, int ladder);
   // Applies delta and writes the ledger row; returns the new balance.

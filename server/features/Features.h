@@ -37,6 +37,8 @@ void answerLater(GameService& game, const Request& req, const std::string& sessi
 namespace spins {
 std::vector<Bytes> openMachine(Turn& t);
 std::vector<Bytes> spin(Turn& t);
+// What a spin reads first (SpinStore::start), sent with the session check.
+const std::string& startRead(const Request& req);
 // The client has no spin time-out: a spin that failed still gets a losing result.
 void afterFailure(GameService& game, const Request& req, const std::string& sessionToken, const std::string& text,
                   GameAnswer& answer);

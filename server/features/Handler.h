@@ -47,6 +47,8 @@ struct Turn {
   int64_t now;  // seconds
   // Replies that must lead the answer, ahead of the handler's others (a spin result).
   std::vector<Bytes>& first;
+  // The rows of the row's startRead, when it has one.
+  const Rows* started = nullptr;
 };
 
 // A request inside a session: returns the replies it owes, which lead the
@@ -65,6 +67,11 @@ using AsyncOpenHandler = void (*)(GameService& game, const Request& req, const s
 using FailureHandler = void (*)(GameService& game, const Request& req, const std::string& sessionToken,
                                 const std::string& text, GameAnswer& answer);
 
+// The statement of a read the handler starts with (its one value: the player
+// id), for requests that have one: it goes with the session check, in one
+// exchange on PostgreSQL, and its rows reach the handler as Turn::started.
+using StartRead = const std::string& (*)(const Request& req);
+
 enum class Gate : uint8_t {
   Open,     // no session needed
   Session,  // needs the player's session
@@ -79,6 +86,7 @@ struct CommandRow {
   OpenHandler open;         // Open rows
   FailureHandler failed;    // optional
   AsyncOpenHandler deferred;  // optional, Open rows: what the HTTP route runs instead of `open`
+  StartRead startRead;        // optional, Session rows
 };
 
 // The row of a request id, or nullptr for an id the client never sends.

@@ -68,6 +68,10 @@ std::vector<Bytes> openMachine(Turn& t) {
   return {buildOpenMachine(req.command, index)};
 }
 
+const std::string& startRead(const Request& req) {
+  return slot::SpinStore::startStatement(req.command == cmd::ClassicSpin);
+}
+
 std::vector<Bytes> spin(Turn& t) {
   GameService& game = t.game;
   Store& store = t.store;
@@ -80,7 +84,7 @@ std::vector<Bytes> spin(Turn& t) {
   uint8_t boost = r.getChar();
   const bool classicList = req.command == cmd::ClassicSpin;
   slot::SpinStore spins(store.connection());
-  slot::SpinStart start = spins.start(playerId, classicList);
+  slot::SpinStart start = t.started ? slot::SpinStore::startFrom(*t.started, classicList) : spins.start(playerId, classicList);
   // A gamble left standing is paid before the next spin.
   if (!start.found || (start.gambleState && gamble::standing(*start.gambleState))) gamble::settle(store, playerId, now);
   auto p = store.loadPlayer(playerId);

@@ -12,13 +12,14 @@ namespace {
 
 // `deferred`, when given, answers the HTTP route without holding its worker.
 constexpr CommandRow open(int16_t command, const char* feature, OpenHandler h, AsyncOpenHandler deferred = nullptr) {
-  return {command, feature, Gate::Open, nullptr, h, nullptr, deferred};
+  return {command, feature, Gate::Open, nullptr, h, nullptr, deferred, nullptr};
 }
-constexpr CommandRow inSession(int16_t command, const char* feature, SessionHandler h, FailureHandler failed = nullptr) {
-  return {command, feature, Gate::Session, h, nullptr, failed, nullptr};
+constexpr CommandRow inSession(int16_t command, const char* feature, SessionHandler h, FailureHandler failed = nullptr,
+                               StartRead startRead = nullptr) {
+  return {command, feature, Gate::Session, h, nullptr, failed, nullptr, startRead};
 }
 constexpr CommandRow devOnly(int16_t command, SessionHandler h) {
-  return {command, "dev", Gate::Dev, h, nullptr, nullptr, nullptr};
+  return {command, "dev", Gate::Dev, h, nullptr, nullptr, nullptr, nullptr};
 }
 // A feature that is not built yet answers the tip and changes nothing.
 constexpr CommandRow notYet(int16_t command, const char* feature) {
@@ -40,8 +41,8 @@ constexpr CommandRow kRows[] = {
     // machines, spins, jackpots
     inSession(cmd::OpenVideo, "spins", spins::openMachine),
     inSession(cmd::OpenClassic, "spins", spins::openMachine),
-    inSession(cmd::VideoSpin, "spins", spins::spin, spins::afterFailure),
-    inSession(cmd::ClassicSpin, "spins", spins::spin, spins::afterFailure),
+    inSession(cmd::VideoSpin, "spins", spins::spin, spins::afterFailure, spins::startRead),
+    inSession(cmd::ClassicSpin, "spins", spins::spin, spins::afterFailure, spins::startRead),
     inSession(cmd::TakeWin, "gamble", gamble::take),
     inSession(cmd::FeatureBalance, "spins", spins::featureBalance),
     inSession(cmd::BoostChoice, "boost", boost::data),

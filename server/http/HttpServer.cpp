@@ -28,6 +28,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "server/Log.h"
+
 namespace gameserver::http {
 
 namespace asio = boost::asio;
@@ -272,7 +274,11 @@ class RequestParser final : public bhttp::basic_parser<true> {
 class WorkerPool {
  public:
   explicit WorkerPool(int n) {
-    for (int i = 0; i < std::max(1, n); ++i) threads_.emplace_back([this] { loop(); });
+    for (int i = 0; i < std::max(1, n); ++i)
+      threads_.emplace_back([this] {
+        nameThisThread("tm-worker");
+        loop();
+      });
   }
   ~WorkerPool() { join(); }
   void submit(std::function<void()> job) {
@@ -1050,6 +1056,7 @@ void HttpServer::run() {
   std::vector<std::thread> extra;
   for (size_t i = 1; i < s.loops.size(); ++i)
     extra.emplace_back([lp = s.loops[i].get()] {
+      nameThisThread("tm-loop");
       lp->ioc.run();
       lp->finished = true;
     });

@@ -61,10 +61,17 @@ std::string startSql(bool classicList) {
 
 }  // namespace
 
-SpinStart SpinStore::start(int64_t playerId, bool classicList) {
+const std::string& SpinStore::startStatement(bool classicList) {
   static const std::string classicSql = startSql(true), videoSql = startSql(false);
+  return classicList ? classicSql : videoSql;
+}
+
+SpinStart SpinStore::start(int64_t playerId, bool classicList) {
+  return startFrom(c_.query(startStatement(classicList), {playerId}), classicList);
+}
+
+SpinStart SpinStore::startFrom(const Rows& r, bool classicList) {
   SpinStart s;
-  Rows r = c_.query(classicList ? classicSql : videoSql, {playerId});
   if (r.empty()) return s;
   const Row& row = r[0];
   s.found = true;

@@ -61,6 +61,10 @@ class SpinStore {
 
   PlayerSpinState state(int64_t playerId);
   SpinStart start(int64_t playerId, bool classicList);
+  // The statement start() runs (its one value: the player id), and what its
+  // rows say, for a caller that sent it along with another read.
+  static const std::string& startStatement(bool classicList);
+  static SpinStart startFrom(const Rows& rows, bool classicList);
   void setOpenVideo(int64_t playerId, int machine);
   void setOpenClassic(int64_t playerId, int classicIndex);
   void setPumpkins(int64_t playerId, int64_t total);

@@ -132,6 +132,41 @@ TEST_P(StorageTest, WritesSentLaterStillActInOrderAndFailTheirTransaction) {
   EXPECT_EQ(c->query("SELECT COUNT(*) FROM later").at(0).getInt(0), 3);
 }
 
+
+// Two reads sent together (with the writes still waiting, one exchange on
+// PostgreSQL): each gets its own rows, both see those writes, and an error
+// in either fails the transaction with nothing left behind.
+TEST_P(StorageTest, TwoReadsInOneExchange) {
+  auto c = db_->acquire();
+  c->execScript("CREATE TABLE pair (k INTEGER PRIMARY KEY, v TEXT)");
+  const bool pg = c->dialect() == Dialect::Postgres;
+  const char* lock = pg ? "SELECT v FROM pair WHERE k = ? FOR UPDATE" : "SELECT v FROM pair WHERE k = ?";
+  const char* keys = "SELECT k FROM pair WHERE k >= ? ORDER BY k";
+  c->queryTwo(lock, {1}, keys, {1});  // both prepared
+  inTransaction(*c, [&] {
+    c->exec("INSERT INTO pair (k, v) VALUES (?, ?)", {1, "one"});
+    c->exec("INSERT INTO pair (k, v) VALUES (?, ?)", {2, "two"});
+    const uint64_t trips = c->roundTrips();
+    auto [first, second] = c->queryTwo(lock, {1}, keys, {1});
+    if (pg) {
+      EXPECT_EQ(c->roundTrips(), trips + 1);
+    }
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].getText(0), "one");
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[1].getInt(0), 2);
+    auto [none, empty] = c->queryTwo(lock, {9}, keys, {9});
+    EXPECT_TRUE(none.empty());
+    EXPECT_TRUE(empty.empty());
+  });
+  EXPECT_THROW(inTransaction(*c, [&] {
+                 c->exec("INSERT INTO pair (k, v) VALUES (?, ?)", {3, "three"});
+                 c->queryTwo("SELECT v FROM pair WHERE k = ?", {1}, "SELECT no_such_column FROM pair", {});
+               }),
+               DbError);
+  EXPECT_FALSE(c->transactionOpen());
+  EXPECT_EQ(c->query("SELECT COUNT(*) FROM pair").at(0).getInt(0), 2) << "the failed transaction left nothing";
+}
 TEST_P(StorageTest, BalancesThatDifferFromTheLedgerAreFound) {
   auto c = db_->acquire();
   Store s(*c);
