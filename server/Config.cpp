@@ -66,7 +66,7 @@ const Setting kSettings[] = {
     {"password-threads", "N", "threads for password hashing, 64 MiB each (default 1)"},
     {"sessions-per-player", "N", "live sessions kept per player; a new login past it ends the oldest (default 5)"},
     {"db-pool", "N", "PostgreSQL connections (default 16; SQLite always uses one writer)"},
-    {"group-commit", "N", "SQLite: requests of different players committed in one transaction, at most N (default 32; 1: each alone)"},
+    {"group-commit", "N", "requests of different players committed in one transaction, at most N: on SQLite every request in a session, on PostgreSQL spins (default 32; 1: each alone)"},
     {"log-level", "LEVEL", "debug, info, warn or error (default info)"},
     {"ledger-check", "MODE", "balance check at start: checkpoint (the ledger rows since the last clean stop) or full"},
     {"activities", "FILE", "the timed activities the lobby shows, one per line (default none; server/README.md)"},

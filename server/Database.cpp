@@ -444,6 +444,14 @@ std::unique_ptr<Database> Database::open(const std::string& url, int poolSize) {
 }
 
 Database::~Database() {
+  std::vector<std::thread> runners;
+  {
+    MutexLock lock(mutex_);
+    runners.swap(runners_);
+    if (!runners.empty()) writerStop_ = true;
+  }
+  writerCv_.notify_all();
+  for (std::thread& t : runners) t.join();  // after the requests still queued
   if (writer_.joinable()) {
     {
       MutexLock lock(mutex_);
@@ -528,6 +536,7 @@ Database::Lease::~Lease() {
 // One request queued for, or run in, a group.
 struct Database::Job {
   std::function<void(Connection&)> fn;
+  std::function<void(Connection&, Ahead)> ahead;  // submitAhead's, in place of fn
   std::function<void(std::exception_ptr)> done;
   std::exception_ptr failure;  // its own, or its group's
 };
@@ -627,6 +636,148 @@ void Database::submit(std::function<void(Connection&)> fn, std::function<void(st
   if (wake) writerCv_.notify_one();
 }
 
+void Database::submitAhead(std::function<void(Connection&, Ahead)> fn, std::function<void(std::exception_ptr)> done) {
+  if (!groupsAhead()) {
+    submit([fn = std::move(fn)](Connection& c) { fn(c, Ahead::None); }, std::move(done));
+    return;
+  }
+  auto job = std::make_unique<Job>();
+  job->ahead = std::move(fn);
+  job->done = std::move(done);
+  bool wake = false;
+  {
+    MutexLock lock(mutex_);
+    if (runners_.empty()) {
+      // One per connection: each waits out its group's two round trips
+      // while the database server works on it; the next group gathers meanwhile.
+      const size_t n = all_.size();
+      for (size_t i = 0; i < n; ++i)
+        runners_.emplace_back([this] {
+          nameThisThread("tm-group");
+          runner();
+        });
+    }
+    queue_.push_back(std::move(job));
+    // While a group runs, the next gathers: another runner starts only when
+    // none is busy or enough wait, so that groups grow with the load.
+    wake = runnersWaiting_ > 0 &&
+           (runnersBusy_ == 0 || queue_.size() >= static_cast<size_t>(std::max(2, groupLimit_ / 4)));
+  }
+  if (wake) writerCv_.notify_one();
+}
+
+std::unique_ptr<Database::Job> Database::takeJob(size_t taken) {
+  if (queue_.empty() || taken >= static_cast<size_t>(groupLimit_)) return nullptr;
+  std::unique_ptr<Job> j = std::move(queue_.front());
+  queue_.pop_front();
+  return j;
+}
+
+void Database::runner() {
+  for (;;) {
+    {
+      MutexLock lock(mutex_);
+      while (queue_.empty() && !writerStop_) {
+        ++runnersWaiting_;
+        writerCv_.wait(mutex_);
+        --runnersWaiting_;
+      }
+      if (queue_.empty()) return;  // stopped, and nothing is left
+    }
+    std::vector<std::unique_ptr<Job>> group;
+    {
+      // Requests queue up while the connection is awaited and join this group.
+      Lease c = acquire();
+      {
+        MutexLock lock(mutex_);
+        while (auto j = takeJob(group.size())) group.push_back(std::move(j));
+        if (group.empty()) continue;  // another runner took them
+        ++runnersBusy_;
+      }
+      runAheadGroup(*c, group);
+    }
+    answer(group);  // the connection given back: a `done` may lease one
+    MutexLock lock(mutex_);
+    --runnersBusy_;
+  }
+}
+
+void Database::runAheadGroup(Connection& c, std::vector<std::unique_ptr<Job>>& group) {
+  auto alone = [&] {
+    for (auto& j : group) {
+      j->failure = nullptr;
+      try {
+        inTransaction(c, [&] { j->ahead(c, Ahead::None); });
+      } catch (...) {
+        j->failure = std::current_exception();
+      }
+    }
+  };
+  if (group.size() == 1) {
+    alone();  // as few round trips, and no savepoint
+  } else {
+    try {
+      c.begin();
+      for (auto& j : group) j->ahead(c, Ahead::Queue);
+      c.sendQueued();
+      // No savepoints: each would be a subtransaction on the server. A
+      // request that fails before any of its writes left drops them.
+      for (auto& j : group) {
+        const uint64_t trips = c.roundTrips();
+        const size_t waiting = c.waiting();
+        try {
+          j->ahead(c, Ahead::Sent);
+        } catch (const DbError&) {
+          throw;
+        } catch (...) {
+          if (c.roundTrips() != trips) throw;
+          j->failure = std::current_exception();
+          c.dropWaiting(waiting);
+        }
+      }
+      c.commit();
+    } catch (const std::exception& e) {
+      // A statement failed, whose request the pipeline does not say, and
+      // the transaction with it: each request runs again, alone.
+      GS_LOG_WARN("database: a group of %d requests failed (%s); each runs again alone",
+                  static_cast<int>(group.size()), e.what());
+      try {
+        c.rollback();
+      } catch (...) {
+      }
+      alone();
+    }
+  }
+  MutexLock lock(mutex_);
+  ++groups_;
+  grouped_ += group.size();
+  largest_ = std::max<uint64_t>(largest_, group.size());
+}
+
+void Database::answer(std::vector<std::unique_ptr<Job>>& finished) {
+  bool answered = false;
+  auto answerAll = [&] {
+    answered = true;
+    for (auto& j : finished) {
+      try {
+        if (j->done) j->done(j->failure);
+      } catch (const std::exception& e) {
+        GS_LOG_ERROR("database: answering a request after its group failed: %s", e.what());
+      } catch (...) {
+        GS_LOG_ERROR("database: answering a request after its group failed");
+      }
+    }
+  };
+  try {
+    if (answerScope_) answerScope_(answerAll);
+    else answerAll();
+  } catch (...) {
+    GS_LOG_ERROR("database: the answers' scope failed; the group is answered without it");
+  }
+  // Every request is answered, whatever the scope did.
+  if (!answered) answerAll();
+}
+
 void Database::writer() {
   for (;;) {
     Connection* c = nullptr;
@@ -652,27 +803,7 @@ void Database::writer() {
       // runGroup answers every job it took; nothing else can reach here.
     }
     giveBack(c);
-    bool answered = false;
-    auto answerAll = [&] {
-      answered = true;
-      for (auto& j : finished) {
-        try {
-          if (j->done) j->done(j->failure);
-        } catch (const std::exception& e) {
-          GS_LOG_ERROR("database: answering a request after its group failed: %s", e.what());
-        } catch (...) {
-          GS_LOG_ERROR("database: answering a request after its group failed");
-        }
-      }
-    };
-    try {
-      if (answerScope_) answerScope_(answerAll);
-      else answerAll();
-    } catch (...) {
-      GS_LOG_ERROR("database: the answers' scope failed; the group is answered without it");
-    }
-    // Every request is answered, whatever the scope did.
-    if (!answered) answerAll();
+    answer(finished);
   }
 }
 
@@ -681,10 +812,7 @@ std::vector<std::unique_ptr<Database::Job>> Database::runGroup(Connection& c) {
   std::vector<std::unique_ptr<Job>> failed;  // answered with their own error
   auto next = [&]() -> std::unique_ptr<Job> {
     MutexLock lock(mutex_);
-    if (queue_.empty() || static_cast<int>(group.size() + failed.size()) >= groupLimit_) return nullptr;
-    std::unique_ptr<Job> j = std::move(queue_.front());
-    queue_.pop_front();
-    return j;
+    return takeJob(group.size() + failed.size());
   };
   try {
     c.begin();

@@ -88,6 +88,19 @@ class Connection {
     runTwo(first, firstParams, &rows.first, second, secondParams, &rows.second);
     return rows;
   }
+  // A read whose rows go to `out` once sent: on PostgreSQL it waits, as
+  // writes do, for the next exchange (sendQueued(), a read, or COMMIT);
+  // elsewhere it runs at once. The values are copied; out must outlive it.
+  void queueRead(std::string_view sql, const Params& params, Rows* out) {
+    count(sql);
+    runQueued(sql, params, out);
+  }
+  // Sends whatever waits, in one exchange.
+  virtual void sendQueued() {}
+  // Statements waiting to be sent (PostgreSQL), and a way to drop the last
+  // of them unsent: the writes of a request that failed before they left.
+  virtual size_t waiting() const { return 0; }
+  virtual void dropWaiting(size_t keep) { (void)keep; }
   // Statements run through exec() and query() so far (benchmarks count a spin's).
   uint64_t statements() const { return statements_; }
   // Exchanges with the database server so far: on PostgreSQL one per
@@ -117,6 +130,7 @@ class Connection {
   // One statement with bound parameters; rows collected when asked for.
   // sql.data() is null-terminated (a literal or a string's text).
   virtual void run(std::string_view sql, const Params& params, Rows* rows) = 0;
+  virtual void runQueued(std::string_view sql, const Params& params, Rows* out) { run(sql, params, out); }
   virtual void runTwo(std::string_view a, const Params& pa, Rows* ra, std::string_view b, const Params& pb, Rows* rb) {
     run(a, pa, ra);
     run(b, pb, rb);
@@ -190,6 +204,24 @@ class Database {
   // done runs after the connection is given back, so it may lease it, but it
   // must not wait for another group. Elsewhere both run on the caller first.
   void submit(std::function<void(Connection&)> fn, std::function<void(std::exception_ptr)> done) GS_EXCLUDES(mutex_);
+  // How a request submitted with reads ahead is called.
+  enum class Ahead {
+    Queue,  // queue the first reads (Connection::queueRead) and nothing else
+    Sent,   // the reads queued before are answered: go on from them
+    None,   // no reads were queued: read everything
+  };
+  // The same for a request whose first reads can be sent ahead. With
+  // groupsAhead() the requests of a group (different players) share one
+  // transaction on a connection of the pool: all their first reads go in
+  // one exchange, then each request runs, then COMMIT sends the writes of
+  // all: two round trips for the whole group. A request that throws before
+  // any of its writes left fails alone (they are dropped); a database error (the
+  // transaction is lost) rolls the group back and runs each request again
+  // alone (Ahead::None), so fn must be safe to run again; so does one that
+  // throws after some of its writes were sent. Elsewhere it is
+  // submit() with Ahead::None.
+  void submitAhead(std::function<void(Connection&, Ahead)> fn, std::function<void(std::exception_ptr)> done)
+      GS_EXCLUDES(mutex_);
   // The writer answers each group's requests (their `done`) inside one call
   // of scope, which must call what it is given exactly once (the HTTP layer
   // hands the group's answers over together). Set before any request runs.
@@ -197,8 +229,10 @@ class Database {
   void setAnswerScope(AnswerScope scope) { answerScope_ = std::move(scope); }
   // Requests go to the writer thread (submit) rather than each running on its caller.
   bool groupsOnWriter() const { return dialect_ == Dialect::Sqlite && groupLimit_ > 1; }
-  // Requests per group commit (1: each commits alone). SQLite only; set
-  // before any request runs.
+  // PostgreSQL: requests submitted with reads ahead run in groups (submitAhead).
+  bool groupsAhead() const { return dialect_ == Dialect::Postgres && groupLimit_ > 1; }
+  // Requests per group commit (1: each commits alone); on PostgreSQL for
+  // submitAhead. Set before any request runs.
   void setGroupLimit(int n) { groupLimit_ = n < 1 ? 1 : n; }
   int groupLimit() const { return groupLimit_; }
   // Requests queued for the next group.
@@ -217,6 +251,13 @@ class Database {
   void writer() GS_EXCLUDES(mutex_);
   // One group on c: its requests, each with its failure set (null: stored).
   std::vector<std::unique_ptr<Job>> runGroup(Connection& c) GS_EXCLUDES(mutex_);
+  // PostgreSQL: threads running groups of submitAhead requests, each on a
+  // connection leased per group.
+  void runner() GS_EXCLUDES(mutex_);
+  void runAheadGroup(Connection& c, std::vector<std::unique_ptr<Job>>& group);
+  // Answers a group's requests (their `done`), inside the answer scope.
+  void answer(std::vector<std::unique_ptr<Job>>& finished);
+  std::unique_ptr<Job> takeJob(size_t taken) GS_REQUIRES(mutex_);
 
   Dialect dialect_ = Dialect::Sqlite;
   std::vector<std::unique_ptr<Connection>> all_;  // set up before any thread shares the Database
@@ -231,6 +272,8 @@ class Database {
   int groupLimit_ = 32;
   AnswerScope answerScope_;
   std::thread writer_;  // started by the first submit
+  std::vector<std::thread> runners_ GS_GUARDED_BY(mutex_);  // PostgreSQL, started by the first submitAhead
+  int runnersWaiting_ GS_GUARDED_BY(mutex_) = 0, runnersBusy_ GS_GUARDED_BY(mutex_) = 0;
   bool writerStop_ GS_GUARDED_BY(mutex_) = false;
   bool writerWaiting_ GS_GUARDED_BY(mutex_) = false;
   std::condition_variable_any writerCv_;

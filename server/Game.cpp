@@ -110,7 +110,9 @@ void GameService::handleAsync(const std::string& body, const std::string& token,
   const CommandRow* row = decodeRequest(data, body.size(), req) == DecodeError::None ? findCommand(req.command) : nullptr;
   // Requests in a session go to the database's writer thread, which answers
   // them once their group is committed; this thread is free meanwhile.
-  if (row && db_.groupsOnWriter() && row->session && !row->open && (row->gate != Gate::Dev || config_.dev)) {
+  // On PostgreSQL those whose first reads can go ahead (spins) do, in groups.
+  if (row && row->session && !row->open && (row->gate != Gate::Dev || config_.dev) &&
+      (db_.groupsOnWriter() || (db_.groupsAhead() && row->startRead))) {
     handleInSessionAsync(*row, std::move(req), token, peer, std::chrono::steady_clock::now(), std::move(done));
     return;
   }
@@ -301,6 +303,7 @@ struct GameService::SessionCall {
   int64_t now = 0;
   enum Verdict { Fine, NoSession, Expired } verdict = Fine;
   Bytes body;
+  Rows aheadSession, aheadStart;  // the reads queued ahead of a group, once sent
 };
 
 GameAnswer GameService::handleInSession(const CommandRow& row, const Request& req, const std::string& token,
@@ -316,7 +319,7 @@ GameAnswer GameService::handleInSession(const CommandRow& row, const Request& re
   call.now = nowSeconds();
   auto guard = locks_.lock(req.playerId);
   // Answered only once committed; on SQLite together with other players' requests.
-  db_.inGroup([&](Connection& c) { sessionTurn(c, call); });
+  db_.inGroup([&](Connection& c) { sessionTurn(c, call, Database::Ahead::None); });
   return sessionAnswer(call);
 }
 
@@ -347,7 +350,7 @@ void GameService::handleInSessionAsync(const CommandRow& row, Request req, const
   // the next group; the answer goes out from the writer once committed.
   locks_.whenFree(playerId, [this, call, finish, done = std::move(done)](PlayerLocks::Guard guard) mutable {
     auto held = std::make_shared<PlayerLocks::Guard>(std::move(guard));
-    db_.submit([this, call](Connection& c) { sessionTurn(c, *call); },
+    db_.submitAhead([this, call](Connection& c, Database::Ahead ahead) { sessionTurn(c, *call, ahead); },
                [this, call, held, finish, done = std::move(done)](std::exception_ptr failure) mutable {
                  GameAnswer a = failure ? failedAnswer(*call->row, call->req, call->token, call->peer, failure)
                                         : sessionAnswer(*call);
@@ -365,16 +368,30 @@ void GameService::handleInSessionAsync(const CommandRow& row, Request req, const
   });
 }
 
-void GameService::sessionTurn(Connection& c, SessionCall& call) {
+void GameService::sessionTurn(Connection& c, SessionCall& call, Database::Ahead ahead) {
   const int64_t playerId = call.req.playerId;
   const int64_t now = call.now;
   Store store(c);
+  const std::string* startRead = call.row->startRead ? &call.row->startRead(call.req) : nullptr;
+  if (ahead == Database::Ahead::Queue) {
+    call.aheadSession.clear();
+    call.aheadStart.clear();
+    store.queueSessionPlayer(call.tokenHash, playerId, &call.aheadSession);
+    if (startRead) c.queueRead(*startRead, {playerId}, &call.aheadStart);
+    return;
+  }
   call.verdict = SessionCall::Fine;
   call.body.clear();
-  // The session and the player's lock in one statement.
+  // The session and the player's lock in one statement, with the handler's
+  // first read (one exchange on PostgreSQL), unless both went ahead.
   Rows started;
-  const std::string* startRead = call.row->startRead ? &call.row->startRead(call.req) : nullptr;
-  auto s = store.lockSessionPlayer(call.tokenHash, playerId, startRead, &started);
+  std::optional<SessionInfo> s;
+  if (ahead == Database::Ahead::Sent) {
+    s = store.sessionPlayerFrom(call.aheadSession, playerId);
+    started = std::move(call.aheadStart);
+  } else {
+    s = store.lockSessionPlayer(call.tokenHash, playerId, startRead, &started);
+  }
   if (!s) {
     call.verdict = SessionCall::NoSession;
     return;

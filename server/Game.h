@@ -169,7 +169,7 @@ class GameService {
   void handleInSessionAsync(const CommandRow& row, Request req, const std::string& token, const std::string& peer,
                             std::chrono::steady_clock::time_point started, std::function<void(GameAnswer)> done);
   // The request's turn inside its transaction, and its answer after it.
-  void sessionTurn(Connection& c, SessionCall& call);
+  void sessionTurn(Connection& c, SessionCall& call, Database::Ahead ahead);
   GameAnswer sessionAnswer(SessionCall& call);
   // The answer to a request whose handler or transaction failed.
   GameAnswer failedAnswer(const CommandRow& row, const Request& req, const std::string& token, const std::string& peer,

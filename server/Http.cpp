@@ -239,7 +239,7 @@ void ServerApp::routes() {
   // With group commit a request in a session only queues for the writer,
   // which answers it: taken straight from the event loop, no worker between.
   s.routeAsync("POST", "/game", [this](const Request& q, http::Reply reply) { gameRoute(q, std::move(reply)); },
-               db_->groupsOnWriter() ? http::Run::Inline : http::Run::Pool);
+               db_->groupsOnWriter() || db_->groupsAhead() ? http::Run::Inline : http::Run::Pool);
   s.route("GET", "/kestrune/server", bind(&ServerApp::directory), http::Run::Inline);
   s.route("GET", "/ip", bind(&ServerApp::address), http::Run::Inline);
   s.route("POST", "/bulletin", bind(&ServerApp::bulletins));
@@ -282,7 +282,8 @@ void ServerApp::gameRoute(const http::Request& req, http::Reply reply) {
     res.set(200, "application/octet-stream", std::string(a.body.begin(), a.body.end()));
     reply(std::move(res));
   };
-  if (!db_->groupsOnWriter()) return game_->handleAsync(req.body, token, clientOf(req), std::move(answer));
+  if (!db_->groupsOnWriter() && !db_->groupsAhead())
+    return game_->handleAsync(req.body, token, clientOf(req), std::move(answer));
   // On the event loop: what may wait goes to the workers.
   game_->handleAsync(req.body, token, clientOf(req), std::move(answer),
                      [this](std::function<void()> job) { http_->defer(std::move(job)); });

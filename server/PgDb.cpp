@@ -112,6 +112,7 @@ class PgConnection : public Connection {
     std::vector<int> lengths, formats;
     std::vector<bool> nulls;
     bool binary = false;
+    Rows* rows = nullptr;  // a queued read's
   };
 
   Pending bound(std::string_view sql, const Params& params) {
@@ -192,7 +193,7 @@ class PgConnection : public Connection {
                              p.binary ? p.lengths.data() : nullptr, p.binary ? p.formats.data() : nullptr, 0);
       }
       check(res);
-      if (nWanted && wanted[0].rows) collect(res, wanted[0].rows);
+      if (Rows* rows = nWanted ? wanted[0].rows : p.rows) collect(res, rows);
       PQclear(res);
       return;
     }
@@ -208,7 +209,7 @@ class PgConnection : public Connection {
         PGresult* res = PQgetResult(conn_);
         if (!res) throw DbError(std::string("PostgreSQL: ") + PQerrorMessage(conn_));
         ExecStatusType st = PQresultStatus(res);
-        Rows* rows = i >= batch.size() ? wanted[i - batch.size()].rows : nullptr;
+        Rows* rows = i >= batch.size() ? wanted[i - batch.size()].rows : batch[i].rows;
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_PIPELINE_ABORTED && error.empty()) {
           error = PQresultErrorMessage(res);
           const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
@@ -241,6 +242,19 @@ class PgConnection : public Connection {
     }
     Wanted w{&p, rows};
     flush(&w, 1);
+  }
+
+  void runQueued(std::string_view sql, const Params& params, Rows* out) override {
+    if (!open_) return run(sql, params, out);
+    if (pending_.empty()) reconnectIfLost();
+    Pending p = bound(sql, params);
+    p.rows = out;
+    pending_.push_back(std::move(p));
+  }
+  void sendQueued() override { flush(); }
+  size_t waiting() const override { return pending_.size(); }
+  void dropWaiting(size_t keep) override {
+    if (keep < pending_.size()) pending_.resize(keep);
   }
 
   void runTwo(std::string_view a, const Params& pa, Rows* ra, std::string_view b, const Params& pb,

@@ -90,21 +90,36 @@ bool Store::lockPlayer(int64_t id) {
 #define TM_SESSION_PLAYER_FROM \
   " FROM sessions s JOIN players p ON p.id = s.player_id WHERE s.token_hash = ? AND s.player_id = ?"
 
+namespace {
+
+// One round trip for the session check and the player's lock (see lockPlayer).
+// It also says whether news waits, which spares most answers the read of an
+// empty queue (on PostgreSQL news another transaction commits after this
+// read waits for the player's next answer).
+const char* sessionPlayerSql(Dialect d) {
+  return d == Dialect::Sqlite ? TM_SESSION_PLAYER_COLUMNS
+             ", EXISTS (SELECT 1 FROM news WHERE news.player_id = p.id)" TM_SESSION_PLAYER_FROM
+                              : TM_SESSION_PLAYER_COLUMNS
+             ", EXISTS (SELECT 1 FROM news WHERE news.player_id = p.id)" TM_SESSION_PLAYER_FROM
+             " FOR NO KEY UPDATE OF p";
+}
+
+}  // namespace
+
 std::optional<SessionInfo> Store::lockSessionPlayer(const std::string& tokenHash, int64_t playerId,
                                                     const std::string* alongside, Rows* alongsideRows) {
-  // One round trip for the session check and the player's lock (see lockPlayer).
-  // It also says whether news waits, which spares most answers the read of an
-  // empty queue (on PostgreSQL news another transaction commits after this
-  // read waits for the player's next answer).
-  const bool sqlite = c_.dialect() == Dialect::Sqlite;
-  const char* sql = sqlite ? TM_SESSION_PLAYER_COLUMNS
-                        ", EXISTS (SELECT 1 FROM news WHERE news.player_id = p.id)" TM_SESSION_PLAYER_FROM
-                           : TM_SESSION_PLAYER_COLUMNS
-                        ", EXISTS (SELECT 1 FROM news WHERE news.player_id = p.id)" TM_SESSION_PLAYER_FROM
-                        " FOR NO KEY UPDATE OF p";
+  const char* sql = sessionPlayerSql(c_.dialect());
   Rows r;
   if (alongside) std::tie(r, *alongsideRows) = c_.queryTwo(sql, {tokenHash, playerId}, *alongside, {playerId});
   else r = c_.query(sql, {tokenHash, playerId});
+  return sessionPlayerFrom(r, playerId);
+}
+
+void Store::queueSessionPlayer(const std::string& tokenHash, int64_t playerId, Rows* out) {
+  c_.queueRead(sessionPlayerSql(c_.dialect()), {tokenHash, playerId}, out);
+}
+
+std::optional<SessionInfo> Store::sessionPlayerFrom(const Rows& r, int64_t playerId) {
   locked_.reset();
   if (r.empty()) return std::nullopt;
   locked_ = playerOf(r[0]);

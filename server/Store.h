@@ -102,6 +102,9 @@ class Store {
   // go to alongsideRows whether or not the session was found.
   std::optional<SessionInfo> lockSessionPlayer(const std::string& tokenHash, int64_t playerId,
                                                const std::string* alongside = nullptr, Rows* alongsideRows = nullptr);
+  // The same read queued (Connection::queueRead), and what its rows say once sent.
+  void queueSessionPlayer(const std::string& tokenHash, int64_t playerId, Rows* out);
+  std::optional<SessionInfo> sessionPlayerFrom(const Rows& rows, int64_t playerId);
   void setProfile(int64_t id, const std::string& name, const std::string& picture, const std::string& email);
   void setProgress(int64_t id, int level, int64_t exp, int ladder);
   // Applies delta and writes the ledger row; returns the new balance.

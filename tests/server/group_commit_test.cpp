@@ -206,6 +206,175 @@ TEST_P(ConcurrentSpinsTest, BalancesFollowTheirLedgerAndTheLastAnswer) {
 }
 
 
+// Requests submitted with their first reads ahead: on PostgreSQL those of one
+// group share a transaction, their reads sent together and their writes
+// with COMMIT; a request that fails before its writes left fails alone, and
+// a database error runs each again alone. On SQLite each simply runs.
+enum class AheadAct { Insert, Throw, Conflict, ThrowAfterSent };
+
+struct AheadCase {
+  const char* name;
+  AheadAct second;   // the first and third insert
+  bool secondDone;
+  bool againAlone;   // on PostgreSQL: the group is run again, one by one
+};
+
+const AheadCase kAheadCases[] = {
+    {"AllInsert", AheadAct::Insert, true, false},
+    {"SecondThrows", AheadAct::Throw, false, false},
+    {"SecondConflicts", AheadAct::Conflict, false, true},
+    {"SecondThrowsAfterARead", AheadAct::ThrowAfterSent, false, true},
+};
+
+void PrintTo(const AheadCase& c, std::ostream* os) { *os << c.name; }
+
+class AheadGroupTest : public ::testing::TestWithParam<std::tuple<std::string, AheadCase>> {
+ protected:
+  void SetUp() override {
+    GS_SKIP_WITHOUT_BACKEND(std::get<0>(GetParam()));
+    g_ = std::make_unique<GroupDb>(std::get<0>(GetParam()));
+    auto c = g_->db->acquire();
+    c->execScript("CREATE TABLE gc_seen (who INTEGER PRIMARY KEY, note TEXT NOT NULL)");
+    for (int who = 1; who <= 3; ++who) c->exec("INSERT INTO gc_seen (who, note) VALUES (?, ?)", {who, "seen " + std::to_string(who)});
+  }
+  std::unique_ptr<GroupDb> g_;
+};
+
+std::string aheadCaseName(const ::testing::TestParamInfo<std::tuple<std::string, AheadCase>>& info) {
+  return std::get<0>(info.param) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AheadGroupTest,
+                         ::testing::Combine(::testing::ValuesIn(gstest::backends()), ::testing::ValuesIn(kAheadCases)),
+                         aheadCaseName);
+
+TEST_P(AheadGroupTest, EachRequestEndsAsItsOwnAndReadsAheadAreItsOwn) {
+  const AheadCase& ac = std::get<1>(GetParam());
+  Database& db = *g_->db;
+  const bool grouped = db.groupsAhead();
+  struct Request {
+    int who;
+    AheadAct act;
+    Rows ahead;
+    std::atomic<int> queued{0}, sent{0}, alone{0};
+    std::atomic<bool> answered{false}, done{false};
+  };
+  Request rs[3];
+  for (int i = 0; i < 3; ++i) {
+    rs[i].who = i + 1;
+    rs[i].act = i == 1 ? ac.second : AheadAct::Insert;
+  }
+  {
+    // Every connection leased: the three queue up and go as one group.
+    std::vector<Database::Lease> all;
+    for (int i = 0; grouped && i < 3; ++i) all.push_back(db.acquire());
+    for (Request& r : rs) {
+      db.submitAhead(
+          [&r](Connection& c, Database::Ahead ahead) {
+            if (ahead == Database::Ahead::Queue) {
+              ++r.queued;
+              c.queueRead("SELECT note FROM gc_seen WHERE who = ?", {r.who}, &r.ahead);
+              return;
+            }
+            (ahead == Database::Ahead::Sent ? r.sent : r.alone)++;
+            Rows own = ahead == Database::Ahead::Sent ? r.ahead : c.query("SELECT note FROM gc_seen WHERE who = ?", {r.who});
+            ASSERT_EQ(own.size(), 1u);
+            EXPECT_EQ(own[0].getText(0), "seen " + std::to_string(r.who)) << "another request's read";
+            c.exec("INSERT INTO gc_rows (who) VALUES (?)", {r.who});
+            if (r.act == AheadAct::Throw) throw std::runtime_error("refused");
+            if (r.act == AheadAct::Conflict) c.exec("INSERT INTO gc_seen (who, note) VALUES (?, 'again')", {r.who});
+            if (r.act == AheadAct::ThrowAfterSent) {
+              c.query("SELECT COUNT(*) FROM gc_rows");
+              throw std::runtime_error("refused after a read");
+            }
+          },
+          [&r](std::exception_ptr failure) {
+            r.done = !failure;
+            r.answered = true;
+          });
+    }
+  }
+  for (Request& r : rs) waitFor(r.answered);
+  for (int i = 0; i < 3; ++i) {
+    const Request& r = rs[i];
+    const bool expectDone = i == 1 ? ac.secondDone : true;
+    EXPECT_EQ(r.done.load(), expectDone) << "request " << r.who;
+    EXPECT_EQ(g_->stored(r.who), expectDone) << "request " << r.who;
+    if (grouped) {
+      EXPECT_EQ(r.queued.load(), 1) << "request " << r.who;
+      // A group given up at the second never reaches the third.
+      if (i < 2 || !ac.againAlone) {
+        EXPECT_EQ(r.sent.load(), 1) << "request " << r.who;
+      }
+      EXPECT_EQ(r.alone.load(), ac.againAlone ? 1 : 0) << "request " << r.who;
+    } else {
+      EXPECT_EQ(r.queued.load() + r.sent.load(), 0);
+      EXPECT_EQ(r.alone.load(), 1);
+    }
+  }
+  if (grouped) {
+    EXPECT_EQ(db.groupFigures(), (std::pair<uint64_t, uint64_t>{1, 3})) << "the three in one group";
+  }
+}
+
+// Many players' spins sent at once through the asynchronous path, each player
+// sending its next when answered: on PostgreSQL they meet in groups. Each
+// answer's balance is the stored one and every balance its ledger's sum.
+class GroupedSpinsTest : public gstest::ServiceTest {};
+INSTANTIATE_TEST_SUITE_P(Backends, GroupedSpinsTest, ::testing::ValuesIn(gstest::backends()), gstest::backendName);
+
+TEST_P(GroupedSpinsTest, ManyPlayersSpinningAtOnceKeepTheirLedgers) {
+  constexpr int kPlayers = 16, kSpins = 25;
+  std::vector<gstest::Session> players;
+  for (int i = 0; i < kPlayers; ++i) {
+    players.push_back(guest("grouped-" + std::to_string(i)));
+    call(players.back(), cmd::DevGrant, PayloadWriter().putInt(0).putInt(0).putInt(50000).bytes());
+    ASSERT_EQ(replyCommand(call(players.back(), cmd::OpenClassic, PayloadWriter().putChar(0).bytes()).at(0)),
+              cmd::OpenClassic);
+  }
+  std::mutex m;
+  std::condition_variable cv;
+  int finished = 0, played = 0;
+  std::vector<int32_t> lastCoins(kPlayers, -1);
+  std::vector<int> left(kPlayers, kSpins);
+  std::function<void(size_t)> send = [&](size_t i) {
+    const Bytes spin = encodeRequest(players[i].id, cmd::ClassicSpin, PayloadWriter().putInt(2500).putChar(0).bytes());
+    game_->handleAsync(std::string(spin.begin(), spin.end()), players[i].token, "127.0.0.1", [&, i](GameAnswer a) {
+      bool more = false;
+      {
+        std::lock_guard<std::mutex> g(m);
+        std::vector<Bytes> rs = gstest::replies(a.body);
+        if (!rs.empty() && replyCommand(rs[0]) == cmd::ClassicSpin) ++played;
+        for (const Bytes& r : rs)
+          if (replyCommand(r) == 201) lastCoins[i] = gstest::payloadOf(r).getInt();
+        more = --left[i] > 0;
+        if (!more) ++finished;
+        cv.notify_all();
+      }
+      if (more) send(i);
+    });
+  };
+  for (size_t i = 0; i < kPlayers; ++i) send(i);
+  {
+    std::unique_lock<std::mutex> g(m);
+    ASSERT_TRUE(cv.wait_for(g, std::chrono::seconds(60), [&] { return finished == kPlayers; }));
+  }
+  EXPECT_EQ(played, kPlayers * kSpins);
+  auto c = db_->acquire();
+  Store store(*c);
+  for (int i = 0; i < kPlayers; ++i) {
+    auto p = store.loadPlayer(players[static_cast<size_t>(i)].id);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->coins, lastCoins[static_cast<size_t>(i)]) << "player " << i;
+    EXPECT_EQ(store.ledgerSum(p->id, Currency::Coins), p->coins) << "player " << i;
+  }
+  EXPECT_TRUE(store.ledgerMismatches(10).empty());
+  if (db_->groupsAhead()) {
+    auto [groups, requests] = db_->groupFigures();
+    EXPECT_GT(requests, groups) << "no group ever held two spins";
+  }
+}
+
 // One player's turn: blocked and waiting requests take it in the order they
 // asked, whichever kind they are, and a continuation runs on the thread that
 // lets go.
