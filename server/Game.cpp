@@ -110,9 +110,10 @@ void GameService::handleAsync(const std::string& body, const std::string& token,
   const CommandRow* row = decodeRequest(data, body.size(), req) == DecodeError::None ? findCommand(req.command) : nullptr;
   // Requests in a session go to the database's writer thread, which answers
   // them once their group is committed; this thread is free meanwhile.
-  // On PostgreSQL those whose first reads can go ahead (spins) do, in groups.
+  // On PostgreSQL those that touch only their player's rows (spins,
+  // heartbeats) do, their first reads ahead of the group.
   if (row && row->session && !row->open && (row->gate != Gate::Dev || config_.dev) &&
-      (db_.groupsOnWriter() || (db_.groupsAhead() && row->startRead))) {
+      (db_.groupsOnWriter() || (db_.groupsAhead() && row->grouped))) {
     handleInSessionAsync(*row, std::move(req), token, peer, std::chrono::steady_clock::now(), std::move(done));
     return;
   }

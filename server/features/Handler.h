@@ -87,6 +87,10 @@ struct CommandRow {
   FailureHandler failed;    // optional
   AsyncOpenHandler deferred;  // optional, Open rows: what the HTTP route runs instead of `open`
   StartRead startRead;        // optional, Session rows
+  // Session rows that read and write only the player's own rows (and shared
+  // counters such as jackpots): on PostgreSQL their reads may go ahead of
+  // other players' writes in one group (Database::submitAhead).
+  bool grouped;
 };
 
 // The row of a request id, or nullptr for an id the client never sends.

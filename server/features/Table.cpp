@@ -12,14 +12,19 @@ namespace {
 
 // `deferred`, when given, answers the HTTP route without holding its worker.
 constexpr CommandRow open(int16_t command, const char* feature, OpenHandler h, AsyncOpenHandler deferred = nullptr) {
-  return {command, feature, Gate::Open, nullptr, h, nullptr, deferred, nullptr};
+  return {command, feature, Gate::Open, nullptr, h, nullptr, deferred, nullptr, false};
 }
-constexpr CommandRow inSession(int16_t command, const char* feature, SessionHandler h, FailureHandler failed = nullptr,
-                               StartRead startRead = nullptr) {
-  return {command, feature, Gate::Session, h, nullptr, failed, nullptr, startRead};
+constexpr CommandRow inSession(int16_t command, const char* feature, SessionHandler h, FailureHandler failed = nullptr) {
+  return {command, feature, Gate::Session, h, nullptr, failed, nullptr, nullptr, false};
+}
+// Requests that touch only the player's own rows: grouped on PostgreSQL,
+// with their first read (if any) sent with the session check.
+constexpr CommandRow ownRows(int16_t command, const char* feature, SessionHandler h, FailureHandler failed = nullptr,
+                             StartRead startRead = nullptr) {
+  return {command, feature, Gate::Session, h, nullptr, failed, nullptr, startRead, true};
 }
 constexpr CommandRow devOnly(int16_t command, SessionHandler h) {
-  return {command, "dev", Gate::Dev, h, nullptr, nullptr, nullptr, nullptr};
+  return {command, "dev", Gate::Dev, h, nullptr, nullptr, nullptr, nullptr, false};
 }
 // A feature that is not built yet answers the tip and changes nothing.
 constexpr CommandRow notYet(int16_t command, const char* feature) {
@@ -34,15 +39,15 @@ constexpr CommandRow kRows[] = {
     inSession(cmd::SocialConnected, "accounts", session::nothingOwed),
 
     // session housekeeping
-    inSession(cmd::Heartbeat, "session", session::nothingOwed),
-    inSession(cmd::Foreground, "session", session::nothingOwed),
+    ownRows(cmd::Heartbeat, "session", session::nothingOwed),
+    ownRows(cmd::Foreground, "session", session::nothingOwed),
     inSession(cmd::ActivityList, "activities", activities::list),
 
     // machines, spins, jackpots
     inSession(cmd::OpenVideo, "spins", spins::openMachine),
     inSession(cmd::OpenClassic, "spins", spins::openMachine),
-    inSession(cmd::VideoSpin, "spins", spins::spin, spins::afterFailure, spins::startRead),
-    inSession(cmd::ClassicSpin, "spins", spins::spin, spins::afterFailure, spins::startRead),
+    ownRows(cmd::VideoSpin, "spins", spins::spin, spins::afterFailure, spins::startRead),
+    ownRows(cmd::ClassicSpin, "spins", spins::spin, spins::afterFailure, spins::startRead),
     inSession(cmd::TakeWin, "gamble", gamble::take),
     inSession(cmd::FeatureBalance, "spins", spins::featureBalance),
     inSession(cmd::BoostChoice, "boost", boost::data),
