@@ -88,22 +88,26 @@ void waitFor(const std::atomic<bool>& flag) {
   while (!flag) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-class GroupCommitTest : public ::testing::TestWithParam<std::tuple<std::string, GroupCase>> {
+// A table of cases, each run on both backends against a GroupDb of its own.
+template <typename Case>
+class GroupCasesTest : public ::testing::TestWithParam<std::tuple<std::string, Case>> {
  protected:
   void SetUp() override {
-    GS_SKIP_WITHOUT_BACKEND(std::get<0>(GetParam()));
-    g_ = std::make_unique<GroupDb>(std::get<0>(GetParam()));
+    GS_SKIP_WITHOUT_BACKEND(std::get<0>(this->GetParam()));
+    g_ = std::make_unique<GroupDb>(std::get<0>(this->GetParam()));
   }
   std::unique_ptr<GroupDb> g_;
 };
 
-std::string groupCaseName(const ::testing::TestParamInfo<std::tuple<std::string, GroupCase>>& info) {
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<std::tuple<std::string, Case>>& info) {
   return std::get<0>(info.param) + "_" + std::get<1>(info.param).name;
 }
 
+class GroupCommitTest : public GroupCasesTest<GroupCase> {};
 INSTANTIATE_TEST_SUITE_P(Cases, GroupCommitTest,
                          ::testing::Combine(::testing::ValuesIn(gstest::backends()), ::testing::ValuesIn(kGroupCases)),
-                         groupCaseName);
+                         caseName<GroupCase>);
 
 TEST_P(GroupCommitTest, EveryRequestDoneIsStoredAndNoFailedOneIs) {
   const GroupCase& gc = std::get<1>(GetParam());
@@ -228,25 +232,19 @@ const AheadCase kAheadCases[] = {
 
 void PrintTo(const AheadCase& c, std::ostream* os) { *os << c.name; }
 
-class AheadGroupTest : public ::testing::TestWithParam<std::tuple<std::string, AheadCase>> {
+class AheadGroupTest : public GroupCasesTest<AheadCase> {
  protected:
   void SetUp() override {
-    GS_SKIP_WITHOUT_BACKEND(std::get<0>(GetParam()));
-    g_ = std::make_unique<GroupDb>(std::get<0>(GetParam()));
+    GroupCasesTest<AheadCase>::SetUp();
+    if (IsSkipped()) return;
     auto c = g_->db->acquire();
     c->execScript("CREATE TABLE gc_seen (who INTEGER PRIMARY KEY, note TEXT NOT NULL)");
     for (int who = 1; who <= 3; ++who) c->exec("INSERT INTO gc_seen (who, note) VALUES (?, ?)", {who, "seen " + std::to_string(who)});
   }
-  std::unique_ptr<GroupDb> g_;
 };
-
-std::string aheadCaseName(const ::testing::TestParamInfo<std::tuple<std::string, AheadCase>>& info) {
-  return std::get<0>(info.param) + "_" + std::get<1>(info.param).name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Cases, AheadGroupTest,
                          ::testing::Combine(::testing::ValuesIn(gstest::backends()), ::testing::ValuesIn(kAheadCases)),
-                         aheadCaseName);
+                         caseName<AheadCase>);
 
 TEST_P(AheadGroupTest, EachRequestEndsAsItsOwnAndReadsAheadAreItsOwn) {
   const AheadCase& ac = std::get<1>(GetParam());
