@@ -537,6 +537,7 @@ Database::Lease::~Lease() {
 struct Database::Job {
   std::function<void(Connection&)> fn;
   std::function<void(Connection&, Ahead)> ahead;  // submitAhead's, in place of fn
+  int64_t lockOrder = 0;
   std::function<void(std::exception_ptr)> done;
   std::exception_ptr failure;  // its own, or its group's
 };
@@ -636,7 +637,8 @@ void Database::submit(std::function<void(Connection&)> fn, std::function<void(st
   if (wake) writerCv_.notify_one();
 }
 
-void Database::submitAhead(std::function<void(Connection&, Ahead)> fn, std::function<void(std::exception_ptr)> done) {
+void Database::submitAhead(std::function<void(Connection&, Ahead)> fn, std::function<void(std::exception_ptr)> done,
+                           int64_t lockOrder) {
   if (!groupsAhead()) {
     submit([fn = std::move(fn)](Connection& c) { fn(c, Ahead::None); }, std::move(done));
     return;
@@ -644,6 +646,7 @@ void Database::submitAhead(std::function<void(Connection&, Ahead)> fn, std::func
   auto job = std::make_unique<Job>();
   job->ahead = std::move(fn);
   job->done = std::move(done);
+  job->lockOrder = lockOrder;
   bool wake = false;
   {
     MutexLock lock(mutex_);
@@ -716,6 +719,7 @@ void Database::runAheadGroup(Connection& c, std::vector<std::unique_ptr<Job>>& g
   if (group.size() == 1) {
     alone();  // as few round trips, and no savepoint
   } else {
+    std::stable_sort(group.begin(), group.end(), [](const auto& a, const auto& b) { return a->lockOrder < b->lockOrder; });
     try {
       c.begin();
       for (auto& j : group) j->ahead(c, Ahead::Queue);

@@ -220,8 +220,11 @@ class Database {
   // alone (Ahead::None), so fn must be safe to run again; so does one that
   // throws after some of its writes were sent. Elsewhere it is
   // submit() with Ahead::None.
-  void submitAhead(std::function<void(Connection&, Ahead)> fn, std::function<void(std::exception_ptr)> done)
-      GS_EXCLUDES(mutex_);
+  // A group's first reads go in the order of `lockOrder` (the player id), so
+  // two servers' groups on one database take their players' locks in the
+  // same order and never wait for each other in a circle.
+  void submitAhead(std::function<void(Connection&, Ahead)> fn, std::function<void(std::exception_ptr)> done,
+                   int64_t lockOrder = 0) GS_EXCLUDES(mutex_);
   // The writer answers each group's requests (their `done`) inside one call
   // of scope, which must call what it is given exactly once (the HTTP layer
   // hands the group's answers over together). Set before any request runs.

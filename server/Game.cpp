@@ -351,6 +351,7 @@ void GameService::handleInSessionAsync(const CommandRow& row, Request req, const
   // the next group; the answer goes out from the writer once committed.
   locks_.whenFree(playerId, [this, call, finish, done = std::move(done)](PlayerLocks::Guard guard) mutable {
     auto held = std::make_shared<PlayerLocks::Guard>(std::move(guard));
+    const int64_t lockOrder = call->req.playerId;
     db_.submitAhead([this, call](Connection& c, Database::Ahead ahead) { sessionTurn(c, *call, ahead); },
                [this, call, held, finish, done = std::move(done)](std::exception_ptr failure) mutable {
                  GameAnswer a = failure ? failedAnswer(*call->row, call->req, call->token, call->peer, failure)
@@ -365,7 +366,8 @@ void GameService::handleInSessionAsync(const CommandRow& row, Request req, const
                  }
                  MutexLock g(inFlightMutex_);
                  if (--inFlight_ == 0) inFlightCv_.notify_all();
-               });
+               },
+               lockOrder);
   });
 }
 
