@@ -170,18 +170,36 @@ TEST_P(GroupEndTest, ATransactionEndedMidGroupFailsEveryRequestInIt) {
 
 // Many players spinning at once: each answer's balance is the stored one and
 // every balance is the sum of its ledger rows.
-class ConcurrentSpinsTest : public gstest::ServiceTest {};
+class ConcurrentSpinsTest : public gstest::ServiceTest {
+ protected:
+  // Players with coins and classic entry 0 open.
+  std::vector<gstest::Session> spinners(int n, const std::string& device) {
+    std::vector<gstest::Session> players;
+    for (int i = 0; i < n; ++i) {
+      players.push_back(guest(device + "-" + std::to_string(i)));
+      call(players.back(), cmd::DevGrant, PayloadWriter().putInt(0).putInt(0).putInt(50000).bytes());
+      EXPECT_EQ(replyCommand(call(players.back(), cmd::OpenClassic, PayloadWriter().putChar(0).bytes()).at(0)),
+                cmd::OpenClassic);
+    }
+    return players;
+  }
+  void expectLedgersFollow(const std::vector<gstest::Session>& players, const std::vector<int32_t>& lastCoins) {
+    auto c = db_->acquire();
+    Store store(*c);
+    for (size_t i = 0; i < players.size(); ++i) {
+      auto p = store.loadPlayer(players[i].id);
+      ASSERT_TRUE(p);
+      EXPECT_EQ(p->coins, lastCoins[i]) << "player " << i;
+      EXPECT_EQ(store.ledgerSum(p->id, Currency::Coins), p->coins) << "player " << i;
+    }
+    EXPECT_TRUE(store.ledgerMismatches(10).empty());
+  }
+};
 INSTANTIATE_TEST_SUITE_P(Backends, ConcurrentSpinsTest, ::testing::ValuesIn(gstest::backends()), gstest::backendName);
 
 TEST_P(ConcurrentSpinsTest, BalancesFollowTheirLedgerAndTheLastAnswer) {
   constexpr int kPlayers = 12, kSpins = 40;
-  std::vector<gstest::Session> players;
-  for (int i = 0; i < kPlayers; ++i) {
-    players.push_back(guest("group-" + std::to_string(i)));
-    call(players.back(), cmd::DevGrant, PayloadWriter().putInt(0).putInt(0).putInt(50000).bytes());
-    ASSERT_EQ(replyCommand(call(players.back(), cmd::OpenClassic, PayloadWriter().putChar(0).bytes()).at(0)),
-              cmd::OpenClassic);
-  }
+  std::vector<gstest::Session> players = spinners(kPlayers, "group");
   std::vector<int32_t> lastCoins(kPlayers, -1);
   std::atomic<int> played{0};
   std::vector<std::thread> ts;
@@ -198,17 +216,48 @@ TEST_P(ConcurrentSpinsTest, BalancesFollowTheirLedgerAndTheLastAnswer) {
   }
   for (auto& t : ts) t.join();
   EXPECT_EQ(played.load(), kPlayers * kSpins);
-  auto c = db_->acquire();
-  Store store(*c);
-  for (int i = 0; i < kPlayers; ++i) {
-    auto p = store.loadPlayer(players[static_cast<size_t>(i)].id);
-    ASSERT_TRUE(p);
-    EXPECT_EQ(p->coins, lastCoins[static_cast<size_t>(i)]) << "player " << i;
-    EXPECT_EQ(store.ledgerSum(p->id, Currency::Coins), p->coins) << "player " << i;
-  }
-  EXPECT_TRUE(store.ledgerMismatches(10).empty());
+  expectLedgersFollow(players, lastCoins);
 }
 
+// The same through the asynchronous path, each player sending its next spin
+// when answered: on PostgreSQL they meet in groups.
+TEST_P(ConcurrentSpinsTest, SpinsSentAsynchronouslyMeetInGroupsAndKeepTheirLedgers) {
+  constexpr int kPlayers = 16, kSpins = 25;
+  std::vector<gstest::Session> players = spinners(kPlayers, "grouped");
+  std::mutex m;
+  std::condition_variable cv;
+  int finished = 0, played = 0;
+  std::vector<int32_t> lastCoins(kPlayers, -1);
+  std::vector<int> left(kPlayers, kSpins);
+  std::function<void(size_t)> send = [&](size_t i) {
+    const Bytes spin = encodeRequest(players[i].id, cmd::ClassicSpin, PayloadWriter().putInt(2500).putChar(0).bytes());
+    game_->handleAsync(std::string(spin.begin(), spin.end()), players[i].token, "127.0.0.1", [&, i](GameAnswer a) {
+      bool more = false;
+      {
+        std::lock_guard<std::mutex> g(m);
+        std::vector<Bytes> rs = gstest::replies(a.body);
+        if (!rs.empty() && replyCommand(rs[0]) == cmd::ClassicSpin) ++played;
+        for (const Bytes& r : rs)
+          if (replyCommand(r) == 201) lastCoins[i] = gstest::payloadOf(r).getInt();
+        more = --left[i] > 0;
+        if (!more) ++finished;
+        cv.notify_all();
+      }
+      if (more) send(i);
+    });
+  };
+  for (size_t i = 0; i < kPlayers; ++i) send(i);
+  {
+    std::unique_lock<std::mutex> g(m);
+    ASSERT_TRUE(cv.wait_for(g, std::chrono::seconds(60), [&] { return finished == kPlayers; }));
+  }
+  EXPECT_EQ(played, kPlayers * kSpins);
+  expectLedgersFollow(players, lastCoins);
+  if (db_->groupsAhead()) {
+    auto [groups, requests] = db_->groupFigures();
+    EXPECT_GT(requests, groups) << "no group ever held two spins";
+  }
+}
 
 // Requests submitted with their first reads ahead: on PostgreSQL those of one
 // group share a transaction, their reads sent together and their writes
@@ -312,64 +361,6 @@ TEST_P(AheadGroupTest, EachRequestEndsAsItsOwnAndReadsAheadAreItsOwn) {
   }
   if (grouped) {
     EXPECT_EQ(db.groupFigures(), (std::pair<uint64_t, uint64_t>{1, 3})) << "the three in one group";
-  }
-}
-
-// Many players' spins sent at once through the asynchronous path, each player
-// sending its next when answered: on PostgreSQL they meet in groups. Each
-// answer's balance is the stored one and every balance its ledger's sum.
-class GroupedSpinsTest : public gstest::ServiceTest {};
-INSTANTIATE_TEST_SUITE_P(Backends, GroupedSpinsTest, ::testing::ValuesIn(gstest::backends()), gstest::backendName);
-
-TEST_P(GroupedSpinsTest, ManyPlayersSpinningAtOnceKeepTheirLedgers) {
-  constexpr int kPlayers = 16, kSpins = 25;
-  std::vector<gstest::Session> players;
-  for (int i = 0; i < kPlayers; ++i) {
-    players.push_back(guest("grouped-" + std::to_string(i)));
-    call(players.back(), cmd::DevGrant, PayloadWriter().putInt(0).putInt(0).putInt(50000).bytes());
-    ASSERT_EQ(replyCommand(call(players.back(), cmd::OpenClassic, PayloadWriter().putChar(0).bytes()).at(0)),
-              cmd::OpenClassic);
-  }
-  std::mutex m;
-  std::condition_variable cv;
-  int finished = 0, played = 0;
-  std::vector<int32_t> lastCoins(kPlayers, -1);
-  std::vector<int> left(kPlayers, kSpins);
-  std::function<void(size_t)> send = [&](size_t i) {
-    const Bytes spin = encodeRequest(players[i].id, cmd::ClassicSpin, PayloadWriter().putInt(2500).putChar(0).bytes());
-    game_->handleAsync(std::string(spin.begin(), spin.end()), players[i].token, "127.0.0.1", [&, i](GameAnswer a) {
-      bool more = false;
-      {
-        std::lock_guard<std::mutex> g(m);
-        std::vector<Bytes> rs = gstest::replies(a.body);
-        if (!rs.empty() && replyCommand(rs[0]) == cmd::ClassicSpin) ++played;
-        for (const Bytes& r : rs)
-          if (replyCommand(r) == 201) lastCoins[i] = gstest::payloadOf(r).getInt();
-        more = --left[i] > 0;
-        if (!more) ++finished;
-        cv.notify_all();
-      }
-      if (more) send(i);
-    });
-  };
-  for (size_t i = 0; i < kPlayers; ++i) send(i);
-  {
-    std::unique_lock<std::mutex> g(m);
-    ASSERT_TRUE(cv.wait_for(g, std::chrono::seconds(60), [&] { return finished == kPlayers; }));
-  }
-  EXPECT_EQ(played, kPlayers * kSpins);
-  auto c = db_->acquire();
-  Store store(*c);
-  for (int i = 0; i < kPlayers; ++i) {
-    auto p = store.loadPlayer(players[static_cast<size_t>(i)].id);
-    ASSERT_TRUE(p);
-    EXPECT_EQ(p->coins, lastCoins[static_cast<size_t>(i)]) << "player " << i;
-    EXPECT_EQ(store.ledgerSum(p->id, Currency::Coins), p->coins) << "player " << i;
-  }
-  EXPECT_TRUE(store.ledgerMismatches(10).empty());
-  if (db_->groupsAhead()) {
-    auto [groups, requests] = db_->groupFigures();
-    EXPECT_GT(requests, groups) << "no group ever held two spins";
   }
 }
 
