@@ -717,7 +717,7 @@ void Database::runAheadGroup(Connection& c, std::vector<std::unique_ptr<Job>>& g
     }
   };
   if (group.size() == 1) {
-    alone();  // as few round trips, and no savepoint
+    alone();  // as few round trips
   } else {
     std::stable_sort(group.begin(), group.end(), [](const auto& a, const auto& b) { return a->lockOrder < b->lockOrder; });
     try {
@@ -740,11 +740,18 @@ void Database::runAheadGroup(Connection& c, std::vector<std::unique_ptr<Job>>& g
         }
       }
       c.commit();
-    } catch (const std::exception& e) {
+    } catch (...) {
       // A statement failed, whose request the pipeline does not say, and
       // the transaction with it: each request runs again, alone.
+      std::string why = "not a standard exception";
+      try {
+        throw;
+      } catch (const std::exception& e) {
+        why = e.what();
+      } catch (...) {
+      }
       GS_LOG_WARN("database: a group of %d requests failed (%s); each runs again alone",
-                  static_cast<int>(group.size()), e.what());
+                  static_cast<int>(group.size()), why.c_str());
       try {
         c.rollback();
       } catch (...) {

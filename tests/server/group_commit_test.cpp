@@ -332,7 +332,8 @@ TEST_P(AheadGroupTest, EachRequestEndsAsItsOwnAndReadsAheadAreItsOwn) {
             if (r.act == AheadAct::Conflict) c.exec("INSERT INTO gc_seen (who, note) VALUES (?, 'again')", {r.who});
             if (r.act == AheadAct::ThrowAfterSent) {
               c.query("SELECT COUNT(*) FROM gc_rows");
-              throw std::runtime_error("refused after a read");
+              struct Refusal {};  // as a handler's refusal: not a std::exception
+              throw Refusal{};
             }
           },
           [&r](std::exception_ptr failure) {
